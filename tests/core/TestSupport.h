@@ -1,0 +1,54 @@
+#pragma once
+
+// Small helpers shared by the core tests: a temporary directory that removes itself,
+// whole-file reads and writes, and an observer that records what the link reported.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/LinkObserver.h"
+
+namespace vqmtest {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Writes the bytes exactly as given (no line-end translation).
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// "00 80 00 00" -> bytes; for readable expectations.
+std::vector<uint8_t> Bytes(const std::string& hex);
+std::string Hex(const std::vector<uint8_t>& bytes);
+
+class RecordingObserver : public vqm::ILinkObserver {
+public:
+    void ShowCommunicationError() override { ++errorWindows; }
+    void SetStatus(const std::string& text, uint32_t colour) override {
+        status = text;
+        statusColour = colour;
+        ++statusChanges;
+    }
+    void SetUsbStatusPanel(const std::string& text) override { usbPanel = text; }
+
+    int errorWindows = 0;
+    int statusChanges = 0;
+    std::string status;
+    uint32_t statusColour = 0;
+    std::string usbPanel;
+};
+
+}  // namespace vqmtest
