@@ -53,10 +53,13 @@ public:
                                                      // (no acknowledge); 0x1B at start
 
     // --- device state
-    // The sample-rate and clock-ratio codes register 0x00 reports.
+    // The sample-rate and clock-ratio codes register 0x00 reports (3 bits each). They
+    // start as the reset value of 0x00 gives them; writes and reset pulses keep them.
     void SetClockCodes(uint8_t sampleRateCode, uint8_t clockRatioCode);
     std::vector<uint8_t> Register(uint8_t sub) const;
-    void SetRegisterBytes(uint8_t sub, const std::vector<uint8_t>& bytes);  // behind the tool's back
+    // Behind the tool's back; up to the register's size. For 0x00 the first byte also sets
+    // the clock codes.
+    void SetRegisterBytes(uint8_t sub, const std::vector<uint8_t>& bytes);
 
     // --- trace
     const std::vector<TraceEntry>& Trace() const { return trace_; }
@@ -65,6 +68,7 @@ public:
 
 private:
     bool NextTransferFails();
+    void ApplyClockCodes();  // puts the clock codes into register 0x00's first byte
 
     DeviceRegisters resetValues_;
     DeviceRegisters registers_;

@@ -54,6 +54,7 @@ public:
 
     // --- address map
     bool LoadAddressMap(const std::string& fileName);
+    void LoadAddressMapText(const std::string& content);
 
     // --- configuration files
     void LoadConfigFile(const std::string& fileName);
@@ -65,8 +66,14 @@ public:
                            const OverwriteQuestion& ask);
     static bool IsSavedRegister(int subaddress);
 
+    // The same loaders and writers on text already in memory.
+    void LoadConfigText(const std::string& content);
+    void LoadChannelText(const std::string& content, int base);
+    std::string SavedRegistersText() const;
+    std::string RegisterRangeText(int firstSlot, int lastSlot) const;
+
 private:
-    CElements& SlotRef(int index);
+    std::string RegisterText(int subaddress) const;
 
     std::array<CElements, kSlotCount> slots_;
     I2cLink* link_;

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/IPMBusTransport.h"
+
+namespace vqm {
+
+// One message of a combined I2C transfer, as the kernel's I2C_RDWR takes it.
+struct I2cMessage {
+    uint16_t addr = 0;          // 7-bit address
+    uint16_t flags = 0;         // kI2cMessageRead for a read, else 0
+    std::vector<uint8_t> data;  // bytes to send, or room for the bytes to receive
+};
+
+constexpr uint16_t kI2cMessageRead = 0x0001;  // the kernel's I2C_M_RD
+
+// The three system calls the transport needs from an i2c-dev node, so that tests can
+// see the exact messages put on the bus.
+class II2cDevNode {
+public:
+    virtual ~II2cDevNode() = default;
+    // Returns a descriptor (>= 0) or -1.
+    virtual int Open(const std::string& path) = 0;
+    // All messages in one transfer, repeated start between them; received bytes land in
+    // the read messages' data. Negative on failure (no acknowledge, adapter gone).
+    virtual int Transfer(int fd, std::vector<I2cMessage>& messages) = 0;
+    virtual void Close(int fd) = 0;
+};
+
+// The real node: open(2), ioctl(I2C_RDWR), close(2).
+std::unique_ptr<II2cDevNode> MakeSystemI2cDevNode();
+
+// An adapter that the kernel drives: a USB-to-I2C bridge (or any bus) seen as
+// /dev/i2c-N. A register write is one message [subaddress, data...]; a read writes the
+// subaddress and reads the bytes after a repeated start.
+class LinuxI2cTransport : public IPMBusTransport {
+public:
+    explicit LinuxI2cTransport(std::string nodePath);
+    LinuxI2cTransport(std::string nodePath, std::unique_ptr<II2cDevNode> node);
+    ~LinuxI2cTransport() override;
+
+    LinuxI2cTransport(const LinuxI2cTransport&) = delete;
+    LinuxI2cTransport& operator=(const LinuxI2cTransport&) = delete;
+
+    // 0 while the node can be opened, 7 when it cannot (the adapter is unplugged).
+    HResult GetConnectionState(int32_t& state) override;
+    // A bare I2C bus has no reset line: nothing is done, the text says so.
+    HResult ResetPulse(std::string& text) override;
+    HResult I2CWrite(uint8_t addr7, uint8_t sub, int32_t count, const std::vector<uint8_t>& bytes,
+                     int32_t& status) override;
+    HResult I2CRead(uint8_t addr7, uint8_t sub, int32_t count, std::vector<uint8_t>& bytes,
+                    int32_t& status) override;
+    std::string Description() const override;
+
+private:
+    bool EnsureOpen();
+    void CloseNode();
+
+    std::string nodePath_;
+    std::unique_ptr<II2cDevNode> node_;
+    int fd_ = -1;
+};
+
+}  // namespace vqm

@@ -1,0 +1,123 @@
+#include "link/TransportFactory.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "link/LinuxI2cTransport.h"
+#include "link/SimulatedDevice.h"
+#include "regimage/DeviceDefaults.h"
+
+namespace vqm {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSettingSim = "sim";
+constexpr const char* kSettingNone = "none";
+constexpr const char* kSettingAuto = "auto";
+constexpr const char* kSettingBusPrefix = "i2c:";
+constexpr const char* kBusEntryPrefix = "i2c-";
+constexpr const char* kAddressMapFile = "VQM7740.addr";
+constexpr const char* kDefaultsFile = "VQM7740Init.cfg";
+
+// "i2c-12" -> 12; -1 for anything else in the class directory.
+int BusNumber(const std::string& entryName) {
+    const std::string prefix = kBusEntryPrefix;
+    if (entryName.size() <= prefix.size() || entryName.compare(0, prefix.size(), prefix) != 0)
+        return -1;
+    int number = 0;
+    for (size_t i = prefix.size(); i < entryName.size(); ++i) {
+        const char c = entryName[i];
+        if (c < '0' || c > '9' || number > 100000) return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+// A bridge on USB has a root hub "usbN" among the ancestors of its sysfs device; other
+// names that merely begin with "usb" (a PHY, say) do not count.
+bool IsUsbRootHub(const std::string& element) {
+    const std::string prefix = "usb";
+    if (element.size() <= prefix.size() || element.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    return std::all_of(element.begin() + static_cast<std::ptrdiff_t>(prefix.size()), element.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool SitsOnUsb(const fs::path& deviceBelowRoot) {
+    for (const fs::path& element : deviceBelowRoot) {
+        if (IsUsbRootHub(element.string())) return true;
+    }
+    return false;
+}
+
+std::unique_ptr<IPMBusTransport> MakeSimulatedDevice(const std::string& startDirectory) {
+    return std::make_unique<SimulatedDevice>(LoadDeviceDefaults(
+        startDirectory + "/" + kAddressMapFile, startDirectory + "/" + kDefaultsFile));
+}
+
+}  // namespace
+
+std::string LinkSettingFromEnvironment() {
+    const char* value = std::getenv(kLinkEnvironmentVariable);
+    return value ? std::string(value) : std::string();
+}
+
+std::vector<std::string> FindUsbI2cBuses(const std::string& sysfsRoot) {
+    std::error_code ec;
+    const fs::path root = fs::canonical(sysfsRoot, ec);
+    if (ec) return {};
+    std::vector<int> buses;
+    for (fs::directory_iterator it(root / "class" / "i2c-dev", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const int number = BusNumber(it->path().filename().string());
+        if (number < 0) continue;
+        std::error_code linkError;
+        const fs::path device = fs::canonical(it->path() / "device", linkError);
+        if (linkError) continue;
+        // Only the part below the root counts: the root's own path says nothing.
+        if (SitsOnUsb(device.lexically_relative(root))) buses.push_back(number);
+    }
+    std::sort(buses.begin(), buses.end());
+    std::vector<std::string> nodes;
+    for (int number : buses) nodes.push_back("/dev/i2c-" + std::to_string(number));
+    return nodes;
+}
+
+std::unique_ptr<IPMBusTransport> CreateTransport(const std::string& linkSetting,
+                                                 const std::string& startDirectory,
+                                                 std::string& note) {
+    return CreateTransport(linkSetting, startDirectory, note, "/sys");
+}
+
+std::unique_ptr<IPMBusTransport> CreateTransport(const std::string& linkSetting,
+                                                 const std::string& startDirectory,
+                                                 std::string& note, const std::string& sysfsRoot) {
+    note.clear();
+    if (linkSetting == kSettingSim) return MakeSimulatedDevice(startDirectory);
+    if (linkSetting == kSettingNone) return nullptr;
+
+    const std::string busPrefix = kSettingBusPrefix;
+    if (linkSetting.size() > busPrefix.size() &&
+        linkSetting.compare(0, busPrefix.size(), busPrefix) == 0) {
+        return std::make_unique<LinuxI2cTransport>(linkSetting.substr(busPrefix.size()));
+    }
+
+    if (!linkSetting.empty() && linkSetting != kSettingAuto) {
+        note = std::string(kLinkEnvironmentVariable) + "=\"" + linkSetting +
+               "\" is not understood (use sim, none, auto or i2c:/dev/i2c-N); "
+               "choosing the adapter automatically.";
+    }
+    const std::vector<std::string> buses = FindUsbI2cBuses(sysfsRoot);
+    if (!buses.empty()) return std::make_unique<LinuxI2cTransport>(buses.front());
+    if (!note.empty()) note += ' ';
+    note += "No USB I2C adapter found: using the simulated device.";
+    return MakeSimulatedDevice(startDirectory);
+}
+
+}  // namespace vqm

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "regimage/Elementsunit.h"
+
+namespace vqm {
+
+// Reads a whole file as it is on disk (the loaders turn CR LF into LF themselves). False
+// when the file cannot be opened or read, or names a directory.
+bool ReadTextFile(const std::string& fileName, std::string& content);
+// Turns each CR LF into LF, as a text-mode read would.
+std::string NormalizeLineEnds(const std::string& raw);
+
+// One register record of a configuration file.
+struct ConfigRecord {
+    int subaddress = 0;
+    uint32_t byteCount = 0;
+    std::array<uint8_t, kMaxRegisterBytes> bytes{};
+};
+
+// The record syntax shared by every configuration-type file: comments from '!' or '/'
+// (at most 254 characters skipped), absolute records 'X' + two hex digits, and, for
+// channel files, 'Q1'..'Q7', 'T', 'K', 'O' relative to a base subaddress. How many data
+// bytes a record has is decided by the register image (sizeOf), never by the line.
+class ConfigFileReader {
+public:
+    using SizeOf = std::function<uint32_t(int subaddress)>;
+
+    // content: with line ends already normalised. channelRecords false: only 'X' records
+    // count (whole configurations).
+    ConfigFileReader(const std::string& content, SizeOf sizeOf, bool channelRecords, int base = 0);
+
+    // Reads the next record; false at the end of the content.
+    bool Next(ConfigRecord& record);
+
+private:
+    int Get();
+    void SkipComment();
+    void ReadData(ConfigRecord& record);
+
+    const std::string& content_;
+    size_t pos_ = 0;
+    SizeOf sizeOf_;
+    bool channelRecords_;
+    int base_;
+    int previousSubaddress_ = -1;
+};
+
+}  // namespace vqm

@@ -1,0 +1,238 @@
+#include "regimage/Configdataunit.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "link/I2cLink.h"
+#include "regimage/ConfigFileReader.h"
+
+namespace vqm {
+
+namespace {
+
+// What an index outside the image reads as: subaddress 0, no bytes, name "0", and data
+// that begins with the text "0".
+const CElements& GuardSlot() {
+    static const CElements guard = [] {
+        CElements e;
+        e.Subaddress = 0;
+        e.ByteCount = 0;
+        e.Name = "0";
+        e.Data.fill(0);
+        e.Data[0] = 0x30;
+        return e;
+    }();
+    return guard;
+}
+
+// A map line is read with a fixed 128-byte line buffer: at most 127 characters, line
+// feed included; a longer line arrives in pieces.
+constexpr size_t kMapLinePiece = 127;
+
+// Numbers of the map are read like scanf reads them: a leading number counts, whatever
+// follows it; no number at all leaves the previous value.
+bool ParseMapNumber(const std::string& token, int base, long long& value) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+        negative = token[i] == '-';
+        ++i;
+    }
+    if (base == 16 && i + 1 < token.size() && token[i] == '0' &&
+        (token[i + 1] == 'x' || token[i + 1] == 'X')) {
+        // "0x" alone still reads as the number 0, as scanf does.
+        size_t j = i + 2;
+        bool digitFollows = j < token.size() && std::isxdigit(static_cast<unsigned char>(token[j]));
+        if (!digitFollows) {
+            value = 0;
+            return true;
+        }
+        i = j;
+    }
+    long long v = 0;
+    bool any = false;
+    const long long limit = 1LL << 40;  // far beyond any meaningful value; avoids overflow
+    for (; i < token.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(token[i]);
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else break;
+        any = true;
+        if (v < limit) v = v * base + d;
+    }
+    if (!any) return false;
+    value = negative ? -v : v;
+    return true;
+}
+
+}  // namespace
+
+TConfigDataUnit::TConfigDataUnit(I2cLink* link) : link_(link) {
+    for (CElements& slot : slots_) {
+        slot.Subaddress = -1;
+        slot.ByteCount = 0;
+    }
+}
+
+void TConfigDataUnit::SetDeviceAddressSource(std::function<uint8_t()> source) {
+    deviceAddress_ = std::move(source);
+}
+
+uint8_t TConfigDataUnit::DeviceAddress() const {
+    return deviceAddress_ ? deviceAddress_() : kDefaultDeviceAddress;
+}
+
+const CElements& TConfigDataUnit::Slot(int index) const {
+    if (index < 0 || index >= kSlotCount) return GuardSlot();
+    return slots_[static_cast<size_t>(index)];
+}
+
+void TConfigDataUnit::SetSlot(int index, int32_t subaddress, uint32_t byteCount) {
+    if (index < 0 || index >= kSlotCount) return;
+    CElements& slot = slots_[static_cast<size_t>(index)];
+    slot.Subaddress = subaddress;
+    slot.ByteCount = byteCount > kMaxRegisterBytes ? kMaxRegisterBytes : byteCount;
+}
+
+int TConfigDataUnit::FindSlot(int subaddress) const {
+    for (int i = kSlotCount - 1; i >= 0; --i) {
+        if (slots_[static_cast<size_t>(i)].Subaddress == subaddress) return i;
+    }
+    return -1;
+}
+
+uint32_t TConfigDataUnit::GetRegisterSize(int subaddress) const {
+    return Slot(FindSlot(subaddress)).ByteCount;
+}
+
+RegisterBytes TConfigDataUnit::GetRegister(int subaddress) const {
+    return Slot(FindSlot(subaddress)).Data;
+}
+
+uint32_t TConfigDataUnit::SetRegister(int subaddress, const uint8_t* buffer) {
+    int index = FindSlot(subaddress);
+    if (index < 0 || buffer == nullptr) return 0;
+    CElements& slot = slots_[static_cast<size_t>(index)];
+    std::memcpy(slot.Data.data(), buffer, slot.ByteCount);
+    return slot.ByteCount;
+}
+
+uint32_t TConfigDataUnit::SetRegister(int subaddress, const std::vector<uint8_t>& buffer) {
+    int index = FindSlot(subaddress);
+    if (index < 0) return 0;
+    CElements& slot = slots_[static_cast<size_t>(index)];
+    // A short buffer changes only the bytes it has.
+    size_t n = std::min<size_t>(slot.ByteCount, buffer.size());
+    std::memcpy(slot.Data.data(), buffer.data(), n);
+    return slot.ByteCount;
+}
+
+std::string TConfigDataUnit::GetRegisterName(int subaddress) const {
+    return Slot(FindSlot(subaddress)).Name;
+}
+
+void TConfigDataUnit::SetRegisterName(int subaddress, const std::string& name) {
+    int index = FindSlot(subaddress);
+    if (index < 0) return;
+    slots_[static_cast<size_t>(index)].Name = name;
+}
+
+void TConfigDataUnit::SendRegister(int subaddress) {
+    if (!link_) return;
+    const CElements& slot = Slot(FindSlot(subaddress));
+    link_->I2CWrite(DeviceAddress(), static_cast<uint8_t>(slot.Subaddress & 0xFF),
+                    static_cast<int>(slot.ByteCount), slot.Data.data());
+}
+
+void TConfigDataUnit::ReadRegisters(uint8_t first, uint8_t last) {
+    if (!link_) return;
+    int sub = first;
+    for (;;) {
+        // A read that fails before the adapter returns data leaves the register as it was.
+        RegisterBytes current = GetRegister(sub);
+        uint32_t count = GetRegisterSize(sub);
+        std::vector<uint8_t> buffer(current.begin(), current.begin() + count);
+        link_->I2CRead(DeviceAddress(), static_cast<uint8_t>(sub), static_cast<int>(count),
+                       buffer.data());
+        SetRegister(sub, buffer);
+        ++sub;
+        if (sub > last || sub >= 0xFF || !link_->I2cOk()) break;
+    }
+}
+
+bool TConfigDataUnit::LoadAddressMap(const std::string& fileName) {
+    std::string content;
+    if (!ReadTextFile(fileName, content)) return false;
+    LoadAddressMapText(content);
+    return true;
+}
+
+void TConfigDataUnit::LoadAddressMapText(const std::string& text) {
+    const std::string content = NormalizeLineEnds(text);
+    long long slotIndex = 0, subaddress = 0, byteCount = 0;
+    bool haveEntry = false;
+
+    size_t pos = 0;
+    while (pos < content.size()) {
+        // One piece: up to 127 characters, ending after a line feed if one comes first.
+        size_t end = pos;
+        while (end < content.size() && end - pos < kMapLinePiece) {
+            if (content[end++] == '\n') break;
+        }
+        std::string line = content.substr(pos, end - pos);
+        pos = end;
+        // The line buffer is a C string: a NUL ends it.
+        size_t nul = line.find('\0');
+        if (nul != std::string::npos) line.resize(nul);
+
+        size_t i = 0;
+        auto skipSpaces = [&] {
+            while (i < line.size() && line[i] == ' ') ++i;
+        };
+        auto token = [&] {
+            size_t start = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\n') ++i;
+            return line.substr(start, i - start);
+        };
+        while (i < line.size() && line[i] != '\n' && line[i] != '!') {
+            if (line[i] != '#') {
+                ++i;
+                continue;
+            }
+            ++i;
+            long long v;
+            skipSpaces();
+            if (ParseMapNumber(token(), 10, v)) slotIndex = v;
+            skipSpaces();
+            if (ParseMapNumber(token(), 16, v)) subaddress = v;
+            skipSpaces();
+            if (ParseMapNumber(token(), 10, v)) byteCount = v;
+            haveEntry = true;
+            if (slotIndex >= 0 && slotIndex < kSlotCount) {
+                // A count beyond the room of a slot would overrun it: clamp. Negative
+                // counts read as huge unsigned ones and clamp the same way.
+                uint32_t count = byteCount < 0 || byteCount > kMaxRegisterBytes
+                                     ? kMaxRegisterBytes
+                                     : static_cast<uint32_t>(byteCount);
+                long long sub = subaddress;
+                if (sub > INT32_MAX) sub = INT32_MAX;
+                if (sub < INT32_MIN) sub = INT32_MIN;
+                SetSlot(static_cast<int>(slotIndex), static_cast<int32_t>(sub), count);
+            }
+        }
+        if (i < line.size() && line[i] == '!' && haveEntry) {
+            size_t nameEnd = line.find('\n', i);
+            std::string name = line.substr(i, nameEnd == std::string::npos ? std::string::npos
+                                                                          : nameEnd - i);
+            long long sub = subaddress;
+            if (sub >= INT32_MIN && sub <= INT32_MAX) SetRegisterName(static_cast<int>(sub), name);
+        }
+    }
+}
+
+}  // namespace vqm

@@ -1,0 +1,268 @@
+// Configuration files: the record reader, the two loaders and the writers of the
+// register image.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "coeff/Conversions.h"
+#include "regimage/ConfigFileReader.h"
+#include "regimage/Configdataunit.h"
+#include "regimage/SafeFileWriter.h"
+
+namespace vqm {
+
+namespace {
+
+constexpr int kEnd = -1;
+// A comment is skipped with one fixed-size line read; the rest of a longer line is
+// read as content.
+constexpr int kCommentSkipLimit = 254;
+// The byte a data position keeps when a record letter stands where a digit should be.
+constexpr uint8_t kUnreadByte = 0x30;
+
+bool IsRecordLetter(int c) {
+    switch (c) {
+        case 'X': case 'x': case 'T': case 't': case 'K': case 'k':
+        case 'O': case 'o': case 'L': case 'l': case 'Q': case 'q':
+            return true;
+        default:
+            return false;
+    }
+}
+
+int DigitValue(int c) { return c == kEnd ? 0 : HexDigitValue(static_cast<char>(c)); }
+
+}  // namespace
+
+bool ReadTextFile(const std::string& fileName, std::string& content) {
+    if (fileName.empty()) return false;
+    std::error_code ec;
+    if (std::filesystem::is_directory(fileName, ec)) return false;
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return false;
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+std::string NormalizeLineEnds(const std::string& raw) {
+    std::string content;
+    content.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+        content += raw[i];
+    }
+    return content;
+}
+
+ConfigFileReader::ConfigFileReader(const std::string& content, SizeOf sizeOf, bool channelRecords,
+                                   int base)
+    : content_(content), sizeOf_(std::move(sizeOf)), channelRecords_(channelRecords), base_(base) {}
+
+int ConfigFileReader::Get() {
+    if (pos_ >= content_.size()) return kEnd;
+    return static_cast<unsigned char>(content_[pos_++]);
+}
+
+void ConfigFileReader::SkipComment() {
+    for (int i = 0; i < kCommentSkipLimit; ++i) {
+        int c = Get();
+        if (c == kEnd || c == '\n') return;
+    }
+}
+
+void ConfigFileReader::ReadData(ConfigRecord& record) {
+    record.bytes.fill(kUnreadByte);
+    uint32_t count = sizeOf_(record.subaddress);
+    if (count > kMaxRegisterBytes) count = kMaxRegisterBytes;
+    record.byteCount = count;
+
+    auto nextDigit = [this]() {
+        int c;
+        do {
+            c = Get();
+        } while (c == ' ' || c == '\n');
+        return c;
+    };
+
+    for (uint32_t i = 0; i < count; ++i) {
+        int hi = nextDigit();
+        if (IsRecordLetter(hi)) continue;
+        int lo = hi == kEnd ? kEnd : nextDigit();
+        if (IsRecordLetter(lo)) continue;
+        record.bytes[i] = static_cast<uint8_t>(DigitValue(hi) * 16 + DigitValue(lo));
+        if (lo == kEnd) return;  // the bytes after the end keep their placeholder
+    }
+}
+
+bool ConfigFileReader::Next(ConfigRecord& record) {
+    for (;;) {
+        int c = Get();
+        if (c == kEnd) return false;
+        int subaddress = -1;
+        bool isRecord = false;
+        switch (c) {
+            case '!':
+            case '/':
+                SkipComment();
+                continue;
+            case 'X':
+            case 'x': {
+                int d1 = Get();
+                int d2 = Get();
+                subaddress = DigitValue(d1) * 16 + DigitValue(d2);
+                isRecord = true;
+                break;
+            }
+            case 'Q':
+            case 'q':
+                if (!channelRecords_) continue;
+                {
+                    int d = Get();
+                    if (d >= '1' && d <= '7') {
+                        subaddress = (base_ + 80 + (d - '0')) & 0xFF;
+                    } else {
+                        // Keeps the previous record's register; with none before it the
+                        // record addresses nothing and its bytes are read as text.
+                        subaddress = previousSubaddress_;
+                    }
+                }
+                isRecord = true;
+                break;
+            case 'T':
+            case 't':
+                if (!channelRecords_) continue;
+                subaddress = (base_ - 103) & 0xFF;
+                isRecord = true;
+                break;
+            case 'K':
+            case 'k':
+                if (!channelRecords_) continue;
+                subaddress = (base_ - 102) & 0xFF;
+                isRecord = true;
+                break;
+            case 'O':
+            case 'o':
+                if (!channelRecords_) continue;
+                subaddress = (base_ - 101) & 0xFF;
+                isRecord = true;
+                break;
+            default:
+                continue;
+        }
+        if (!isRecord) continue;
+        Get();  // the separator, whatever it is
+        if (subaddress < 0) continue;
+        record.subaddress = subaddress;
+        previousSubaddress_ = subaddress;
+        ReadData(record);
+        return true;
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Loaders
+
+void TConfigDataUnit::LoadConfigText(const std::string& text) {
+    const std::string content = NormalizeLineEnds(text);
+    ConfigFileReader reader(content, [this](int sub) { return GetRegisterSize(sub); }, false);
+    ConfigRecord record;
+    while (reader.Next(record)) {
+        SetRegister(record.subaddress, record.bytes.data());
+        SendRegister(record.subaddress);
+    }
+}
+
+void TConfigDataUnit::LoadChannelText(const std::string& text, int base) {
+    const std::string content = NormalizeLineEnds(text);
+    auto sizeOf = [this](int sub) { return GetRegisterSize(sub); };
+    ConfigRecord record;
+    {
+        ConfigFileReader reader(content, sizeOf, true, base);
+        while (reader.Next(record)) SetRegister(record.subaddress, record.bytes.data());
+    }
+    ConfigFileReader reader(content, sizeOf, true, base);
+    while (reader.Next(record)) SendRegister(record.subaddress);
+}
+
+void TConfigDataUnit::LoadConfigFile(const std::string& fileName) {
+    std::string content;
+    if (ReadTextFile(fileName, content)) LoadConfigText(content);
+}
+
+void TConfigDataUnit::LoadChannelFile(const std::string& fileName, int base) {
+    std::string content;
+    if (ReadTextFile(fileName, content)) LoadChannelText(content, base);
+}
+
+// ---------------------------------------------------------------------------------
+// Writers
+
+bool TConfigDataUnit::IsSavedRegister(int subaddress) {
+    // Clock status, the chip's internal registers and the upper control block change on
+    // their own or must not be restored blindly; they stay out of saved configurations.
+    if (subaddress >= 0x00 && subaddress <= 0x02) return false;
+    if (subaddress >= 0x24 && subaddress <= 0x3F) return false;
+    if (subaddress >= 0xB2 && subaddress <= 0xCE) return false;
+    if (subaddress >= 0xE1 && subaddress <= 0xFF) return false;
+    return true;
+}
+
+std::string TConfigDataUnit::RegisterText(int subaddress) const {
+    std::string text = GetRegisterName(subaddress);
+    text += "\r\n";
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "X%02x ", static_cast<unsigned>(subaddress & 0xFF));
+    text += buf;
+    uint32_t count = GetRegisterSize(subaddress);
+    RegisterBytes data = GetRegister(subaddress);
+    for (uint32_t i = 0; i < count && i < kMaxRegisterBytes; ++i) {
+        std::snprintf(buf, sizeof buf, "%02x ", data[i]);
+        text += buf;
+    }
+    text += "\r\n";
+    return text;
+}
+
+std::string TConfigDataUnit::SavedRegistersText() const {
+    std::string text;
+    for (const CElements& slot : slots_) {
+        if (slot.Subaddress < 0 || !IsSavedRegister(slot.Subaddress)) continue;
+        text += RegisterText(slot.Subaddress);
+    }
+    return text;
+}
+
+std::string TConfigDataUnit::RegisterRangeText(int firstSlot, int lastSlot) const {
+    if (firstSlot > lastSlot) firstSlot = lastSlot;
+    std::string text;
+    for (int i = firstSlot; i <= lastSlot; ++i) {
+        if (i < 0 || i >= kSlotCount) continue;
+        const CElements& slot = slots_[static_cast<size_t>(i)];
+        if (slot.Subaddress < 0) continue;
+        text += RegisterText(slot.Subaddress);
+    }
+    return text;
+}
+
+bool TConfigDataUnit::SaveConfigFile(const std::string& fileName, const OverwriteQuestion& ask) {
+    if (fileName.empty()) return false;
+    std::error_code ec;
+    if (std::filesystem::exists(fileName, ec) && ask && !ask(fileName)) return false;
+    return SafeFileWriter::Write(fileName, SavedRegistersText());
+}
+
+bool TConfigDataUnit::SaveStateFile(const std::string& fileName) {
+    return SafeFileWriter::Write(fileName, SavedRegistersText());
+}
+
+bool TConfigDataUnit::SaveRegisterRange(const std::string& fileName, int firstSlot, int lastSlot,
+                                        const OverwriteQuestion& ask) {
+    if (fileName.empty()) return false;
+    std::error_code ec;
+    if (std::filesystem::exists(fileName, ec) && ask && !ask(fileName)) return false;
+    return SafeFileWriter::Write(fileName, RegisterRangeText(firstSlot, lastSlot));
+}
+
+}  // namespace vqm

@@ -1,0 +1,258 @@
+// The i2c-dev adapter: the exact messages put on the bus, the node's lifetime, and how an
+// unplugged bridge looks to the link.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestSupport.h"
+#include "link/I2cLink.h"
+#include "link/LinuxI2cTransport.h"
+
+using vqm::I2cMessage;
+using vqm::LinuxI2cTransport;
+using vqmtest::Bytes;
+using vqmtest::Hex;
+
+namespace {
+
+constexpr const char* kNode = "/dev/i2c-7";
+
+// Stands in for the kernel: records every call, fills read messages with a fixed
+// answer, and can refuse to open or to transfer.
+class FakeNode : public vqm::II2cDevNode {
+public:
+    int Open(const std::string& path) override {
+        openedPaths.push_back(path);
+        if (!canOpen) return -1;
+        return nextFd++;
+    }
+    int Transfer(int fd, std::vector<I2cMessage>& messages) override {
+        transferFds.push_back(fd);
+        transfers.push_back(messages);
+        if (!acknowledge) return -1;
+        for (I2cMessage& m : messages) {
+            if (m.flags & vqm::kI2cMessageRead) {
+                for (size_t i = 0; i < m.data.size(); ++i)
+                    m.data[i] = static_cast<uint8_t>(0xA0 + i);
+            }
+        }
+        return static_cast<int>(messages.size());
+    }
+    void Close(int fd) override {
+        closedFds.push_back(fd);
+        if (closedSink) closedSink->push_back(fd);
+    }
+
+    bool canOpen = true;
+    bool acknowledge = true;
+    int nextFd = 10;
+    std::vector<std::string> openedPaths;
+    std::vector<int> transferFds;
+    std::vector<std::vector<I2cMessage>> transfers;
+    std::vector<int> closedFds;
+    std::vector<int>* closedSink = nullptr;  // outlives the node, for the destructor test
+};
+
+std::string Describe(const I2cMessage& m) {
+    return std::to_string(m.addr) + (m.flags & vqm::kI2cMessageRead ? " R [" : " W [") +
+           Hex(m.data) + "]";
+}
+
+std::vector<std::string> Describe(const std::vector<I2cMessage>& messages) {
+    std::vector<std::string> out;
+    for (const I2cMessage& m : messages) out.push_back(Describe(m));
+    return out;
+}
+
+class LinuxI2cTransportTest : public ::testing::Test {
+protected:
+    LinuxI2cTransportTest()
+        : node_(new FakeNode), transport_(kNode, std::unique_ptr<vqm::II2cDevNode>(node_)) {}
+
+    FakeNode* node_;  // owned by transport_
+    LinuxI2cTransport transport_;
+};
+
+TEST_F(LinuxI2cTransportTest, WriteIsOneMessageOfSubaddressAndData) {
+    struct Case {
+        const char* bytes;
+        int32_t count;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"00 00 15 55", 4, "27 W [96 00 00 15 55]"},
+        {"00 00 15 55", 2, "27 W [96 00 00]"},
+        {"00 00 15 55", 0, "27 W [96]"},
+        {"00 00 15 55", -3, "27 W [96]"},
+        {"01 02", 6, "27 W [96 01 02]"},  // never past the caller's bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count));
+        node_->transfers.clear();
+        int32_t status = -1;
+        EXPECT_EQ(transport_.I2CWrite(0x1B, 0x96, c.count, Bytes(c.bytes), status), vqm::kOk);
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(node_->transfers.size(), 1u);
+        EXPECT_EQ(Describe(node_->transfers[0]), std::vector<std::string>{c.message});
+    }
+}
+
+TEST_F(LinuxI2cTransportTest, ReadIsSubaddressThenReadInOneTransfer) {
+    std::vector<uint8_t> bytes(4, 0);
+    int32_t status = -1;
+    EXPECT_EQ(transport_.I2CRead(0x1B, 0x40, 4, bytes, status), vqm::kOk);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Hex(bytes), "a0 a1 a2 a3");
+    ASSERT_EQ(node_->transfers.size(), 1u);
+    const std::vector<std::string> expected = {"27 W [40]", "27 R [00 00 00 00]"};
+    EXPECT_EQ(Describe(node_->transfers[0]), expected);
+}
+
+TEST_F(LinuxI2cTransportTest, ReadOfNothingOnlyAddressesTheRegister) {
+    std::vector<uint8_t> bytes(3, 0xEE);
+    int32_t status = -1;
+    EXPECT_EQ(transport_.I2CRead(0x1B, 0x40, 0, bytes, status), vqm::kOk);
+    EXPECT_TRUE(bytes.empty());
+    ASSERT_EQ(node_->transfers.size(), 1u);
+    EXPECT_EQ(Describe(node_->transfers[0]), std::vector<std::string>{"27 W [40]"});
+}
+
+TEST_F(LinuxI2cTransportTest, NodeIsOpenedOnceAndKept) {
+    EXPECT_TRUE(node_->openedPaths.empty());
+    int32_t status = -1;
+    std::vector<uint8_t> bytes(1, 0);
+    transport_.I2CWrite(0x1B, 0x0E, 1, {0x01}, status);
+    transport_.I2CRead(0x1B, 0x0E, 1, bytes, status);
+    EXPECT_EQ(node_->openedPaths, std::vector<std::string>{kNode});
+    EXPECT_EQ(node_->transferFds, (std::vector<int>{10, 10}));
+    EXPECT_TRUE(node_->closedFds.empty());
+}
+
+TEST_F(LinuxI2cTransportTest, FailedTransferIsNotAcknowledgedAndReopensNextTime) {
+    node_->acknowledge = false;
+    int32_t status = -1;
+    std::vector<uint8_t> bytes(2, 0);
+    EXPECT_EQ(transport_.I2CRead(0x1B, 0x40, 2, bytes, status), vqm::kOk);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Hex(bytes), "00 00");
+    EXPECT_EQ(node_->closedFds, std::vector<int>{10});
+
+    node_->acknowledge = true;
+    EXPECT_EQ(transport_.I2CWrite(0x1B, 0x0E, 1, {0x01}, status), vqm::kOk);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(node_->transferFds, (std::vector<int>{10, 11}));
+}
+
+TEST_F(LinuxI2cTransportTest, NodeThatCannotBeOpenedFailsTheCall) {
+    node_->canOpen = false;
+    int32_t status = -1;
+    std::vector<uint8_t> bytes(2, 0);
+    EXPECT_LT(transport_.I2CWrite(0x1B, 0x0E, 1, {0x01}, status), 0);
+    EXPECT_LT(transport_.I2CRead(0x1B, 0x40, 2, bytes, status), 0);
+    EXPECT_TRUE(node_->transfers.empty());
+}
+
+TEST_F(LinuxI2cTransportTest, ConnectionStateOpensTheNodeAfresh) {
+    int32_t state = -1;
+    EXPECT_EQ(transport_.GetConnectionState(state), vqm::kOk);
+    EXPECT_EQ(state, vqm::kStateConnected);
+
+    // Unplugged: the descriptor kept from before must not make it look connected.
+    node_->canOpen = false;
+    EXPECT_EQ(transport_.GetConnectionState(state), vqm::kOk);
+    EXPECT_EQ(state, vqm::kStateNotConnected);
+    EXPECT_EQ(node_->closedFds, std::vector<int>{10});
+
+    node_->canOpen = true;
+    transport_.GetConnectionState(state);
+    EXPECT_EQ(state, vqm::kStateConnected);
+    int32_t status = -1;
+    transport_.I2CWrite(0x1B, 0x0E, 1, {0x01}, status);
+    EXPECT_EQ(node_->transferFds, std::vector<int>{11});
+}
+
+TEST_F(LinuxI2cTransportTest, ResetPulseTouchesNothingAndSaysSo) {
+    std::string text;
+    EXPECT_EQ(transport_.ResetPulse(text), vqm::kOk);
+    EXPECT_FALSE(text.empty());
+    EXPECT_TRUE(node_->openedPaths.empty());
+    EXPECT_TRUE(node_->transfers.empty());
+    EXPECT_EQ(transport_.Description(), kNode);
+}
+
+TEST(LinuxI2cTransportLifetime, DestructionClosesTheNode) {
+    std::vector<int> closedOutside;
+    {
+        auto* node = new FakeNode;
+        node->closedSink = &closedOutside;
+        LinuxI2cTransport transport(kNode, std::unique_ptr<vqm::II2cDevNode>(node));
+        int32_t state = -1;
+        transport.GetConnectionState(state);
+        EXPECT_TRUE(closedOutside.empty());
+    }
+    EXPECT_EQ(closedOutside, std::vector<int>{10});
+}
+
+// An unplugged bridge through the link: absent at start gives "USB error"; pulled out
+// while connected, the first transfer fails as an I2C error and the device-change
+// notification then turns it into an absent adapter.
+TEST(LinuxI2cTransportLink, UnpluggedBridgeTakesTheLinksErrorPaths) {
+    auto* node = new FakeNode;
+    vqm::I2cLink link(
+        std::make_unique<LinuxI2cTransport>(kNode, std::unique_ptr<vqm::II2cDevNode>(node)),
+        nullptr);
+    vqmtest::RecordingObserver observer;
+    link.SetObserver(&observer);
+
+    node->canOpen = false;
+    link.OpenLink();
+    EXPECT_EQ(observer.usbPanel, vqm::kTextNoUsb);
+    const uint8_t data[1] = {0x01};
+    link.I2CWrite(0x36, 0x0E, 1, data);
+    EXPECT_EQ(observer.status, vqm::kTextUsbError);
+
+    node->canOpen = true;
+    link.DeviceChanged();
+    EXPECT_EQ(observer.status, vqm::kTextStatusOk);
+    link.I2CWrite(0x36, 0x0E, 1, data);
+    ASSERT_EQ(node->transfers.size(), 1u);
+    EXPECT_EQ(Describe(node->transfers[0]), std::vector<std::string>{"27 W [0e 01]"});
+
+    node->acknowledge = false;
+    node->canOpen = false;
+    link.I2CWrite(0x36, 0x0E, 1, data);
+    EXPECT_EQ(observer.status, vqm::kTextI2cError);
+    link.DeviceChanged();
+    EXPECT_FALSE(link.UsbConnected());
+    EXPECT_EQ(observer.usbPanel, vqm::kTextNoUsb);
+}
+
+}  // namespace
+
+namespace {
+
+// The real system calls, on nodes every machine has: a missing node is an unplugged
+// adapter; a node that is no I2C bus refuses the transfer like a device that does not
+// answer.
+TEST(LinuxI2cTransportSystem, MissingNodeAndNodeThatIsNoBus) {
+    LinuxI2cTransport missing("/dev/vqm-no-such-i2c-node");
+    int32_t state = -1;
+    int32_t status = -1;
+    EXPECT_EQ(missing.GetConnectionState(state), vqm::kOk);
+    EXPECT_EQ(state, vqm::kStateNotConnected);
+    EXPECT_LT(missing.I2CWrite(0x1B, 0x0E, 1, {0x01}, status), 0);
+
+    LinuxI2cTransport notABus("/dev/null");
+    EXPECT_EQ(notABus.GetConnectionState(state), vqm::kOk);
+    EXPECT_EQ(state, vqm::kStateConnected);
+    std::vector<uint8_t> bytes(2, 0xEE);
+    EXPECT_EQ(notABus.I2CRead(0x1B, 0x40, 2, bytes, status), vqm::kOk);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Hex(bytes), "00 00");
+}
+
+}  // namespace
