@@ -29,7 +29,8 @@ std::string& MapText() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string content(reinterpret_cast<const char*>(data), size);
-    auto device = std::make_unique<vqm::SimulatedDevice>();
+    vqm::DeviceRegisters registers;
+    auto device = std::make_unique<vqm::SimulatedDevice>(std::move(registers));
     vqm::I2cLink link(std::move(device), nullptr);
     link.OpenLink();
     vqm::TConfigDataUnit image(&link);

@@ -1,0 +1,57 @@
+#include "blocks/Volumeunit.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "coeff/Conversions.h"
+#include "regimage/Configdataunit.h"
+
+namespace vqm {
+
+TVolume::TVolume(TConfigDataUnit& image) : image_(image) {}
+
+int TVolume::ClampStep(int step) {
+    if (step < 0) return 0;
+    if (step > MaxStep()) return MaxStep();
+    return step;
+}
+
+int TVolume::GetStep(int subaddress) const {
+    const RegisterBytes bytes = image_.GetRegister(subaddress);
+    // The chip decodes twelve bits; whatever stands above them is not a level.
+    return ClampStep((bytes[2] & 0x0F) * 256 + bytes[3]);
+}
+
+void TVolume::SetStep(int subaddress, int step) {
+    const auto word = static_cast<uint32_t>(step);
+    image_.SetRegister(subaddress, std::vector<uint8_t>{static_cast<uint8_t>(word >> 24),
+                                                        static_cast<uint8_t>(word >> 16),
+                                                        static_cast<uint8_t>(word >> 8),
+                                                        static_cast<uint8_t>(word)});
+}
+
+std::string TVolume::StepText(int step) {
+    if (step >= MaxStep()) return kMuteText;
+    return FormatGeneral(kTopLevelDecibels - kDecibelsPerStep * step);
+}
+
+void TVolume::SetChannelMute(int channel, bool muted) {
+    if (channel < 1 || channel > kVolumeChannelCount) return;
+    // The whole register goes back so any bytes after the mute byte keep what they hold.
+    RegisterBytes bytes = image_.GetRegister(kChannelMuteSubaddress);
+    const auto bit = static_cast<uint8_t>(1u << (channel - 1));
+    bytes[0] = muted ? static_cast<uint8_t>(bytes[0] | bit) : static_cast<uint8_t>(bytes[0] & ~bit);
+    image_.SetRegister(kChannelMuteSubaddress, bytes.data());
+    image_.SendRegister(kChannelMuteSubaddress);
+}
+
+MuteFlags TVolume::MuteStates() const {
+    const uint8_t mutes = image_.GetRegister(kChannelMuteSubaddress)[0];
+    MuteFlags flags;
+    for (int k = 1; k <= kVolumeChannelCount; ++k)
+        flags.channels[static_cast<size_t>(k - 1)] = (mutes >> (k - 1)) & 1u;
+    flags.master = mutes == 0xFF;
+    return flags;
+}
+
+}  // namespace vqm

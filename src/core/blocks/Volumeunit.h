@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace vqm {
+
+class TConfigDataUnit;
+
+// Volume registers: the master, and channel k (1..8) at kChannelVolumeBase + k.
+constexpr int kMasterVolumeSubaddress = 0xD9;
+constexpr int kChannelVolumeBase = 0xD0;
+// Byte 0 holds one mute bit per channel: bit k-1 mutes channel k.
+constexpr int kChannelMuteSubaddress = 0x0F;
+constexpr int kVolumeChannelCount = 8;
+// Above 96 kHz the chip drops these channels; 1, 2 and 8 stay.
+constexpr int kFirstHighRateDroppedChannel = 3;
+constexpr int kLastHighRateDroppedChannel = 7;
+
+// Step 72 is 0 dB: the zero buttons go there.
+constexpr int kZeroDecibelStep = 72;
+// Steps are quarter decibels down from +18 dB.
+constexpr double kTopLevelDecibels = 18.0;
+constexpr double kDecibelsPerStep = 0.25;
+
+constexpr const char* kMuteText = "MUTE";
+
+// What register 0x0F says about the nine mute boxes.
+struct MuteFlags {
+    bool master = false;  // every channel muted
+    std::array<bool, kVolumeChannelCount> channels{};  // channels[k - 1] for channel k
+};
+
+// Volume and mute arithmetic of the chip: volume steps <-> register bytes <-> level texts,
+// and the channel mute bits. Holds no values; everything lives in the register image.
+class TVolume {
+public:
+    explicit TVolume(TConfigDataUnit& image);
+
+    // The quietest audible step; anything above it is muted (so it is 581, not 580).
+    static constexpr int MaxStep() { return 581; }
+    static int ClampStep(int step);
+    // The volume register of channel k (1..8).
+    static int ChannelSubaddress(int channel) { return kChannelVolumeBase + channel; }
+
+    // The step a volume register holds: only bits 11-0 count, clamped to 0..MaxStep().
+    int GetStep(int subaddress) const;
+    // Stores the step as a 32-bit word, most significant byte first. Does not send.
+    void SetStep(int subaddress, int step);
+
+    // The level text of a step: decibels in general number format ("18", "-0.25"), or
+    // "MUTE" from MaxStep() on.
+    static std::string StepText(int step);
+
+    // Sets or clears channel k's mute bit in the image and sends register 0x0F.
+    // Channels outside 1..8 change nothing.
+    void SetChannelMute(int channel, bool muted);
+    MuteFlags MuteStates() const;
+
+private:
+    TConfigDataUnit& image_;
+};
+
+}  // namespace vqm

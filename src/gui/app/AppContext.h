@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class DeviceChangeSource;
+class IDialogs;
+class ILauncher;
+
+namespace vqm {
+class IPMBusTransport;
+}
+
+// Everything the application takes from outside. main() fills it with the production
+// pieces; tests fill it with doubles.
+struct AppContext {
+    // The directory the tool works in: address map, defaults, state file, documents.
+    std::string startDirectory;
+    // Creates the adapter; a null result means no adapter component. note receives what
+    // the user should be told about the choice of link.
+    std::function<std::unique_ptr<vqm::IPMBusTransport>(std::string& note)> createTransport;
+    IDialogs* dialogs = nullptr;
+    ILauncher* launcher = nullptr;
+    DeviceChangeSource* deviceChanges = nullptr;  // may be null: no plug notifications
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+
+#include "app/AppContext.h"
+
+class TMainForm;
+class TI2CForm;
+class TACK_ErrorDialogForm;
+class TWorkingForm;
+class TInitForm;
+class TFileExistsForm;
+
+// The application's windows, created in their fixed order (the first device contact
+// depends on it) and destroyed in reverse.
+class Application {
+public:
+    explicit Application(AppContext& context);
+    ~Application();
+
+    TMainForm& MainForm() { return *mainForm_; }
+    TI2CForm& I2CForm() { return *i2cForm_; }
+    TACK_ErrorDialogForm& AckErrorDialogForm() { return *ackErrorForm_; }
+    TWorkingForm& WorkingForm() { return *workingForm_; }
+    TFileExistsForm& FileExistsForm() { return *fileExistsForm_; }
+
+private:
+    AppContext& context_;
+    std::unique_ptr<TMainForm> mainForm_;
+    std::unique_ptr<TI2CForm> i2cForm_;
+    std::unique_ptr<TACK_ErrorDialogForm> ackErrorForm_;
+    std::unique_ptr<TWorkingForm> workingForm_;
+    std::unique_ptr<TInitForm> initForm_;
+    std::unique_ptr<TFileExistsForm> fileExistsForm_;
+};

@@ -1,0 +1,15 @@
+#include "app/Initunit.h"
+
+#include "app/Mainunit.h"
+#include "link/I2cLink.h"
+#include "link/Workingunit.h"
+
+TInitForm::TInitForm(TMainForm& mainForm, TWorkingForm& working) : QWidget(nullptr) {
+    setObjectName("InitForm");
+    working.ShowNow();
+    if (vqm::I2cLink* link = mainForm.Link()) link->OpenLink();
+    mainForm.RefreshFromDevice();
+    mainForm.RefreshControlsFromImage();
+    working.close();
+    mainForm.MakeStartDirectoryCurrent();
+}

@@ -1,0 +1,63 @@
+#include "app/Style.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace {
+
+// Navy work areas, black instrument displays with silver titles and aqua values,
+// blue gradient buttons.
+const char* const kStyleSheet = R"(
+QMainWindow, QDialog, QWidget#I2CForm, QWidget#WorkingForm { background-color: #0a1633; }
+QWidget { color: #e8eefc; font-family: "DejaVu Sans"; font-size: 9pt; }
+QMenuBar { background-color: #122454; color: #e8eefc; border-bottom: 1px solid #2c4a96; }
+QMenuBar::item { padding: 4px 10px; background: transparent; }
+QMenuBar::item:selected { background-color: #2c4a96; }
+QMenu { background-color: #122454; color: #e8eefc; border: 1px solid #2c4a96; }
+QMenu::item { padding: 4px 24px 4px 20px; }
+QMenu::item:selected { background-color: #3a5fc0; }
+QMenu::item:disabled { color: #6a7aa8; }
+QFrame#MainTVPanel { background-color: #0d1f4f; border: 2px solid #2c4a96; border-radius: 6px; }
+QLabel#WorkAreaTitle { color: #9fc8ff; font-size: 11pt; font-weight: bold; }
+QWidget#Stage { background-color: #000080; }
+QFrame[blockPanel="true"], QFrame#PanelVolume { background-color: #000080; }
+QPushButton {
+  color: #ffffff; font-weight: bold;
+  background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4f78d8, stop:0.5 #2c4fb0, stop:1 #1a3580);
+  border: 1px solid #0b1a44; border-radius: 4px; padding: 3px 8px;
+}
+QPushButton:hover { background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #6a90ec, stop:1 #2446a0); }
+QPushButton:pressed { background-color: #183070; }
+QPushButton:focus { border: 1px solid #9fc8ff; }
+QPushButton:disabled { color: #8090b8; background-color: #1c2c5c; }
+QFrame#PanelVolumeDisplay, QFrame#PanelDVDDisplay { background-color: #000000; border: 2px solid #2c4a96; border-radius: 4px; }
+QLabel[displayTitle="true"] { color: #c0c0c0; font-weight: bold; }
+QLabel[displayValue="true"] { color: #00ffff; font-size: 11pt; font-weight: bold; }
+QLabel#LabelVolumeUnits { color: #00ffff; font-size: 18pt; font-weight: bold; font-family: "DejaVu Sans Mono"; }
+QLabel#HelpfulCommentsLabel { color: #00ff00; background-color: #808080; padding-left: 6px; font-weight: bold; }
+QLabel#LabelStatusUnits { font-size: 11pt; font-weight: bold; }
+QPlainTextEdit#GUILogicMemo { color: #ffff00; background-color: #000080; font-weight: bold; font-family: "DejaVu Sans Mono"; border: 1px solid #ffff00; }
+QLabel#MakerLinkLabel { color: #9fc8ff; }
+QToolButton { background-color: #1a3580; border: 1px solid #0b1a44; color: #ffffff; }
+QToolButton:pressed { background-color: #3a5fc0; }
+QLineEdit, QComboBox, QListWidget, QPlainTextEdit, QSpinBox {
+  background-color: #ffffff; color: #000000; selection-background-color: #3a5fc0; selection-color: #ffffff;
+}
+QComboBox QAbstractItemView { background-color: #ffffff; color: #000000; }
+QGroupBox { color: #ffffff; border: 1px solid #4f78d8; border-radius: 4px; margin-top: 10px; padding-top: 4px; }
+QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }
+QCheckBox, QRadioButton { color: #ffffff; }
+QToolTip { color: #000000; background-color: #ffffe1; border: 1px solid #000000; }
+QStatusBar QLabel { color: #e8eefc; border: 1px solid #2c4a96; padding: 1px 4px; }
+QListWidget#ErrorListBox { font-family: "DejaVu Sans Mono"; }
+QLabel#ErrorHeadingLabel { color: #ff4040; font-size: 12pt; font-weight: bold; }
+QLabel#WorkingLabel { color: #00ffff; }
+)";
+
+}  // namespace
+
+void ApplyStyle(QApplication& app) {
+    if (QStyle* fusion = QStyleFactory::create("Fusion")) app.setStyle(fusion);
+    app.setStyleSheet(kStyleSheet);
+}

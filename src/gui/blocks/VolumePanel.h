@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+class QEvent;
+class QFrame;
+class QSlider;
+class QString;
+class QWidget;
+class TMainForm;
+struct VolumePanelUi;
+
+namespace vqm {
+class TConfigDataUnit;
+class TVolume;
+}  // namespace vqm
+
+// The volume panel: master and eight channel levels, mutes, and the main window's master
+// display. Every change is stored into the register image and sent at once; the controls
+// only mirror the image.
+class VolumePanel : public QObject {
+    Q_OBJECT
+public:
+    VolumePanel(TMainForm& main, QWidget* stage);
+    ~VolumePanel() override;
+
+    QFrame* Panel() const;
+    const VolumePanelUi& Ui() const { return *ui_; }
+
+    // The volume and mute part of the main window's refresh: track bars from the volume
+    // registers (each moved one stores and sends its step), then the mute boxes.
+    void RefreshFromImage();
+    // Six-channel mode shows the line-out note; above 96 kHz channels 3-7 give way to a
+    // notice.
+    void SetChannelMode(bool eightChannels, bool highRate);
+
+    // --- handlers. Channels are 1..8.
+    void MasterVTrackBarChange();
+    void ChVTrackBarChange(int channel);
+    void MasterVZerosuiButtonClick();
+    void ChVZerosuiButtonClick(int channel);
+    void MasterUpDownVolumeClick();
+    void ChUpDownVolumeClick(int channel);
+    void MainMasterUpDownClick();
+    void MasterVMuteCheckBoxClick();
+    void ChVMuteCheckBoxClick(int channel);
+    void MasterVMutesuiButtonClick();
+    void ChVMutesuiButtonClick(int channel);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Strip 0 is the master, strip k channel k.
+    static int Subaddress(int strip);
+    void LevelChange(int strip);
+    void ZeroButtonClick(int strip);
+    void ShowLevel(int strip, const QString& text);
+    void PaintZeroDecibelBand(QSlider& trackBar) const;
+    void Connect();
+
+    TMainForm& main_;
+    vqm::TConfigDataUnit& image_;
+    vqm::TVolume& volume_;
+    std::unique_ptr<VolumePanelUi> ui_;
+    // Until the first refresh the labels show the form's placeholder texts.
+    bool levelsShown_ = false;
+};

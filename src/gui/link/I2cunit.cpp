@@ -1,0 +1,59 @@
+#include "link/I2cunit.h"
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "app/Mainunit.h"
+#include "link/AckErrorDialog.h"
+#include "link/I2cLink.h"
+#include "link/IPMBusTransport.h"
+
+TI2CForm::TI2CForm(TMainForm& mainForm, std::unique_ptr<vqm::IPMBusTransport> transport)
+    : QWidget(nullptr), mainForm_(mainForm) {
+    setObjectName("I2CForm");
+    setWindowTitle("USB Check");
+    resize(420, 140);
+
+    link_ = std::make_unique<vqm::I2cLink>(std::move(transport), &mainForm_.DataLog());
+    link_->SetObserver(this);
+
+    auto* layout = new QVBoxLayout(this);
+    linkText_ = new QLabel(this);
+    linkText_->setObjectName("LinkDescriptionLabel");
+    linkText_->setText(QStringLiteral("Link: %1").arg(QString::fromStdString(link_->Description())));
+    noteText_ = new QLabel(this);
+    noteText_->setObjectName("NotificationNoteLabel");
+    noteText_->setWordWrap(true);
+    layout->addWidget(linkText_);
+    layout->addWidget(noteText_);
+    layout->addStretch();
+    auto* status = new QStatusBar(this);
+    status->setObjectName("StatusBar1");
+    status->setSizeGripEnabled(false);
+    usbStatus_ = new QLabel("USB Status", status);
+    usbStatus_->setObjectName("UsbStatusPanel");
+    serialNumber_ = new QLabel("USB Serial Number", status);
+    serialNumber_->setObjectName("UsbSerialNumberPanel");
+    status->addWidget(usbStatus_, 1);
+    status->addWidget(serialNumber_, 1);
+    layout->addWidget(status);
+}
+
+TI2CForm::~TI2CForm() { link_->SetObserver(nullptr); }
+
+void TI2CForm::SetNotificationNote(const QString& text) { noteText_->setText(text); }
+
+QString TI2CForm::UsbStatusText() const { return usbStatus_->text(); }
+
+void TI2CForm::ShowCommunicationError() {
+    if (errorWindow_) errorWindow_->ShowOnTop();
+}
+
+void TI2CForm::SetStatus(const std::string& text, uint32_t colourBGR) {
+    mainForm_.SetStatus(QString::fromStdString(text), colourBGR == vqm::kColourLime);
+}
+
+void TI2CForm::SetUsbStatusPanel(const std::string& text) {
+    usbStatus_->setText(QString::fromStdString(text));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "link/LinkObserver.h"
+
+class QLabel;
+class QStatusBar;
+class TMainForm;
+class TACK_ErrorDialogForm;
+
+namespace vqm {
+class I2cLink;
+class IPMBusTransport;
+}  // namespace vqm
+
+// The "USB Check" window: never shown by a menu, it owns the device link and shows its
+// connection texts in the first panel of its status line. It reports link failures to
+// the main window's STATUS field and through the communication error window.
+class TI2CForm : public QWidget, public vqm::ILinkObserver {
+    Q_OBJECT
+public:
+    TI2CForm(TMainForm& mainForm, std::unique_ptr<vqm::IPMBusTransport> transport);
+    ~TI2CForm() override;
+
+    vqm::I2cLink& Link() { return *link_; }
+    void SetErrorWindow(TACK_ErrorDialogForm* window) { errorWindow_ = window; }
+    void SetNotificationNote(const QString& text);
+
+    QString UsbStatusText() const;
+
+    // ILinkObserver
+    void ShowCommunicationError() override;
+    void SetStatus(const std::string& text, uint32_t colourBGR) override;
+    void SetUsbStatusPanel(const std::string& text) override;
+
+private:
+    TMainForm& mainForm_;
+    std::unique_ptr<vqm::I2cLink> link_;
+    TACK_ErrorDialogForm* errorWindow_ = nullptr;
+    QLabel* usbStatus_;
+    QLabel* serialNumber_;
+    QLabel* linkText_;
+    QLabel* noteText_;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+class QComboBox;
+
+// Drop-down lists run their change handling only for the user's own choice or typing;
+// selections set by the program run nothing.
+void ConnectUserChange(QComboBox* combo, const std::function<void()>& handler);
+
+// The index of the item equal to the current text, or -1 (an editable list keeps its
+// old index while the user types, so the text decides).
+int ComboItemIndex(const QComboBox* combo);

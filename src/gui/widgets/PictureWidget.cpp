@@ -1,0 +1,56 @@
+#include "widgets/PictureWidget.h"
+
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {}
+
+PictureWidget::~PictureWidget() { delete pixmap_; }
+
+bool PictureWidget::load(const QString& fileName) {
+    delete svg_;
+    svg_ = nullptr;
+    delete pixmap_;
+    pixmap_ = nullptr;
+    if (fileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        auto* renderer = new QSvgRenderer(fileName, this);
+        if (renderer->isValid()) {
+            svg_ = renderer;
+        } else {
+            delete renderer;
+        }
+    } else {
+        auto* pm = new QPixmap(fileName);
+        if (!pm->isNull()) {
+            pixmap_ = pm;
+        } else {
+            delete pm;
+        }
+    }
+    update();
+    return hasPicture();
+}
+
+bool PictureWidget::hasPicture() const { return svg_ != nullptr || pixmap_ != nullptr; }
+
+void PictureWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (svg_) {
+        svg_->render(&p, rect());
+    } else if (pixmap_) {
+        p.drawPixmap(rect(), *pixmap_);
+    } else {
+        p.fillRect(rect(), QColor(0x00, 0x00, 0x80));
+        p.setPen(QColor(0x9f, 0xc8, 0xff));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.drawText(rect(), Qt::AlignCenter, fallback_);
+    }
+}
+
+void PictureWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    emit doubleClicked();
+    event->accept();
+}

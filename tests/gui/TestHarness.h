@@ -1,0 +1,116 @@
+#pragma once
+
+// Builds the whole application for a GUI test, with doubles for everything outside:
+//
+//   TestApp app;                              // simulated device, start dir seeded from data/
+//   app.Find<QPushButton>("RESETsuiButton")->click();
+//   QCOMPARE(app.Writes(), (QStringList{"0f:ff", "0f:00"}));
+//
+// Options choose the link ("sim", "none"), prepare the simulated device before start-up
+// (fault injection), and leave files out of the start directory. Dialogs are scripted:
+// push the answers before the action (openAnswers/saveAnswers: a path, or "" to cancel;
+// execActions: what to do with the next modal window). Every modal window shown is
+// recorded in dialogs.shown. The launcher records paths and returns launcher.result.
+
+#include <QDialog>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppContext.h"
+#include "app/Seams.h"
+
+class Application;
+class TMainForm;
+
+namespace vqm {
+class SimulatedDevice;
+}
+
+class ScriptedDialogs : public IDialogs {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+    };
+
+    bool ExecuteOpen(QWidget* parent, FileDialogState& state) override;
+    bool ExecuteSave(QWidget* parent, FileDialogState& state) override;
+    int Exec(QDialog& dialog) override;
+    void Beep() override { ++beeps; }
+
+    std::deque<QString> openAnswers;
+    std::deque<QString> saveAnswers;
+    std::deque<std::function<int(QDialog&)>> execActions;  // none left: the window is closed
+    std::vector<FileDialogState> openRequests;
+    std::vector<FileDialogState> saveRequests;
+    std::vector<Shown> shown;
+    int beeps = 0;
+};
+
+class ScriptedLauncher : public ILauncher {
+public:
+    int RunAndWait(QWidget*, const QString& path, const QString& workingDirectory) override {
+        paths << path;
+        directories << workingDirectory;
+        return result;
+    }
+    int result = 1;
+    QStringList paths;
+    QStringList directories;
+};
+
+class FakeDeviceChanges : public DeviceChangeSource {
+    Q_OBJECT
+public:
+    void Fire() { emit devicesChanged(); }
+};
+
+class TestApp {
+public:
+    struct Options {
+        std::string link = "sim";  // "sim" or "none"
+        std::function<void(vqm::SimulatedDevice&)> prepareDevice;
+        QStringList leaveOut;      // data files not copied into the start directory
+    };
+
+    TestApp();
+    explicit TestApp(Options options);
+    ~TestApp();
+
+    Application& App() { return *app_; }
+    TMainForm& Main();
+    vqm::SimulatedDevice& Device();  // only with the simulated link
+    QString Dir() const { return dir_.path(); }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    template <class T>
+    T* Find(const QString& name) const;
+
+    // "0f:ff" / "d9:00 00 00 48": the write transfers since the last ClearTrace.
+    QStringList Writes() const;
+    QStringList Reads() const;  // "00", "01", ... subaddresses read
+    void ClearTrace();
+
+    ScriptedDialogs dialogs;
+    ScriptedLauncher launcher;
+    FakeDeviceChanges deviceChanges;
+
+private:
+    QObject* FindObject(const QString& name) const;
+
+    Options options_;
+    QTemporaryDir dir_;
+    AppContext context_;
+    vqm::SimulatedDevice* device_ = nullptr;
+    std::unique_ptr<Application> app_;
+};
+
+template <class T>
+T* TestApp::Find(const QString& name) const {
+    return qobject_cast<T*>(FindObject(name));
+}

@@ -1,0 +1,291 @@
+// The application shell: start-up order and fallback, navigation, the link windows,
+// configuration files through the File menu, RESET/REINIT, help and the data log.
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "TestHarness.h"
+#include "app/Application.h"
+#include "app/Mainunit.h"
+#include "link/AckErrorDialog.h"
+#include "link/I2cLink.h"
+#include "link/I2cunit.h"
+#include "link/SimulatedDevice.h"
+#include "regimage/Configdataunit.h"
+#include "widgets/PictureWidget.h"
+
+namespace {
+
+QString Status(TestApp& app) { return app.Main().LabelStatusUnits()->text(); }
+bool StatusIsLime(TestApp& app) {
+    return app.Main().LabelStatusUnits()->styleSheet().contains("#00ff00");
+}
+QString Message(TestApp& app) { return app.Main().HelpfulCommentsLabel()->text(); }
+
+QStringList Range(int first, int last) {
+    QStringList out;
+    for (int s = first; s <= last; ++s) out << QString::asprintf("%02x", s);
+    return out;
+}
+
+QString RegisterHex(TestApp& app, int sub) {
+    auto data = app.Main().Image().GetRegister(sub);
+    QStringList parts;
+    for (uint32_t i = 0; i < app.Main().Image().GetRegisterSize(sub); ++i)
+        parts << QString::asprintf("%02x", data[i]);
+    return parts.join(' ');
+}
+
+void Trigger(TestApp& app, const char* action) { app.Find<QAction>(action)->trigger(); }
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void workingDeviceIsReadBackWhole() {
+        TestApp app(TestApp::Options{"sim",
+                                     [](vqm::SimulatedDevice& d) {
+                                         d.SetRegisterBytes(0xD9, {0, 0, 0, 0x30});
+                                     },
+                                     {}});
+        QCOMPARE(app.Reads(), Range(0x00, 0xFE));
+        QCOMPARE(Status(app), QString("OK"));
+        QVERIFY(StatusIsLime(app));
+        QVERIFY(!app.App().AckErrorDialogForm().isVisible());
+        // The image holds what the device had, not the defaults file.
+        QCOMPARE(RegisterHex(app, 0xD9), QString("00 00 00 30"));
+        QCOMPARE(Message(app), QString("Initialized OK"));
+        QCOMPARE(app.App().I2CForm().windowTitle(), QString("USB Check"));
+        QVERIFY(app.Main().windowTitle().contains("Simulated device"));
+    }
+
+    void absentAdapterFallsBackToTheDefaultsFile() {
+        TestApp app(TestApp::Options{
+            "sim", [](vqm::SimulatedDevice& d) { d.SetConnectionState(7); }, {}});
+        QVERIFY(app.Reads().isEmpty());
+        QVERIFY(app.Writes().isEmpty());
+        QCOMPARE(Status(app), QString("USB Error"));
+        QVERIFY(!StatusIsLime(app));
+        QVERIFY(app.App().AckErrorDialogForm().isVisible());
+        QCOMPARE(app.App().AckErrorDialogForm().Lines().size(), 10);
+        QCOMPARE(app.App().I2CForm().UsbStatusText(), QString("Unable to Connect to USB"));
+        QCOMPARE(RegisterHex(app, 0xD9), QString("00 00 00 48"));  // from VQM7740Init.cfg
+    }
+
+    void missingComponentReportsItAndStartsAnyway() {
+        TestApp app(TestApp::Options{"none", {}, {}});
+        QCOMPARE(app.App().I2CForm().UsbStatusText(),
+                 QString("Unable to Connect to QBX COM Component"));
+        QCOMPARE(Status(app), QString("USB Error"));
+        QCOMPARE(RegisterHex(app, 0x0F), QString("00"));
+    }
+
+    void silentDeviceShowsOneErrorWindowUntilReset() {
+        TestApp app(TestApp::Options{
+            "sim", [](vqm::SimulatedDevice& d) { d.FailFromTransfer(1); }, {}});
+        QCOMPARE(app.Reads(), QStringList{"00"});  // the first failure ends the read-back
+        QCOMPARE(Status(app), QString("I2C Error"));
+        auto& errorWindow = app.App().AckErrorDialogForm();
+        QVERIFY(errorWindow.isVisible());
+        errorWindow.close();
+        app.Main().Image().SendRegister(0x0F);
+        QVERIFY(!errorWindow.isVisible());  // reported once until the next reset
+        app.Find<QPushButton>("RESETsuiButton")->click();
+        QVERIFY(errorWindow.isVisible());
+    }
+
+    void missingAddressMapIsReported() {
+        TestApp app(TestApp::Options{"sim", {}, {"VQM7740.addr"}});
+        QCOMPARE(Message(app), QString("ERROR: Reading File 'VQM7740.addr'"));
+        QCOMPARE(app.Find<QLabel>("LabelBiquadUnits")->text(), QString("JAZZ"));
+        QCOMPARE(app.Main().Image().GetRegisterSize(0x0F), 0u);
+    }
+
+    void navigationShowsOnePanelAndTheStartPictureNeverReturns() {
+        TestApp app;
+        auto* start = app.Find<PictureWidget>("InitialsuiImagePanel");
+        QVERIFY(!start->isHidden());
+        app.Find<QPushButton>("DisplayImagesuiButton")->click();
+        app.Find<QPushButton>("DisplayImagesuiButton")->click();
+        QVERIFY(start->isHidden());
+        const char* panels[] = {"PanelTone", "PanelLoudness", "PanelDRC", "PanelBiquad",
+                                "PanelConfigControl", "PanelClockControl", "PanelMixer",
+                                "PanelBassManagement", "PanelVolume"};
+        for (const char* p : panels) QVERIFY2(app.Find<QWidget>(p)->isHidden(), p);
+
+        app.Find<QPushButton>("TonesuiButton")->click();
+        QVERIFY(!app.Find<QWidget>("PanelTone")->isHidden());
+        app.Find<QPushButton>("VolumesuiButton")->click();
+        QVERIFY(app.Find<QWidget>("PanelTone")->isHidden());
+        QVERIFY(!app.Find<QWidget>("PanelVolume")->isHidden());
+        QVERIFY(start->isHidden());
+    }
+
+    void logicRulesMemoOpensAndClosesByDoubleClick() {
+        TestApp app;
+        auto* frame = app.Find<PictureWidget>("DisplaysuiImage");
+        auto* memo = app.Find<QPlainTextEdit>("GUILogicMemo");
+        QVERIFY(memo->isHidden());
+        QCOMPARE(memo->document()->blockCount(), 26);
+        QCOMPARE(memo->document()->findBlockByNumber(25).text(), QString("  }"));
+        QTest::mouseDClick(frame, Qt::LeftButton);
+        QTest::mouseDClick(frame, Qt::LeftButton);
+        QVERIFY(!memo->isHidden());
+        QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
+        QVERIFY(memo->isHidden());
+    }
+
+    void cancelledLoadStillMutesAndUnmutes() {
+        TestApp app;
+        app.ClearTrace();
+        Trigger(app, "ConfigFileL");
+        QCOMPARE(app.Writes(), (QStringList{"0f:ff", "0f:00"}));
+        QCOMPARE(app.dialogs.openRequests.back().defaultExt, QString("CFG"));
+        QCOMPARE(app.dialogs.openRequests.back().fileName, QString("*.cfg"));
+    }
+
+    void loadSendsEachRecordBetweenMuteAndUnmute() {
+        TestApp app;
+        QFile f(app.Path("mine.cfg"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("!Master\r\nXd9 00 00 00 50 \r\n!Serial\r\nX0e 03 \r\n");
+        f.close();
+        app.ClearTrace();
+        app.dialogs.openAnswers.push_back(app.Path("mine.cfg"));
+        Trigger(app, "ConfigFileL");
+        QStringList w = app.Writes();
+        QCOMPARE(w.mid(0, 4), (QStringList{"0f:ff", "d9:00 00 00 50", "0e:03", "0f:00"}));
+        QCOMPARE(RegisterHex(app, 0xD9), QString("00 00 00 50"));
+    }
+
+    void saveOntoAnExistingFileAsksFirst() {
+        TestApp app;
+        const QString file = app.Path("keep.cfg");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+        f.close();
+
+        app.dialogs.saveAnswers.push_back(file);
+        app.dialogs.execActions.push_back([](QDialog& d) {
+            d.findChild<QPushButton*>("NoButton")->click();
+            return d.result();
+        });
+        Trigger(app, "ConfigFileS");
+        QCOMPARE(app.dialogs.beeps, 1);
+        QCOMPARE(app.dialogs.shown.back().title, QString("Save As"));
+        QVERIFY(app.dialogs.shown.back().text.contains(file + " Already Exists,"));
+        QVERIFY(app.dialogs.shown.back().text.contains("Do You Want to Replace It?"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("precious"));
+        f.close();
+
+        // Closing the question without an answer keeps the file too.
+        app.dialogs.saveAnswers.push_back(file);
+        Trigger(app, "ConfigFileS");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("precious"));
+        f.close();
+
+        app.dialogs.saveAnswers.push_back(file);
+        app.dialogs.execActions.push_back([](QDialog& d) {
+            d.findChild<QPushButton*>("YesButton")->click();
+            return d.result();
+        });
+        Trigger(app, "ConfigFileS");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("!"));
+    }
+
+    void resetReadsTheDeviceBack() {
+        TestApp app;
+        app.Device().SetRegisterBytes(0x0E, {0x02});
+        app.ClearTrace();
+        app.Find<QPushButton>("RESETsuiButton")->click();
+        QCOMPARE(app.Reads(), Range(0x00, 0xFE));
+        QCOMPARE(Status(app), QString("OK"));
+        QVERIFY(StatusIsLime(app));
+        // The reset pulse restored the device, and the image follows the device.
+        QCOMPARE(RegisterHex(app, 0x0E), QString("05"));
+    }
+
+    void reinitRestoresTheSavedRegistersInSlotOrder() {
+        TestApp app;
+        app.Main().Image().SetRegister(0xD9, std::vector<uint8_t>{0, 0, 0, 0x10});
+        app.ClearTrace();
+        app.Find<QPushButton>("REINITsuiButton")->click();
+        QVERIFY(QFile::exists(app.Path("VQM7740TempFile.cfg")));
+        const auto& trace = app.Device().Trace();
+        size_t pulse = 0;
+        while (pulse < trace.size() && trace[pulse].op != vqm::TraceEntry::Op::ResetPulse) ++pulse;
+        QVERIFY(pulse < trace.size());
+        QStringList subs;
+        for (size_t i = pulse; i < trace.size(); ++i)
+            if (trace[i].op == vqm::TraceEntry::Op::Write)
+                subs << QString::asprintf("%02x", trace[i].subaddress);
+        QStringList expected;
+        for (int s = 0; s < 256; ++s)
+            if (vqm::TConfigDataUnit::IsSavedRegister(s)) expected << QString::asprintf("%02x", s);
+        QCOMPARE(subs.mid(0, expected.size()), expected);
+        QVERIFY(app.Reads().isEmpty());
+        QCOMPARE(app.Device().Register(0xD9), (std::vector<uint8_t>{0, 0, 0, 0x10}));
+    }
+
+    void plugAndUnplugFollowTheAdapter() {
+        TestApp app;
+        app.Device().SetConnectionState(7);
+        app.deviceChanges.Fire();
+        QCOMPARE(app.App().I2CForm().UsbStatusText(), QString("Unable to Connect to USB"));
+        QCOMPARE(Status(app), QString("OK"));  // unchanged until something is sent
+        app.Main().Image().SendRegister(0x0F);
+        QCOMPARE(Status(app), QString("USB error"));
+        QVERIFY(app.App().AckErrorDialogForm().isVisible());
+        app.App().AckErrorDialogForm().close();
+
+        app.Device().SetConnectionState(0);
+        app.deviceChanges.Fire();
+        QCOMPARE(Status(app), QString("OK"));
+        QVERIFY(StatusIsLime(app));
+        QCOMPARE(app.App().I2CForm().UsbStatusText(), QString("Connected to USB"));
+        // Still reported: the window stays silent until RESET.
+        app.Device().FailFromTransfer(app.Device().TransferCount() + 1);
+        app.Main().Image().SendRegister(0x0F);
+        QCOMPARE(Status(app), QString("I2C Error"));
+        QVERIFY(!app.App().AckErrorDialogForm().isVisible());
+    }
+
+    void helpOpensTheGuideOrSaysItCannot() {
+        TestApp app;
+        Trigger(app, "UsersGuide");
+        QCOMPARE(app.launcher.paths, QStringList{app.Path("VQM7740GUI_OI.PDF")});
+        QCOMPARE(Message(app), QString("Initialized OK"));
+        app.launcher.result = -1;
+        Trigger(app, "UsersGuide");
+        QCOMPARE(Message(app), QString("Error Reading VQM7740GUI_OI.PDF"));
+
+        Trigger(app, "SelectAbout");
+        QCOMPARE(app.dialogs.shown.back().title, QString("ABOUT VQM7740 GUI"));
+        QCOMPARE(app.dialogs.shown.back().text, QString("Version 4.0 Date:03/22/2006"));
+    }
+
+    void dataLogRecordsDroppedWritesAndClosesOnExit() {
+        TestApp app;
+        Trigger(app, "SelectDataLogger");
+        QCOMPARE(Message(app), QString("DataLog ON "));
+        app.Device().FailFromTransfer(app.Device().TransferCount() + 1);
+        app.Main().Image().SendRegister(0x0E);  // fails: link now in error
+        app.Main().Image().SendRegister(0x0E);  // dropped and logged
+        app.Find<QPushButton>("ExitsuiButton")->click();
+        QFile log(app.Path("DataLog.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("0 I2C Error for SubAddress = 0x0e  \r\n"));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
