@@ -68,7 +68,7 @@ TEST(Volume, LevelTextOfSteps) {
         int step;
         const char* text;
     } cases[] = {
-        {0, "18"},    {1, "17.75"},  {72, "0"},     {73, "-0.25"},
+        {0, "18"},     {1, "17.75"},  {72, "0"},     {73, "-0.25"},
         {580, "-127"}, {581, "MUTE"}, {582, "MUTE"},
     };
     for (const auto& c : cases) EXPECT_EQ(TVolume::StepText(c.step), c.text) << c.step;
@@ -86,7 +86,10 @@ TEST(Volume, SetStepStoresAWordMostSignificantByteFirstWithoutSending) {
         int step;
         const char* bytes;
     } cases[] = {
-        {0, "00 00 00 00"}, {72, "00 00 00 48"}, {581, "00 00 02 45"}, {582, "00 00 02 46"},
+        {0, "00 00 00 00"},
+        {72, "00 00 00 48"},
+        {581, "00 00 02 45"},
+        {582, "00 00 02 46"},
     };
     Rig rig;
     for (const auto& c : cases) {
@@ -104,9 +107,8 @@ TEST(Volume, GetStepReadsTwelveBitsAndClamps) {
         const char* bytes;
         int step;
     } cases[] = {
-        {"00 00 00 48", 72},  {"00 00 02 45", 581}, {"00 00 02 46", 581},
-        {"FF FF F0 48", 72},  {"00 00 0F FF", 581}, {"00 00 01 23", 0x123},
-        {"12 34 50 00", 0},
+        {"00 00 00 48", 72},  {"00 00 02 45", 581},   {"00 00 02 46", 581}, {"FF FF F0 48", 72},
+        {"00 00 0F FF", 581}, {"00 00 01 23", 0x123}, {"12 34 50 00", 0},
     };
     Rig rig;
     for (const auto& c : cases) {
@@ -123,7 +125,8 @@ TEST(Volume, ChannelMuteChangesOnlyItsBitAndSendsEachChange) {
     rig.volume->SetChannelMute(3, true);
     rig.volume->SetChannelMute(3, false);
     rig.volume->SetChannelMute(1, false);
-    EXPECT_EQ(rig.Writes(), (std::vector<std::string>{"0f:04", "0f:84", "0f:84", "0f:80", "0f:80"}));
+    EXPECT_EQ(rig.Writes(),
+              (std::vector<std::string>{"0f:04", "0f:84", "0f:84", "0f:80", "0f:80"}));
     EXPECT_EQ(rig.Stored(vqm::kChannelMuteSubaddress, 1), "80");
 }
 

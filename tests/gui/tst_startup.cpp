@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QTest>
 
@@ -48,17 +50,17 @@ class StartupTest : public QObject {
     Q_OBJECT
 private slots:
     void workingDeviceIsReadBackWhole() {
-        TestApp app(TestApp::Options{"sim",
-                                     [](vqm::SimulatedDevice& d) {
-                                         d.SetRegisterBytes(0xD9, {0, 0, 0, 0x30});
-                                     },
-                                     {}});
+        // The clock codes are what the chip measures; a reset does not change them.
+        TestApp app(TestApp::Options{
+            "sim", [](vqm::SimulatedDevice& d) { d.SetClockCodes(0, 0); }, {}});
         QCOMPARE(app.Reads(), Range(0x00, 0xFE));
         QCOMPARE(Status(app), QString("OK"));
         QVERIFY(StatusIsLime(app));
         QVERIFY(!app.App().AckErrorDialogForm().isVisible());
-        // The image holds what the device had, not the defaults file.
-        QCOMPARE(RegisterHex(app, 0xD9), QString("00 00 00 30"));
+        // The image holds what the device had, not the defaults file (which says 6c).
+        QCOMPARE(RegisterHex(app, 0x00),
+                 QString::asprintf("%02x", app.Device().Register(0x00)[0]));
+        QVERIFY(RegisterHex(app, 0x00) != QString("6c"));
         QCOMPARE(Message(app), QString("Initialized OK"));
         QCOMPARE(app.App().I2CForm().windowTitle(), QString("USB Check"));
         QVERIFY(app.Main().windowTitle().contains("Simulated device"));

@@ -24,10 +24,10 @@ int TVolume::GetStep(int subaddress) const {
 
 void TVolume::SetStep(int subaddress, int step) {
     const auto word = static_cast<uint32_t>(step);
-    image_.SetRegister(subaddress, std::vector<uint8_t>{static_cast<uint8_t>(word >> 24),
-                                                        static_cast<uint8_t>(word >> 16),
-                                                        static_cast<uint8_t>(word >> 8),
-                                                        static_cast<uint8_t>(word)});
+    image_.SetRegister(
+        subaddress,
+        std::vector<uint8_t>{static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                             static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)});
 }
 
 std::string TVolume::StepText(int step) {

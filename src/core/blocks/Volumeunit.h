@@ -27,7 +27,7 @@ constexpr const char* kMuteText = "MUTE";
 
 // What register 0x0F says about the nine mute boxes.
 struct MuteFlags {
-    bool master = false;  // every channel muted
+    bool master = false;                               // every channel muted
     std::array<bool, kVolumeChannelCount> channels{};  // channels[k - 1] for channel k
 };
 

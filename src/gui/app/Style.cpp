@@ -25,7 +25,7 @@ QFrame[blockPanel="true"], QFrame#PanelVolume { background-color: #000080; }
 QPushButton {
   color: #ffffff; font-weight: bold;
   background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4f78d8, stop:0.5 #2c4fb0, stop:1 #1a3580);
-  border: 1px solid #0b1a44; border-radius: 4px; padding: 3px 8px;
+  border: 1px solid #0b1a44; border-radius: 4px; padding: 2px 2px;
 }
 QPushButton:hover { background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #6a90ec, stop:1 #2446a0); }
 QPushButton:pressed { background-color: #183070; }

@@ -82,8 +82,9 @@ VolumePanelUi::Strip MakeStrip(QWidget* parent, int strip) {
     s.panel = new QFrame(parent);
     s.panel->setObjectName(n.panel);
     s.panel->setGeometry(kStripX + strip * kStripPitch, kStripY, kStripWidth, kStripHeight);
-    s.panel->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid #2c4a96; border-radius: 3px; }")
-                               .arg(n.panel));
+    s.panel->setStyleSheet(
+        QStringLiteral("QFrame#%1 { border: 1px solid #2c4a96; border-radius: 3px; }")
+            .arg(n.panel));
 
     s.caption = MakeLabel(s.panel, n.captionLabel, n.caption, 0, 3, kStripWidth, 16);
     s.caption->setStyleSheet(kCaptionStyle);
@@ -93,7 +94,8 @@ VolumePanelUi::Strip MakeStrip(QWidget* parent, int strip) {
     // End labels to the left of the track bar, level with its ends.
     s.maxLabel = MakeLabel(s.panel, n.max, "18", 0, 38, 25, 14, Qt::AlignRight | Qt::AlignVCenter);
     s.maxLabel->setStyleSheet(kEndLabelStyle);
-    s.minLabel = MakeLabel(s.panel, n.min, "-127", 0, 210, 25, 14, Qt::AlignRight | Qt::AlignVCenter);
+    s.minLabel =
+        MakeLabel(s.panel, n.min, "-127", 0, 210, 25, 14, Qt::AlignRight | Qt::AlignVCenter);
     s.minLabel->setStyleSheet(kEndLabelStyle);
 
     s.trackBar = new QSlider(Qt::Vertical, s.panel);
@@ -143,24 +145,25 @@ void VolumePanelUi::setupUi(QFrame* panel) {
 
     for (int i = 0; i < kStripCount; ++i) strips[static_cast<std::size_t>(i)] = MakeStrip(panel, i);
 
-    SixChVolumeLabel = MakeLabel(panel, "SixChVolumeLabel", "In 6 Ch, 5&6 are Line Outs", kStripX,
-                                 kStripY + kStripHeight + 4, 300, 20,
-                                 Qt::AlignLeft | Qt::AlignVCenter);
+    SixChVolumeLabel =
+        MakeLabel(panel, "SixChVolumeLabel", "In 6 Ch, 5&6 are Line Outs", kStripX,
+                  kStripY + kStripHeight + 4, 300, 20, Qt::AlignLeft | Qt::AlignVCenter);
     SixChVolumeLabel->setStyleSheet(kLevelStyle);
     SixChVolumeLabel->hide();
 
     // Stands where the strips of channels 3-7 are when the rate leaves them out.
     const int blankX = kStripX + vqm::kFirstHighRateDroppedChannel * kStripPitch;
     const int blankW =
-        (vqm::kLastHighRateDroppedChannel - vqm::kFirstHighRateDroppedChannel) * kStripPitch + kStripWidth;
+        (vqm::kLastHighRateDroppedChannel - vqm::kFirstHighRateDroppedChannel) * kStripPitch +
+        kStripWidth;
     BlankVolumePanel = new QFrame(panel);
     BlankVolumePanel->setObjectName("BlankVolumePanel");
     BlankVolumePanel->setGeometry(blankX, kStripY, blankW, kStripHeight);
     BlankVolumePanel->setStyleSheet(
         "QFrame#BlankVolumePanel { border: 1px solid #2c4a96; border-radius: 3px; }");
-    BlankVolumeLabel = MakeLabel(BlankVolumePanel, "BlankVolumeLabel",
-                                 "PWM Channels 3-7 Not available at Fs>96K", 10, 0, blankW - 20,
-                                 kStripHeight);
+    BlankVolumeLabel =
+        MakeLabel(BlankVolumePanel, "BlankVolumeLabel", "PWM Channels 3-7 Not available at Fs>96K",
+                  10, 0, blankW - 20, kStripHeight);
     BlankVolumeLabel->setWordWrap(true);
     BlankVolumeLabel->setStyleSheet("color: #00ffff; font-size: 11pt; font-weight: bold;");
     BlankVolumePanel->hide();

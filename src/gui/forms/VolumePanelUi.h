@@ -13,13 +13,13 @@ class UpDown;
 struct VolumePanelUi {
     // One column of controls. Strip 0 is the master, strips 1..8 are PWM channels 1..8.
     struct Strip {
-        QFrame* panel = nullptr;        // VolMasterPanel, VolCh1Panel ..
-        QLabel* caption = nullptr;      // "MASTER", "PWM 1" ..
-        QLabel* levelLabel = nullptr;   // MasterVdBLabel, Ch1VdBLabel ..
-        QLabel* maxLabel = nullptr;     // LabelMasterVMax, LabelOut1VMax ..
-        QLabel* minLabel = nullptr;     // LabelMasterVMin, LabelOut1VMin ..
-        QSlider* trackBar = nullptr;    // MasterVTrackBar, Ch1VTrackBar ..
-        UpDown* upDown = nullptr;       // MasterUpDownVolume, Ch1UpDownVolume ..
+        QFrame* panel = nullptr;            // VolMasterPanel, VolCh1Panel ..
+        QLabel* caption = nullptr;          // "MASTER", "PWM 1" ..
+        QLabel* levelLabel = nullptr;       // MasterVdBLabel, Ch1VdBLabel ..
+        QLabel* maxLabel = nullptr;         // LabelMasterVMax, LabelOut1VMax ..
+        QLabel* minLabel = nullptr;         // LabelMasterVMin, LabelOut1VMin ..
+        QSlider* trackBar = nullptr;        // MasterVTrackBar, Ch1VTrackBar ..
+        UpDown* upDown = nullptr;           // MasterUpDownVolume, Ch1UpDownVolume ..
         QPushButton* zeroButton = nullptr;  // MasterVZerosuiButton, Ch1VZerosuiButton ..
         QCheckBox* muteBox = nullptr;       // MasterVMuteCheckBox, Ch1VMuteCheckBox ..
         QPushButton* muteButton = nullptr;  // MasterVMutesuiButton, Ch1VMutesuiButton ..

@@ -1,0 +1,270 @@
+#include "blocks/VolumePanel.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegion>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <utility>
+
+#include "app/Mainunit.h"
+#include "blocks/Volumeunit.h"
+#include "forms/VolumePanelUi.h"
+#include "regimage/Configdataunit.h"
+#include "widgets/UpDown.h"
+
+namespace {
+
+// The band of the track bars that marks 0 dB.
+constexpr int kZeroBandFirst = 70;
+constexpr int kZeroBandLast = 76;
+constexpr int kZeroBandMinHeight = 3;
+const QColor kZeroBandColour(0x00, 0xFF, 0x00);
+
+QString LevelText(int step) { return QString::fromStdString(vqm::TVolume::StepText(step)); }
+
+// The style option QSlider would draw itself with (its own builder is protected).
+QStyleOptionSlider SliderOption(const QSlider& slider) {
+    QStyleOptionSlider opt;
+    opt.initFrom(&slider);
+    opt.subControls = QStyle::SC_None;
+    opt.activeSubControls = QStyle::SC_None;
+    opt.orientation = slider.orientation();
+    opt.maximum = slider.maximum();
+    opt.minimum = slider.minimum();
+    opt.tickPosition = slider.tickPosition();
+    opt.tickInterval = slider.tickInterval();
+    opt.upsideDown = slider.orientation() == Qt::Horizontal
+                         ? (slider.invertedAppearance() != (opt.direction == Qt::RightToLeft))
+                         : !slider.invertedAppearance();
+    opt.sliderPosition = slider.sliderPosition();
+    opt.sliderValue = slider.value();
+    opt.singleStep = slider.singleStep();
+    opt.pageStep = slider.pageStep();
+    return opt;
+}
+
+}  // namespace
+
+VolumePanel::VolumePanel(TMainForm& main, QWidget* stage)
+    : QObject(stage),
+      main_(main),
+      image_(main.Image()),
+      volume_(main.Volume()),
+      ui_(std::make_unique<VolumePanelUi>()) {
+    setObjectName("VolumePanel");
+    ui_->setupUi(new QFrame(stage));
+    for (const VolumePanelUi::Strip& s : ui_->strips) s.trackBar->installEventFilter(this);
+    Connect();
+}
+
+VolumePanel::~VolumePanel() = default;
+
+QFrame* VolumePanel::Panel() const { return ui_->PanelVolume; }
+
+void VolumePanel::Connect() {
+    for (int i = 0; i < VolumePanelUi::kStripCount; ++i) {
+        const VolumePanelUi::Strip& s = ui_->strips[static_cast<std::size_t>(i)];
+        const bool master = i == 0;
+        // valueChanged also fires for positions set by the program, which the refresh and
+        // the buttons rely on to store and send the new step.
+        connect(s.trackBar, &QSlider::valueChanged, this,
+                [this, i, master] { master ? MasterVTrackBarChange() : ChVTrackBarChange(i); });
+        connect(s.zeroButton, &QPushButton::clicked, this, [this, i, master] {
+            master ? MasterVZerosuiButtonClick() : ChVZerosuiButtonClick(i);
+        });
+        connect(s.upDown, &UpDown::clicked, this,
+                [this, i, master] { master ? MasterUpDownVolumeClick() : ChUpDownVolumeClick(i); });
+        // clicked, not toggled: boxes set from the image must not send anything.
+        connect(s.muteBox, &QCheckBox::clicked, this, [this, i, master] {
+            master ? MasterVMuteCheckBoxClick() : ChVMuteCheckBoxClick(i);
+        });
+        connect(s.muteButton, &QPushButton::clicked, this, [this, i, master] {
+            master ? MasterVMutesuiButtonClick() : ChVMutesuiButtonClick(i);
+        });
+    }
+    connect(main_.MainMasterUpDown(), &UpDown::clicked, this, [this] { MainMasterUpDownClick(); });
+}
+
+int VolumePanel::Subaddress(int strip) {
+    return strip == 0 ? vqm::kMasterVolumeSubaddress : vqm::TVolume::ChannelSubaddress(strip);
+}
+
+// --- refresh --------------------------------------------------------------------------
+
+void VolumePanel::RefreshFromImage() {
+    for (int i = 0; i < VolumePanelUi::kStripCount; ++i) {
+        const VolumePanelUi::Strip& s = ui_->strips[static_cast<std::size_t>(i)];
+        const int step = volume_.GetStep(Subaddress(i));
+        // A register that happens to hold the form's starting position would not move the
+        // track bar, leaving "0.0 dB" over a -0.25 dB level; the first refresh labels it.
+        if (!levelsShown_ && s.trackBar->value() == step) {
+            s.levelLabel->setText(LevelText(step));
+            if (i == 0) main_.LabelVolumeUnits()->setText(LevelText(step));
+        }
+        s.trackBar->setValue(step);
+    }
+    levelsShown_ = true;
+
+    const vqm::MuteFlags mutes = volume_.MuteStates();
+    ui_->Master().muteBox->setChecked(mutes.master);
+    for (int k = 1; k <= vqm::kVolumeChannelCount; ++k)
+        ui_->Channel(k).muteBox->setChecked(mutes.channels[static_cast<std::size_t>(k - 1)]);
+}
+
+void VolumePanel::SetChannelMode(bool eightChannels, bool highRate) {
+    ui_->SixChVolumeLabel->setVisible(!eightChannels);
+    ui_->BlankVolumePanel->setVisible(highRate);
+    for (int k = vqm::kFirstHighRateDroppedChannel; k <= vqm::kLastHighRateDroppedChannel; ++k)
+        ui_->Channel(k).panel->setVisible(!highRate);
+}
+
+// --- levels ---------------------------------------------------------------------------
+
+void VolumePanel::MasterVTrackBarChange() { LevelChange(0); }
+
+void VolumePanel::ChVTrackBarChange(int channel) { LevelChange(channel); }
+
+void VolumePanel::LevelChange(int strip) {
+    const VolumePanelUi::Strip& s = ui_->strips[static_cast<std::size_t>(strip)];
+    const int step = s.trackBar->value();
+    s.levelLabel->setText(LevelText(step));
+    if (strip == 0) main_.LabelVolumeUnits()->setText(LevelText(step));
+    s.upDown->setPosition(step);
+    if (strip == 0) main_.MainMasterUpDown()->setPosition(s.upDown->position());
+    volume_.SetStep(Subaddress(strip), step);
+    image_.SendRegister(Subaddress(strip));
+}
+
+void VolumePanel::MasterVZerosuiButtonClick() { ZeroButtonClick(0); }
+
+void VolumePanel::ChVZerosuiButtonClick(int channel) { ZeroButtonClick(channel); }
+
+void VolumePanel::ZeroButtonClick(int strip) {
+    const VolumePanelUi::Strip& s = ui_->strips[static_cast<std::size_t>(strip)];
+    s.trackBar->setValue(vqm::kZeroDecibelStep);
+    if (strip == 0) s.upDown->setPosition(s.trackBar->value());
+    // Stored and sent even when the track bar already stood at 0 dB, so the button always
+    // puts the device there.
+    s.levelLabel->setText(LevelText(vqm::kZeroDecibelStep));
+    volume_.SetStep(Subaddress(strip), vqm::kZeroDecibelStep);
+    image_.SendRegister(Subaddress(strip));
+}
+
+void VolumePanel::MasterUpDownVolumeClick() {
+    const VolumePanelUi::Strip& s = ui_->Master();
+    const int step = s.upDown->position();
+    s.trackBar->setValue(step);
+    s.levelLabel->setText(LevelText(step));
+    main_.MainMasterUpDown()->setPosition(step);
+    volume_.SetStep(vqm::kMasterVolumeSubaddress, step);
+}
+
+void VolumePanel::ChUpDownVolumeClick(int channel) {
+    const VolumePanelUi::Strip& s = ui_->Channel(channel);
+    const int step = s.upDown->position();
+    s.trackBar->setValue(step);
+    s.levelLabel->setText(LevelText(step));
+    volume_.SetStep(vqm::TVolume::ChannelSubaddress(channel), step);
+}
+
+void VolumePanel::MainMasterUpDownClick() {
+    const VolumePanelUi::Strip& s = ui_->Master();
+    const int step = main_.MainMasterUpDown()->position();
+    s.upDown->setPosition(step);
+    s.trackBar->setValue(step);
+    s.levelLabel->setText(LevelText(step));
+    main_.LabelVolumeUnits()->setText(LevelText(step));
+    volume_.SetStep(vqm::kMasterVolumeSubaddress, step);
+    main_.RefreshControlsFromImage();
+}
+
+// --- mutes ----------------------------------------------------------------------------
+
+void VolumePanel::ChVMuteCheckBoxClick(int channel) {
+    const VolumePanelUi::Strip& s = ui_->Channel(channel);
+    const bool muted = s.muteBox->isChecked();
+    // Unmuting leaves "MUTE" up until the level next changes.
+    if (muted) s.levelLabel->setText(vqm::kMuteText);
+    volume_.SetChannelMute(channel, muted);
+}
+
+void VolumePanel::MasterVMuteCheckBoxClick() {
+    const VolumePanelUi::Strip& master = ui_->Master();
+    const bool muted = master.muteBox->isChecked();
+    if (muted) {
+        master.levelLabel->setText(vqm::kMuteText);
+    } else {
+        // Puts the master labels back; the master register is sent again with its level.
+        MasterVTrackBarChange();
+    }
+    for (int k = 1; k <= vqm::kVolumeChannelCount; ++k) ui_->Channel(k).muteBox->setChecked(muted);
+    for (int k = 1; k <= vqm::kVolumeChannelCount; ++k) ChVMuteCheckBoxClick(k);
+}
+
+void VolumePanel::MasterVMutesuiButtonClick() {
+    ui_->Master().levelLabel->setText(vqm::kMuteText);
+    // One above the last step: the refresh reads it back clamped, which puts the track bar
+    // at its bottom.
+    volume_.SetStep(vqm::kMasterVolumeSubaddress, vqm::TVolume::MaxStep() + 1);
+    image_.SendRegister(vqm::kMasterVolumeSubaddress);
+    main_.RefreshControlsFromImage();
+}
+
+void VolumePanel::ChVMutesuiButtonClick(int channel) {
+    const int sub = vqm::TVolume::ChannelSubaddress(channel);
+    ui_->Channel(channel).levelLabel->setText(vqm::kMuteText);
+    volume_.SetStep(sub, vqm::TVolume::MaxStep() + 1);
+    main_.RefreshControlsFromImage();
+    image_.SendRegister(sub);
+}
+
+// --- the 0 dB band ----------------------------------------------------------------------
+
+bool VolumePanel::eventFilter(QObject* watched, QEvent* event) {
+    auto* trackBar = qobject_cast<QSlider*>(watched);
+    if (!trackBar || event->type() != QEvent::Paint) return QObject::eventFilter(watched, event);
+    // QSlider draws no selection band: let it paint itself, then lay the band over it.
+    static_cast<QObject*>(trackBar)->event(event);
+    PaintZeroDecibelBand(*trackBar);
+    return true;
+}
+
+void VolumePanel::PaintZeroDecibelBand(QSlider& trackBar) const {
+    const QStyleOptionSlider opt = SliderOption(trackBar);
+    QStyle* style = trackBar.style();
+    const QRect groove =
+        style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, &trackBar);
+    const QRect handle =
+        style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, &trackBar);
+    const bool vertical = trackBar.orientation() == Qt::Vertical;
+    const int handleLength = vertical ? handle.height() : handle.width();
+    const int span = (vertical ? groove.height() : groove.width()) - handleLength;
+    const int start = vertical ? groove.top() : groove.left();
+    // Where the centre of the handle stands for a step.
+    auto centre = [&](int step) {
+        return start + handleLength / 2 +
+               QStyle::sliderPositionFromValue(opt.minimum, opt.maximum, step, span,
+                                               opt.upsideDown);
+    };
+    int from = centre(kZeroBandFirst);
+    int to = centre(kZeroBandLast);
+    if (from > to) std::swap(from, to);
+    if (to - from < kZeroBandMinHeight) {
+        const int middle = (from + to) / 2;
+        from = middle - kZeroBandMinHeight / 2;
+        to = from + kZeroBandMinHeight;
+    }
+    // Across the whole width, beside and under the groove; the handle stays on top.
+    const QRect band = vertical ? QRect(0, from, trackBar.width(), to - from)
+                                : QRect(from, 0, to - from, trackBar.height());
+    QPainter painter(&trackBar);
+    painter.setClipRegion(QRegion(trackBar.rect()) - QRegion(handle));
+    painter.fillRect(band, kZeroBandColour);
+}
