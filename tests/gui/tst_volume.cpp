@@ -11,6 +11,7 @@
 #include "TestHarness.h"
 #include "app/Mainunit.h"
 #include "blocks/VolumePanel.h"
+#include "forms/VolumePanelUi.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/UpDown.h"
@@ -115,14 +116,11 @@ private slots:
                  QString("In 6 Ch, 5&6 are Line Outs"));
     }
 
-    void startUpRefreshShowsAndNormalisesTheMasterRegister_data() {
-        QTest::addColumn<std::vector<uint8_t>>("device");
+    void refreshReadsTwelveBitsAndWritesTheClampedStepBack_data() {
+        QTest::addColumn<std::vector<uint8_t>>("image");
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
-        // The form starts at 73: a register holding it moves nothing, yet must be labelled.
-        QTest::newRow("starting position") << std::vector<uint8_t>{0, 0, 0, 0x49} << 73 << "-0.25"
-                                           << "00 00 00 49";
         QTest::newRow("one above the last step")
             << std::vector<uint8_t>{0, 0, 0x02, 0x46} << 581 << "MUTE"
             << "00 00 02 45";
@@ -135,23 +133,48 @@ private slots:
         QTest::newRow("loudest") << std::vector<uint8_t>{0, 0, 0, 0} << 0 << "18"
                                  << "00 00 00 00";
     }
-    void startUpRefreshShowsAndNormalisesTheMasterRegister() {
-        QFETCH(std::vector<uint8_t>, device);
+    void refreshReadsTwelveBitsAndWritesTheClampedStepBack() {
+        QFETCH(std::vector<uint8_t>, image);
         QFETCH(int, position);
         QFETCH(QString, text);
         QFETCH(QString, stored);
-        TestApp app(TestApp::Options{
-            "sim", [device](vqm::SimulatedDevice& d) { d.SetRegisterBytes(0xD9, device); qDebug() << "prep" << device.size() << d.Register(0xD9).size(); }, {}});
-        qDebug() << RegisterHex(app, 0xD9) << app.Writes();
+        TestApp app;
+        Place(app, 0, 100);
+        app.Main().Image().SetRegister(0xD9, image);
+        app.Main().RefreshControlsFromImage();
         QCOMPARE(TrackBar(app, 0)->value(), position);
         QCOMPARE(StripUpDown(app, 0)->position(), position);
         QCOMPARE(app.Main().MainMasterUpDown()->position(), position);
         QCOMPARE(LevelLabel(app, 0), text);
         QCOMPARE(MainDisplay(app), text);
         QCOMPARE(RegisterHex(app, 0xD9), stored);
-        // A track bar that moved wrote its clamped step back; one that did not wrote nothing.
-        const bool moved = position != 73;
-        QCOMPARE(app.Writes().contains(VolumeWrite(0, position)), moved);
+        QCOMPARE(app.Writes(), QStringList{VolumeWrite(0, position)});
+    }
+
+    void firstRefreshLabelsALevelEqualToTheStartingPosition() {
+        TestApp app;
+        // A fresh panel stands at step 73 showing "0.0 dB"; the image holds 73 for the
+        // master and channel 2, so their track bars do not move.
+        QWidget stage;
+        VolumePanel fresh(app.Main(), &stage);
+        const VolumePanelUi& ui = fresh.Ui();
+        app.Main().Image().SetRegister(0xD9, std::vector<uint8_t>{0, 0, 0, 73});
+        app.Main().Image().SetRegister(0xD2, std::vector<uint8_t>{0, 0, 0, 73});
+        QCOMPARE(ui.strips[0].levelLabel->text(), QString("0.0 dB"));
+        app.ClearTrace();
+        fresh.RefreshFromImage();
+        QCOMPARE(ui.strips[0].levelLabel->text(), QString("-0.25"));
+        QCOMPARE(MainDisplay(app), QString("-0.25"));
+        QCOMPARE(ui.strips[2].levelLabel->text(), QString("-0.25"));
+        QCOMPARE(ui.strips[1].levelLabel->text(), QString("0"));
+        // Only the seven track bars that moved wrote their steps.
+        QCOMPARE(app.Writes().size(), 7);
+        QVERIFY(!app.Writes().contains(VolumeWrite(0, 73)));
+        QVERIFY(!app.Writes().contains(VolumeWrite(2, 73)));
+        // Later refreshes leave a label alone while its level stands still.
+        ui.strips[2].muteBox->click();
+        fresh.RefreshFromImage();
+        QCOMPARE(ui.strips[2].levelLabel->text(), QString("MUTE"));
     }
 
     void trackBarShowsStoresAndSendsItsLevel_data() {

@@ -26,6 +26,7 @@
 #include <QPalette>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSizeF>
 #include <QStringList>
 #include <QSvgRenderer>
@@ -55,6 +56,9 @@ const QColor kTableHeader(0x00, 0x00, 0x80);
 const QColor kTableStripe(0xf3, 0xf5, 0xfc);
 const QColor kLink(0x00, 0x33, 0xaa);
 
+const char* const kHeaderText = "VQM7740";
+const char* const kFooterText = "Corvanta Inc.";
+
 const char* const kBodyFamily = "DejaVu Sans";
 const char* const kCodeFamily = "DejaVu Sans Mono";
 constexpr qreal kBodyPoints = 10.0;
@@ -81,9 +85,18 @@ constexpr qreal kMmPerInch = 25.4;
 qreal MmToDocumentPx(qreal mm) { return mm / kMmPerInch * look::kDocumentDpi; }
 qreal MmToDevice(qreal mm, int dpi) { return mm / kMmPerInch * dpi; }
 
-void Fail(const QString& message) {
-    std::fprintf(stderr, "mkpdf: %s\n", qPrintable(message));
+QtMessageHandler g_defaultMessageHandler = nullptr;
+
+// Builds often run without a login session, and Qt then warns that the runtime
+// directory is missing; a converter has no use for it, so that one warning is dropped.
+void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+        return;
+    if (g_defaultMessageHandler) g_defaultMessageHandler(type, context, message);
 }
+
+void Fail(const QString& message) { std::fprintf(stderr, "mkpdf: %s\n", qPrintable(message)); }
 
 // The default style sheet applies to HTML that a document embeds; the Markdown importer
 // builds its formats directly, so ApplyLook below gives those the same look.
@@ -133,7 +146,8 @@ bool LoadImage(const QString& path, LoadedImage& loaded) {
         if (!renderer.isValid() || renderer.defaultSize().isEmpty()) return false;
         loaded.naturalPx = renderer.defaultSize();
         const qreal scale = look::kImageDpi / look::kDocumentDpi;
-        loaded.image = QImage((loaded.naturalPx * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        loaded.image =
+            QImage((loaded.naturalPx * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         loaded.image.fill(Qt::transparent);
         QPainter painter(&loaded.image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -183,8 +197,7 @@ void StyleCharacters(const QTextBlock& block, const QTextCharFormat& base, bool 
         if (codeBlock || IsCodeFragment(current)) {
             format.setFontFamilies(QStringList{QString::fromLatin1(look::kCodeFamily)});
             format.setFontFixedPitch(true);
-            format.setFontPointSize(codeBlock ? look::kCodePoints
-                                              : base.fontPointSize() * 0.92);
+            format.setFontPointSize(codeBlock ? look::kCodePoints : base.fontPointSize() * 0.92);
             // On a dark table header the code keeps the header's colours.
             const bool onDark = base.foreground().color().lightness() > 200;
             if (!onDark) {
@@ -298,7 +311,8 @@ void FrameCodeBlocks(QTextDocument& document) {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (InTable(block) || !IsCodeBlock(block.blockFormat())) continue;
         const int start = block.position();
-        while (block.next().isValid() && IsCodeBlock(block.next().blockFormat())) block = block.next();
+        while (block.next().isValid() && IsCodeBlock(block.next().blockFormat()))
+            block = block.next();
         runs.append({start, block.position() + block.length() - 1});
     }
     QTextFrameFormat box;
@@ -329,7 +343,8 @@ void FrameCodeBlocks(QTextDocument& document) {
         if (!block.text().isEmpty() || IsCodeFrame(QTextCursor(block).currentFrame())) continue;
         const bool besideBox =
             (block.next().isValid() && IsCodeFrame(QTextCursor(block.next()).currentFrame())) ||
-            (block.previous().isValid() && IsCodeFrame(QTextCursor(block.previous()).currentFrame()));
+            (block.previous().isValid() &&
+             IsCodeFrame(QTextCursor(block.previous()).currentFrame()));
         if (besideBox) Collapse(block);
     }
 }
@@ -346,19 +361,21 @@ void ApplyLook(QTextDocument& document) {
             format.setBottomMargin(level == 1 ? 10 : 5);
             format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
             cursor.setBlockFormat(format);
-            StyleCharacters(block, BaseCharFormat(look::kHeadingPoints[index], look::kNavy, QFont::Bold),
+            StyleCharacters(block,
+                            BaseCharFormat(look::kHeadingPoints[index], look::kNavy, QFont::Bold),
                             false);
         } else if (IsCodeBlock(format)) {
             format.setTopMargin(0);
             format.setBottomMargin(0);
             cursor.setBlockFormat(format);
-            StyleCharacters(block, BaseCharFormat(look::kCodePoints, look::kCodeText, QFont::Normal),
-                            true);
+            StyleCharacters(
+                block, BaseCharFormat(look::kCodePoints, look::kCodeText, QFont::Normal), true);
         } else {
             format.setLineHeight(look::kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
             if (format.topMargin() < 4) format.setTopMargin(format.topMargin() + 2);
             cursor.setBlockFormat(format);
-            StyleCharacters(block, BaseCharFormat(look::kBodyPoints, look::kText, QFont::Normal), false);
+            StyleCharacters(block, BaseCharFormat(look::kBodyPoints, look::kText, QFont::Normal),
+                            false);
         }
     }
     FrameCodeBlocks(document);
@@ -368,10 +385,12 @@ void ApplyLook(QTextDocument& document) {
 }
 
 // Fits every image to the text column and centres paragraphs that hold only an image.
-// Returns false when an image has no resource (a reference the loader did not see).
+// Returns false when an image has no resource (a reference the loader did not see) or a
+// referenced image did not make it into the document.
 bool PlaceImages(QTextDocument& document, const QHash<QString, LoadedImage>& images,
                  const QSizeF& columnPx) {
     bool ok = true;
+    QSet<QString> placed;
     QVector<QPair<int, QTextImageFormat>> sized;
     QVector<QTextBlock> imageParagraphs;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -386,6 +405,7 @@ bool PlaceImages(QTextDocument& document, const QHash<QString, LoadedImage>& ima
             }
             hasImage = true;
             QTextImageFormat imageFormat = format.toImageFormat();
+            placed.insert(imageFormat.name());
             const auto found = images.constFind(imageFormat.name());
             if (found == images.constEnd()) {
                 Fail(QStringLiteral("no image for '%1'").arg(imageFormat.name()));
@@ -393,8 +413,8 @@ bool PlaceImages(QTextDocument& document, const QHash<QString, LoadedImage>& ima
                 continue;
             }
             QSizeF size = found->naturalPx;
-            const qreal scale = qMin(1.0, qMin(columnPx.width() / size.width(),
-                                               columnPx.height() / size.height()));
+            const qreal scale =
+                qMin(1.0, qMin(columnPx.width() / size.width(), columnPx.height() / size.height()));
             size *= scale;
             imageFormat.setWidth(size.width());
             imageFormat.setHeight(size.height());
@@ -403,6 +423,14 @@ bool PlaceImages(QTextDocument& document, const QHash<QString, LoadedImage>& ima
                 sized.append({fragment.position() + i, imageFormat});
         }
         if (hasImage && onlyImages) imageParagraphs.append(block);
+    }
+    for (auto it = images.constBegin(); it != images.constEnd(); ++it) {
+        if (placed.contains(it.key())) continue;
+        // Qt's Markdown reader drops an image whose caption is empty: ![](file).
+        Fail(QStringLiteral("image '%1' is missing from the document; give it a caption: "
+                            "![caption](%1)")
+                 .arg(it.key()));
+        ok = false;
     }
     QTextCursor cursor(&document);
     for (const auto& [position, format] : sized) {
@@ -443,19 +471,20 @@ void DrawPageFrame(QPainter& painter, const QSizeF& page, int dpi, const QString
 
     const qreal headerBase = MmToDevice(look::kHeaderBaselineMm, dpi);
     painter.setPen(look::kNavy);
-    painter.drawText(QPointF(left, headerBase), QStringLiteral("VQM7740"));
+    painter.drawText(QPointF(left, headerBase), QString::fromLatin1(look::kHeaderText));
     painter.setPen(look::kMuted);
     painter.drawText(QPointF(right - metrics.horizontalAdvance(title), headerBase), title);
-    painter.fillRect(QRectF(left, headerBase + metrics.descent() + hairline * 2, right - left,
-                            hairline * 2),
-                     look::kNavy);
+    painter.fillRect(
+        QRectF(left, headerBase + metrics.descent() + hairline * 2, right - left, hairline * 2),
+        look::kNavy);
 
     const qreal footerBase = page.height() - MmToDevice(look::kFooterBaselineMm, dpi);
-    painter.fillRect(QRectF(left, footerBase - metrics.ascent() - hairline * 4, right - left, hairline),
-                     look::kRule);
+    painter.fillRect(
+        QRectF(left, footerBase - metrics.ascent() - hairline * 4, right - left, hairline),
+        look::kRule);
     const QString number = QStringLiteral("Page %1 of %2").arg(pageNumber).arg(pageCount);
     painter.drawText(QPointF(right - metrics.horizontalAdvance(number), footerBase), number);
-    painter.drawText(QPointF(left, footerBase), QStringLiteral("Corvanta Inc."));
+    painter.drawText(QPointF(left, footerBase), QString::fromLatin1(look::kFooterText));
     painter.restore();
 }
 
@@ -474,6 +503,9 @@ void KeepHeadingsWithText(QTextDocument& document, qreal pageHeight, qreal botto
         if (textBottom - box.bottom() >= minimumBelow) continue;
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         QTextCursor(block).setBlockFormat(format);
+        // The layout redoes only the changed paragraph's surroundings and leaves frames
+        // further down (tables, listings) where they were; lay out everything again.
+        document.markContentsDirty(0, document.characterCount());
     }
 }
 
@@ -530,11 +562,13 @@ bool Print(QTextDocument& document, const QString& outputPath, const QString& ti
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    g_defaultMessageHandler = qInstallMessageHandler(FilterMessages);
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("mkpdf"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Converts a Markdown document into an A4 PDF."));
+    parser.setApplicationDescription(
+        QStringLiteral("Converts a Markdown document into an A4 PDF."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("input"), QStringLiteral("Markdown file"));
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("PDF file to write"));
@@ -551,7 +585,8 @@ int main(int argc, char* argv[]) {
 
     const QStringList arguments = parser.positionalArguments();
     if (arguments.size() != 2) {
-        Fail(QStringLiteral("usage: mkpdf input.md output.pdf [--title TEXT] [--resource-dir DIR]"));
+        Fail(
+            QStringLiteral("usage: mkpdf input.md output.pdf [--title TEXT] [--resource-dir DIR]"));
         return 2;
     }
     const QString inputPath = arguments.at(0);
@@ -598,7 +633,8 @@ int main(int argc, char* argv[]) {
         MmToDocumentPx(QPageSize(QPageSize::A4).size(QPageSize::Millimeter).width() -
                        look::kMarginLeftMm - look::kMarginRightMm),
         MmToDocumentPx(QPageSize(QPageSize::A4).size(QPageSize::Millimeter).height() -
-                       look::kMarginTopMm - look::kMarginBottomMm) * 0.9);
+                       look::kMarginTopMm - look::kMarginBottomMm) *
+            0.9);
     if (!PlaceImages(document, images, columnPx)) return 1;
 
     QString title = parser.value(titleOption);

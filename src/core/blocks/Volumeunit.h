@@ -37,7 +37,7 @@ class TVolume {
 public:
     explicit TVolume(TConfigDataUnit& image);
 
-    // The quietest audible step; anything above it is muted (so it is 581, not 580).
+    // The muted step: 580 is the quietest level (-127 dB), 581 and above are silence.
     static constexpr int MaxStep() { return 581; }
     static int ClampStep(int step);
     // The volume register of channel k (1..8).

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kMuteRegister = 0x0F;
 const char* const kLime = "#00ff00";
 const char* const kRed = "#ff0000";
 
@@ -211,14 +210,14 @@ void TMainForm::RebuildFileLists() {
 
 void TMainForm::MuteAllChannels() {
     const std::vector<uint8_t> all(5, 0xFF);
-    image_->SetRegister(kMuteRegister, all);
-    image_->SendRegister(kMuteRegister);
+    image_->SetRegister(vqm::kChannelMuteSubaddress, all);
+    image_->SendRegister(vqm::kChannelMuteSubaddress);
 }
 
 void TMainForm::UnmuteAllChannels() {
     const std::vector<uint8_t> none(5, 0x00);
-    image_->SetRegister(kMuteRegister, none);
-    image_->SendRegister(kMuteRegister);
+    image_->SetRegister(vqm::kChannelMuteSubaddress, none);
+    image_->SendRegister(vqm::kChannelMuteSubaddress);
 }
 
 // --- device read-back and state files ---------------------------------------------

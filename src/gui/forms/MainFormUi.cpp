@@ -141,7 +141,7 @@ void MainFormUi::setupUi(QMainWindow* window, const QString& startDirectory) {
 
     MakerLinkLabel = new QLabel(DisplaysuiImage);
     MakerLinkLabel->setObjectName("MakerLinkLabel");
-    MakerLinkLabel->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(kMakerUrl, kMakerName));
+    MakerLinkLabel->setText(QStringLiteral("<a style=\"color:#00ffff;\" href=\"%1\">%2</a>").arg(kMakerUrl, kMakerName));
     MakerLinkLabel->setTextFormat(Qt::RichText);
     MakerLinkLabel->setGeometry(kStageWidth - 130, 4, 126, 18);
     MakerLinkLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
