@@ -63,9 +63,12 @@ TestApp::TestApp(Options options) : options_(std::move(options)) {
     context_.deviceChanges = &deviceChanges;
     context_.createTransport = [this](std::string&) -> std::unique_ptr<vqm::IPMBusTransport> {
         if (options_.link != "sim") return nullptr;
-        auto device = std::make_unique<vqm::SimulatedDevice>(vqm::LoadDeviceDefaults(
-            dir_.filePath("VQM7740.addr").toStdString(),
-            dir_.filePath("VQM7740Init.cfg").toStdString()));
+        vqm::DeviceRegisters registers =
+            vqm::LoadDeviceDefaults(dir_.filePath("VQM7740.addr").toStdString(),
+                                    dir_.filePath("VQM7740Init.cfg").toStdString());
+        for (const auto& [sub, bytes] : options_.resetValues)
+            registers[static_cast<size_t>(sub & 0xFF)] = bytes;
+        auto device = std::make_unique<vqm::SimulatedDevice>(std::move(registers));
         device_ = device.get();
         if (options_.prepareDevice) options_.prepareDevice(*device_);
         return device;

@@ -7,7 +7,7 @@
 //   QCOMPARE(app.Writes(), (QStringList{"0f:ff", "0f:00"}));
 //
 // Options choose the link ("sim", "none"), prepare the simulated device before start-up
-// (fault injection), and leave files out of the start directory. Dialogs are scripted:
+// (fault injection, reset values), and leave files out of the start directory. Dialogs are scripted:
 // push the answers before the action (openAnswers/saveAnswers: a path, or "" to cancel;
 // execActions: what to do with the next modal window). Every modal window shown is
 // recorded in dialogs.shown. The launcher records paths and returns launcher.result.
@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
+#include <map>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,7 +77,27 @@ public:
         std::string link = "sim";  // "sim" or "none"
         std::function<void(vqm::SimulatedDevice&)> prepareDevice;
         QStringList leaveOut;      // data files not copied into the start directory
+        // Registers the device holds from reset on (start-up pulses the reset, so this is
+        // how a test starts with chosen device contents): subaddress -> bytes.
+        std::map<int, std::vector<uint8_t>> resetValues;
     };
+
+    // Shorthands for the usual options.
+    static Options WithDevice(std::function<void(vqm::SimulatedDevice&)> prepare) {
+        Options o;
+        o.prepareDevice = std::move(prepare);
+        return o;
+    }
+    static Options WithLink(std::string link) {
+        Options o;
+        o.link = std::move(link);
+        return o;
+    }
+    static Options Without(const QString& dataFile) {
+        Options o;
+        o.leaveOut << dataFile;
+        return o;
+    }
 
     TestApp();
     explicit TestApp(Options options);

@@ -51,8 +51,7 @@ class StartupTest : public QObject {
 private slots:
     void workingDeviceIsReadBackWhole() {
         // The clock codes are what the chip measures; a reset does not change them.
-        TestApp app(TestApp::Options{
-            "sim", [](vqm::SimulatedDevice& d) { d.SetClockCodes(0, 0); }, {}});
+        TestApp app(TestApp::WithDevice([](vqm::SimulatedDevice& d) { d.SetClockCodes(0, 0); }));
         QCOMPARE(app.Reads(), Range(0x00, 0xFE));
         QCOMPARE(Status(app), QString("OK"));
         QVERIFY(StatusIsLime(app));
@@ -67,8 +66,7 @@ private slots:
     }
 
     void absentAdapterFallsBackToTheDefaultsFile() {
-        TestApp app(TestApp::Options{
-            "sim", [](vqm::SimulatedDevice& d) { d.SetConnectionState(7); }, {}});
+        TestApp app(TestApp::WithDevice([](vqm::SimulatedDevice& d) { d.SetConnectionState(7); }));
         QVERIFY(app.Reads().isEmpty());
         QVERIFY(app.Writes().isEmpty());
         QCOMPARE(Status(app), QString("USB Error"));
@@ -80,7 +78,7 @@ private slots:
     }
 
     void missingComponentReportsItAndStartsAnyway() {
-        TestApp app(TestApp::Options{"none", {}, {}});
+        TestApp app(TestApp::WithLink("none"));
         QCOMPARE(app.App().I2CForm().UsbStatusText(),
                  QString("Unable to Connect to QBX COM Component"));
         QCOMPARE(Status(app), QString("USB Error"));
@@ -88,8 +86,7 @@ private slots:
     }
 
     void silentDeviceShowsOneErrorWindowUntilReset() {
-        TestApp app(TestApp::Options{
-            "sim", [](vqm::SimulatedDevice& d) { d.FailFromTransfer(1); }, {}});
+        TestApp app(TestApp::WithDevice([](vqm::SimulatedDevice& d) { d.FailFromTransfer(1); }));
         QCOMPARE(app.Reads(), QStringList{"00"});  // the first failure ends the read-back
         QCOMPARE(Status(app), QString("I2C Error"));
         auto& errorWindow = app.App().AckErrorDialogForm();
@@ -102,10 +99,61 @@ private slots:
     }
 
     void missingAddressMapIsReported() {
-        TestApp app(TestApp::Options{"sim", {}, {"VQM7740.addr"}});
+        TestApp app(TestApp::Without("VQM7740.addr"));
         QCOMPARE(Message(app), QString("ERROR: Reading File 'VQM7740.addr'"));
         QCOMPARE(app.Find<QLabel>("LabelBiquadUnits")->text(), QString("JAZZ"));
         QCOMPARE(app.Main().Image().GetRegisterSize(0x0F), 0u);
+    }
+
+    void frameControlsHaveTheirNamesCaptionsAndHints() {
+        TestApp app(TestApp::Without("VQM7740.addr"));  // design-time texts stay
+        const std::pair<const char*, const char*> buttons[] = {
+            {"VolumesuiButton", "Volume"},        {"TonesuiButton", "Tone"},
+            {"LoudnesssuiButton", "Loudness"},    {"DRCsuiButton", "Compression"},
+            {"EQsuiButton", "EQ"},                {"ConfigControlsuiButton", "Bank Select"},
+            {"DataClockControlsuiButton", "Data Format"}, {"MixersuiButton", "Mixers"},
+            {"BassMansuiButton", "Bass Manage"},  {"DisplayImagesuiButton", "Block Diagram"},
+            {"REINITsuiButton", "REINIT"},        {"RESETsuiButton", "RESET"},
+            {"ExitsuiButton", "EXIT"},
+        };
+        for (auto [name, caption] : buttons) {
+            auto* b = app.Find<QPushButton>(name);
+            QVERIFY2(b, name);
+            QCOMPARE(b->text(), QString(caption));
+        }
+        QCOMPARE(app.Find<QPushButton>("REINITsuiButton")->toolTip(),
+                 QString("RESET and RESTORE Current Condition."));
+        QCOMPARE(app.Find<QPushButton>("RESETsuiButton")->toolTip(),
+                 QString("RESET without loading parameters."));
+        QCOMPARE(app.Find<QPushButton>("BassMansuiButton")->toolTip(), QString("BASS MANAGEMENT"));
+
+        const std::pair<const char*, const char*> labels[] = {
+            {"LabelFormatType", "I2S"}, {"LabelFormatBits", "16"}, {"LabelFsUnits", "48"},
+            {"AutoDetectStatusLabel", "OFF"}, {"LabelMclkUnits", "256 * fs"},
+            {"LabelBankAutoMan", "AUTO"}, {"LabelBankSelected", "0"}, {"LabelBiquadUnits", "JAZZ"},
+        };
+        for (auto [name, text] : labels) {
+            auto* l = app.Find<QLabel>(name);
+            QVERIFY2(l, name);
+            QCOMPARE(l->text(), QString(text));
+        }
+        const std::pair<const char*, const char*> actions[] = {
+            {"ConfigFileL", "Ctrl+Alt+L"}, {"ConfigFileS", "Ctrl+Alt+S"}, {"exit", "Ctrl+Alt+X"},
+            {"SelectDeBugGUI", "Ctrl+Alt+R"}, {"SelectAbout", "Ctrl+Alt+B"},
+            {"UsersGuide", "Ctrl+Alt+U"}, {"SelectDataLogger", ""},
+            {"AutomaticFsDetection", ""}, {"ConfigCompare", ""},
+        };
+        for (auto [name, keys] : actions) {
+            auto* a = app.Find<QAction>(name);
+            QVERIFY2(a, name);
+            QCOMPARE(a->shortcut(), QKeySequence(keys));
+        }
+        for (const char* name : {"suiMainMenu1", "MainTVPanel", "PanelVolumeDisplay",
+                                 "PanelDVDDisplay", "MainMasterUpDown", "HelpfulCommentsLabel",
+                                 "LabelStatusUnits"})
+            QVERIFY2(app.Find<QWidget>(name), name);
+        QVERIFY(app.Main().windowTitle().contains("Corvanta Inc."));
+        QVERIFY(app.Main().windowTitle().contains("VQM7740"));
     }
 
     void navigationShowsOnePanelAndTheStartPictureNeverReturns() {

@@ -28,7 +28,7 @@ Application::Application(AppContext& context) : context_(context) {
     }
     i2cForm_->SetNotificationNote(notes.join('\n'));
 
-    ackErrorForm_ = std::make_unique<TACK_ErrorDialogForm>();
+    ackErrorForm_ = std::make_unique<TACK_ErrorDialogForm>(mainForm_.get());
     i2cForm_->SetErrorWindow(ackErrorForm_.get());
 
     workingForm_ = std::make_unique<TWorkingForm>();

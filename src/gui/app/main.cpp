@@ -12,6 +12,7 @@
 #include "app/QtSeams.h"
 #include "app/Style.h"
 #include "app/Texts.h"
+#include "link/AckErrorDialog.h"
 #include "link/TransportFactory.h"
 #include "link/UdevWatcher.h"
 
@@ -42,6 +43,9 @@ int main(int argc, char* argv[]) {
 
         Application application(context);
         application.MainForm().show();
+        // A failure during start-up showed the error window before the main window existed
+        // on screen; keep it in front.
+        if (application.AckErrorDialogForm().isVisible()) application.AckErrorDialogForm().raise();
         return qapp.exec();
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, kAppTitle, QString::fromUtf8(e.what()));

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -36,6 +37,7 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setGeometry(x, y, w, h);
+    button->setProperty("panelButton", parent->objectName() == QLatin1String("MainTVPanel"));
     if (!hint.isEmpty()) button->setToolTip(hint);
     return button;
 }
@@ -100,7 +102,7 @@ void MainFormUi::setupUi(QMainWindow* window, const QString& startDirectory) {
     MainTVPanel->setGeometry(0, 0, kClientWidth, 400);
     MakeLabel(MainTVPanel, "WorkAreaTitle", kAppTitle, kStageX, 6, kStageWidth, 22);
 
-    const int bw = 92, bh = 32;
+    const int bw = 96, bh = 32;
     const int leftX = 8, rightX = kClientWidth - bw - 8;
     auto y = [](int i) { return kStageY + 8 + i * 68; };
     VolumesuiButton = MakeButton(MainTVPanel, "VolumesuiButton", "Volume", leftX, y(0), bw, bh);
@@ -136,13 +138,16 @@ void MainFormUi::setupUi(QMainWindow* window, const QString& startDirectory) {
     GUILogicMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     GUILogicMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     GUILogicMemo->setPlainText(kLogicRules.join('\n'));
-    GUILogicMemo->setGeometry(40, 30, kStageWidth - 80, kStageHeight - 60);
+    GUILogicMemo->setGeometry(8, 26, kStageWidth - 16, kStageHeight - 34);
     GUILogicMemo->hide();
 
     MakerLinkLabel = new QLabel(DisplaysuiImage);
     MakerLinkLabel->setObjectName("MakerLinkLabel");
-    MakerLinkLabel->setText(QStringLiteral("<a style=\"color:#00ffff;\" href=\"%1\">%2</a>").arg(kMakerUrl, kMakerName));
+    MakerLinkLabel->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(kMakerUrl, kMakerName));
     MakerLinkLabel->setTextFormat(Qt::RichText);
+    QPalette linkPalette = MakerLinkLabel->palette();
+    linkPalette.setColor(QPalette::Link, QColor(0x00, 0xff, 0xff));
+    MakerLinkLabel->setPalette(linkPalette);
     MakerLinkLabel->setGeometry(kStageWidth - 130, 4, 126, 18);
     MakerLinkLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
