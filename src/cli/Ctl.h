@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vqm {
+class IPMBusTransport;
+}
+
+namespace vqmctl {
+
+// What the process exits with; scripts rely on these.
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitDevice = 1,     // the device failed; the link's error text is on standard error
+    kExitUsage = 2,      // bad usage or a file that cannot be read or written
+    kExitDifferent = 3,  // verify or diff found differences
+};
+
+struct Environment {
+    std::string linkSetting;  // VQM7740_LINK, used when --link is not given
+    // Builds the adapter for a link setting and data directory. Tests pass their own to
+    // keep hold of a simulated device; null means the production factory.
+    std::function<std::unique_ptr<vqm::IPMBusTransport>(const std::string& link,
+                                                        const std::string& dir)>
+        createTransport;
+};
+
+// Runs one command line (without the program name). Several commands run in order in one
+// session, so state on the simulated device lasts for the run.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        const Environment& env);
+
+std::string HelpText();
+
+}  // namespace vqmctl

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <ostream>
+
+#include "link/IPMBusTransport.h"
+
+namespace vqmctl {
+
+// Passes every call on to the real adapter and prints each transfer: direction, 7-bit
+// address, subaddress, bytes and status.
+class TracingTransport : public vqm::IPMBusTransport {
+public:
+    TracingTransport(std::unique_ptr<vqm::IPMBusTransport> inner, std::ostream& out);
+
+    vqm::HResult GetConnectionState(int32_t& state) override;
+    vqm::HResult ResetPulse(std::string& text) override;
+    vqm::HResult I2CWrite(uint8_t addr7, uint8_t sub, int32_t count,
+                          const std::vector<uint8_t>& bytes, int32_t& status) override;
+    vqm::HResult I2CRead(uint8_t addr7, uint8_t sub, int32_t count, std::vector<uint8_t>& bytes,
+                         int32_t& status) override;
+    std::string Description() const override { return inner_->Description(); }
+
+private:
+    void Print(char direction, uint8_t addr7, uint8_t sub, const std::vector<uint8_t>& bytes,
+               int32_t status, vqm::HResult hr);
+
+    std::unique_ptr<vqm::IPMBusTransport> inner_;
+    std::ostream& out_;
+};
+
+}  // namespace vqmctl

@@ -1,0 +1,224 @@
+// The command-line companion on the simulated device: each command, its output, and
+// exit statuses that tell success from failure.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "Ctl.h"
+#include "TestSupport.h"
+#include "link/SimulatedDevice.h"
+#include "regimage/DeviceDefaults.h"
+
+namespace {
+
+// Hands the tool a device the test keeps, so the trace can be read after the run.
+class Borrowed : public vqm::IPMBusTransport {
+public:
+    explicit Borrowed(vqm::SimulatedDevice& d) : d_(d) {}
+    vqm::HResult GetConnectionState(int32_t& s) override { return d_.GetConnectionState(s); }
+    vqm::HResult ResetPulse(std::string& t) override { return d_.ResetPulse(t); }
+    vqm::HResult I2CWrite(uint8_t a, uint8_t s, int32_t n, const std::vector<uint8_t>& b,
+                          int32_t& st) override {
+        return d_.I2CWrite(a, s, n, b, st);
+    }
+    vqm::HResult I2CRead(uint8_t a, uint8_t s, int32_t n, std::vector<uint8_t>& b,
+                         int32_t& st) override {
+        return d_.I2CRead(a, s, n, b, st);
+    }
+    std::string Description() const override { return d_.Description(); }
+
+private:
+    vqm::SimulatedDevice& d_;
+};
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+class CtlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* f : {"VQM7740.addr", "VQM7740Init.cfg"})
+            std::filesystem::copy_file(std::string(VQM_DATA_DIR) + "/" + f, dir.File(f));
+    }
+
+    // Runs with a simulated device prepared by `prepare` (after its reset values).
+    Result Run(std::vector<std::string> args,
+               std::function<void(vqm::SimulatedDevice&)> prepare = nullptr) {
+        vqmctl::Environment env;
+        env.createTransport = [&](const std::string& link, const std::string&)
+            -> std::unique_ptr<vqm::IPMBusTransport> {
+            if (link == "none") return nullptr;
+            owned = std::make_unique<vqm::SimulatedDevice>(vqm::LoadDeviceDefaults(
+                dir.File("VQM7740.addr"), dir.File("VQM7740Init.cfg")));
+            device = owned.get();
+            if (prepare) prepare(*owned);
+            return std::make_unique<Borrowed>(*owned);
+        };
+        args.insert(args.begin(), {"--dir", dir.Path(), "--link", "sim"});
+        std::ostringstream out, err;
+        int code = vqmctl::Run(args, out, err, env);
+        return {code, out.str(), err.str()};
+    }
+
+    std::vector<std::string> WrittenSubaddresses() const {
+        std::vector<std::string> subs;
+        for (const auto& e : device->Trace()) {
+            if (e.op != vqm::TraceEntry::Op::Write) continue;
+            char b[4];
+            std::snprintf(b, sizeof b, "%02x", e.subaddress);
+            subs.push_back(b);
+        }
+        return subs;
+    }
+
+    vqmtest::TempDir dir;
+    std::unique_ptr<vqm::SimulatedDevice> owned;
+    vqm::SimulatedDevice* device = nullptr;
+};
+
+TEST_F(CtlTest, ReadWriteAndStateLastForTheRun) {
+    Result r = Run({"read", "0xd9", "write", "d9", "00", "00", "00", "40", "read", "D9"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "00 00 00 48\n00 00 00 40\n");
+    EXPECT_EQ(device->Register(0xD9), vqmtest::Bytes("00 00 00 40"));
+}
+
+TEST_F(CtlTest, UsageErrorsStopBeforeAnyTransfer) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"write", "d9", "00", "read", "0x41"},  // wrong byte count: nothing written or read after
+        {"read"},
+        {"read", "0x1ff"},
+        {"frobnicate"},
+        {"convert", "hex", "00", "01"},
+        {"load", "missing.cfg"},
+    };
+    for (const auto& args : cases) {
+        device = nullptr;
+        Result r = Run(args);
+        EXPECT_EQ(r.code, vqmctl::kExitUsage) << args[0] << ": " << r.err;
+        EXPECT_FALSE(r.err.empty());
+        if (device) {
+            for (const auto& e : device->Trace()) EXPECT_NE(e.op, vqm::TraceEntry::Op::Write);
+        }
+    }
+}
+
+TEST_F(CtlTest, DeviceFailureIsExitOneWithTheLinkText) {
+    Result absent = Run({"read", "0x41"}, [](vqm::SimulatedDevice& d) { d.SetConnectionState(7); });
+    EXPECT_EQ(absent.code, vqmctl::kExitDevice);
+    EXPECT_NE(absent.err.find("USB error at subaddress 0x41"), std::string::npos) << absent.err;
+
+    Result silent = Run({"read", "0x41"}, [](vqm::SimulatedDevice& d) { d.FailFromTransfer(1); });
+    EXPECT_EQ(silent.code, vqmctl::kExitDevice);
+    EXPECT_NE(silent.err.find("I2C Error at subaddress 0x41"), std::string::npos);
+}
+
+TEST_F(CtlTest, LoadStopsAtTheFirstFailureAndNamesWhatWasSent) {
+    vqmtest::WriteFile(dir.File("a.cfg"),
+                       "X0e 03 \r\nXd9 00 00 00 50 \r\nXd1 00 00 00 51 \r\nXd2 00 00 00 52 \r\n");
+    // Transfer 1 mutes, 2 and 3 are the first records, 4 fails.
+    Result r = Run({"load", dir.File("a.cfg")}, [](vqm::SimulatedDevice& d) { d.FailFromTransfer(4); });
+    EXPECT_EQ(r.code, vqmctl::kExitDevice);
+    EXPECT_NE(r.err.find("I2C Error at subaddress 0xd1"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("2 record(s) sent before: 0x0e 0xd9"), std::string::npos) << r.err;
+
+    Result ok = Run({"load", dir.File("a.cfg")});
+    EXPECT_EQ(ok.code, 0) << ok.err;
+    EXPECT_EQ(WrittenSubaddresses(), (std::vector<std::string>{"0f", "0e", "d9", "d1", "d2", "0f"}));
+    Run({"--no-mute", "load", dir.File("a.cfg")});
+    EXPECT_EQ(WrittenSubaddresses(), (std::vector<std::string>{"0e", "d9", "d1", "d2"}));
+}
+
+TEST_F(CtlTest, LoadChannelUsesTheBase) {
+    std::string record = "Q1";
+    for (int i = 0; i < 20; ++i) record += i == 1 ? " 80" : " 00";
+    vqmtest::WriteFile(dir.File("ch3.eq"), record + "\r\n");
+    Result r = Run({"load-channel", dir.File("ch3.eq"), "14", "read", "0x5f"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1, 11), "00 80 00 00");
+}
+
+TEST_F(CtlTest, VerifyFindsARegisterChangedBehindTheToolsBack) {
+    Result same = Run({"verify", dir.File("VQM7740Init.cfg")});
+    EXPECT_EQ(same.code, 0) << same.err;
+    Result changed = Run({"verify", dir.File("VQM7740Init.cfg")}, [](vqm::SimulatedDevice& d) {
+        d.SetRegisterBytes(0xD9, {0, 0, 0, 0x10});
+    });
+    EXPECT_EQ(changed.code, vqmctl::kExitDifferent);
+    EXPECT_NE(changed.out.find("0xd9 !Master volume: file 00 00 00 48, device 00 00 00 10"),
+              std::string::npos)
+        << changed.out;
+}
+
+TEST_F(CtlTest, DiffTwoFilesOrAFileAndTheChip) {
+    vqmtest::WriteFile(dir.File("a.cfg"), "X0e 03\nXd9 00 00 00 50\n");
+    vqmtest::WriteFile(dir.File("b.cfg"), "X0e 03\nXd9 00 00 00 51\nX0f ff\n");
+    Result r = Run({"diff", dir.File("a.cfg"), dir.File("b.cfg")});
+    EXPECT_EQ(r.code, vqmctl::kExitDifferent);
+    EXPECT_NE(r.out.find("0x0f !Channel mutes"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("only in " + dir.File("b.cfg")), std::string::npos);
+    EXPECT_NE(r.out.find("00 00 00 50, " + dir.File("b.cfg") + " 00 00 00 51"), std::string::npos);
+    EXPECT_EQ(r.out.find("0x0e"), std::string::npos);
+
+    EXPECT_EQ(Run({"diff", dir.File("VQM7740Init.cfg"), "live"}).code, 0);
+    EXPECT_EQ(Run({"diff", "live", dir.File("a.cfg")}).code, vqmctl::kExitDifferent);
+}
+
+TEST_F(CtlTest, SaveAndDumpRefuseToReplaceWithoutForce) {
+    std::string file = dir.File("state.cfg");
+    vqmtest::WriteFile(file, "precious");
+    EXPECT_EQ(Run({"save", file}).code, vqmctl::kExitUsage);
+    EXPECT_EQ(vqmtest::ReadFile(file), "precious");
+    EXPECT_EQ(Run({"dump", "0e", "0f", file}).code, vqmctl::kExitUsage);
+    EXPECT_EQ(vqmtest::ReadFile(file), "precious");
+
+    EXPECT_EQ(Run({"--force", "dump", "0e", "0f", file}).code, 0);
+    EXPECT_EQ(vqmtest::ReadFile(file).substr(0, 9), "!Serial d");
+    EXPECT_NE(vqmtest::ReadFile(file).find("X0e 05 \r\n"), std::string::npos);
+    EXPECT_EQ(Run({"--force", "save", file, "verify", file}).code, 0);
+    EXPECT_EQ(vqmtest::ReadFile(file).find("X00 "), std::string::npos);  // not a saved register
+}
+
+TEST_F(CtlTest, ConvertFollowsTheNumberFormatRules) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"5.23", "1"}, "00 80 00 00"},
+        {{"5.23", "-0.1"}, "ff f3 33 34"},
+        {{"5.23", "1e300"}, "07 ff ff ff"},
+        {{"5.23", "0.0000001"}, "00 00 00 00"},
+        {{"5.23", "1.5xyz"}, "00 c0 00 00"},
+        {{"25.23", "-20"}, "ff ff ff ff f6 00 00 00"},
+        {{"hex", "07", "ff", "ff", "ff"}, "16.00000000"},
+        {{"hex", "10", "80", "00", "00"}, "1.00000000"},
+        {{"hex", "00", "00", "7f", "ff", "ff", "ff", "ff", "ff"}, "16777216.00000000"},
+        {{"db", "00", "00", "00", "00"}, "Negative Infinity"},
+        {{"db", "07", "ff", "ff", "ff"}, "24.08239965"},
+        {{"linear", "6"}, "1.99526231496888"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"convert"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Run(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, std::string(c.expected) + "\n") << c.args[0] << " " << c.args[1];
+    }
+}
+
+TEST_F(CtlTest, JsonAndTraceOutput) {
+    Result r = Run({"--json", "--trace", "read", "0e"});
+    EXPECT_EQ(r.out,
+              "{\"command\":\"read\",\"subaddress\":\"0x0e\",\"name\":\"!Serial data format\","
+              "\"bytes\":\"05\"}\n");
+    EXPECT_NE(r.err.find("R addr=0x1b sub=0x0e [05] status=0"), std::string::npos) << r.err;
+}
+
+}  // namespace
