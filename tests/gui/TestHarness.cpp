@@ -13,9 +13,12 @@
 #include "link/I2cunit.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/DeviceDefaults.h"
+#include "tools/Commandline.h"
+#include "tools/Configcompare.h"
 
 bool ScriptedDialogs::ExecuteOpen(QWidget*, FileDialogState& state) {
     openRequests.push_back(state);
+    if (whileShown) whileShown();
     QString answer = openAnswers.empty() ? QString() : openAnswers.front();
     if (!openAnswers.empty()) openAnswers.pop_front();
     if (answer.isEmpty()) return false;
@@ -25,6 +28,7 @@ bool ScriptedDialogs::ExecuteOpen(QWidget*, FileDialogState& state) {
 
 bool ScriptedDialogs::ExecuteSave(QWidget*, FileDialogState& state) {
     saveRequests.push_back(state);
+    if (whileShown) whileShown();
     QString answer = saveAnswers.empty() ? QString() : saveAnswers.front();
     if (!saveAnswers.empty()) saveAnswers.pop_front();
     if (answer.isEmpty()) return false;
@@ -43,6 +47,7 @@ int ScriptedDialogs::Exec(QDialog& dialog) {
         s.text = texts.join('\n');
     }
     shown.push_back(s);
+    if (whileShown) whileShown();
     if (execActions.empty()) return QDialog::Rejected;
     auto action = execActions.front();
     execActions.pop_front();
@@ -90,7 +95,8 @@ vqm::SimulatedDevice& TestApp::Device() {
 
 QObject* TestApp::FindObject(const QString& name) const {
     for (QWidget* top : QList<QWidget*>{&app_->MainForm(), &app_->I2CForm(),
-                                        &app_->AckErrorDialogForm()}) {
+                                        &app_->AckErrorDialogForm(), &app_->CommandLineForm(),
+                                        &app_->ConfigCompareForm()}) {
         if (top->objectName() == name) return top;
         if (QObject* o = top->findChild<QObject*>(name)) return o;
     }

@@ -47,6 +47,9 @@ public:
     std::deque<QString> openAnswers;
     std::deque<QString> saveAnswers;
     std::deque<std::function<int(QDialog&)>> execActions;  // none left: the window is closed
+    // Runs each time a file dialog or modal window comes up, before it answers: the time
+    // the user spends in it, for tests that let something happen meanwhile.
+    std::function<void()> whileShown;
     std::vector<FileDialogState> openRequests;
     std::vector<FileDialogState> saveRequests;
     std::vector<Shown> shown;

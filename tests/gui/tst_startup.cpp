@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -13,6 +14,7 @@
 #include "TestHarness.h"
 #include "app/Application.h"
 #include "app/Mainunit.h"
+#include "forms/MainFormUi.h"
 #include "link/AckErrorDialog.h"
 #include "link/I2cLink.h"
 #include "link/I2cunit.h"
@@ -52,7 +54,8 @@ private slots:
     void workingDeviceIsReadBackWhole() {
         // The clock codes are what the chip measures; a reset does not change them.
         TestApp app(TestApp::WithDevice([](vqm::SimulatedDevice& d) { d.SetClockCodes(0, 0); }));
-        QCOMPARE(app.Reads(), Range(0x00, 0xFE));
+        // The whole read-back, then the control refresh's look at the clock register.
+        QCOMPARE(app.Reads(), Range(0x00, 0xFE) + QStringList{"00"});
         QCOMPARE(Status(app), QString("OK"));
         QVERIFY(StatusIsLime(app));
         QVERIFY(!app.App().AckErrorDialogForm().isVisible());
@@ -127,16 +130,25 @@ private slots:
                  QString("RESET without loading parameters."));
         QCOMPARE(app.Find<QPushButton>("BassMansuiButton")->toolTip(), QString("BASS MANAGEMENT"));
 
+        // The start-up refresh shows the clocks and the format whatever the address map
+        // gave, so the design-time texts are those of a window that was never refreshed.
+        QMainWindow unrefreshed;
+        MainFormUi ui;
+        ui.setupUi(&unrefreshed, app.Dir());
         const std::pair<const char*, const char*> labels[] = {
             {"LabelFormatType", "I2S"}, {"LabelFormatBits", "16"}, {"LabelFsUnits", "48"},
             {"AutoDetectStatusLabel", "OFF"}, {"LabelMclkUnits", "256 * fs"},
             {"LabelBankAutoMan", "AUTO"}, {"LabelBankSelected", "0"}, {"LabelBiquadUnits", "JAZZ"},
         };
         for (auto [name, text] : labels) {
-            auto* l = app.Find<QLabel>(name);
+            auto* l = unrefreshed.findChild<QLabel*>(name);
             QVERIFY2(l, name);
             QCOMPARE(l->text(), QString(text));
         }
+        for (const char* untouched : {"AutoDetectStatusLabel", "LabelBankAutoMan",
+                                      "LabelBankSelected", "LabelBiquadUnits"})
+            QCOMPARE(app.Find<QLabel>(untouched)->text(),
+                     unrefreshed.findChild<QLabel*>(untouched)->text());
         const std::pair<const char*, const char*> actions[] = {
             {"ConfigFileL", "Ctrl+Alt+L"}, {"ConfigFileS", "Ctrl+Alt+S"}, {"exit", "Ctrl+Alt+X"},
             {"SelectDeBugGUI", "Ctrl+Alt+R"}, {"SelectAbout", "Ctrl+Alt+B"},
@@ -257,7 +269,8 @@ private slots:
         app.Device().SetRegisterBytes(0x0E, {0x02});
         app.ClearTrace();
         app.Find<QPushButton>("RESETsuiButton")->click();
-        QCOMPARE(app.Reads(), Range(0x00, 0xFE));
+        // The whole read-back, then the control refresh's look at the clock register.
+        QCOMPARE(app.Reads(), Range(0x00, 0xFE) + QStringList{"00"});
         QCOMPARE(Status(app), QString("OK"));
         QVERIFY(StatusIsLime(app));
         // The reset pulse restored the device, and the image follows the device.
@@ -282,7 +295,8 @@ private slots:
         for (int s = 0; s < 256; ++s)
             if (vqm::TConfigDataUnit::IsSavedRegister(s)) expected << QString::asprintf("%02x", s);
         QCOMPARE(subs.mid(0, expected.size()), expected);
-        QVERIFY(app.Reads().isEmpty());
+        // Nothing read back but the clock register the control refresh looks at.
+        QCOMPARE(app.Reads(), QStringList{"00"});
         QCOMPARE(app.Device().Register(0xD9), (std::vector<uint8_t>{0, 0, 0, 0x10}));
     }
 

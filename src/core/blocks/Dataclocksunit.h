@@ -87,6 +87,8 @@ class TDataClocks {
 public:
     // link may be null: the device is then never read and the image is decoded as it is.
     TDataClocks(TConfigDataUnit& image, const I2cLink* link);
+    // The block objects come into being before the link does; it is handed over here.
+    void SetLink(const I2cLink* link) { link_ = link; }
 
     // Refreshes register 0x00 from the device while the link is ok, then decodes the
     // image's rate and sets the high-rate flag from it.

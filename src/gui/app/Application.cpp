@@ -7,6 +7,8 @@
 #include "link/IPMBusTransport.h"
 #include "link/Workingunit.h"
 #include "regimage/Fileexistsunit.h"
+#include "tools/Commandline.h"
+#include "tools/Configcompare.h"
 
 Application::Application(AppContext& context) : context_(context) {
     mainForm_ = std::make_unique<TMainForm>(context_);
@@ -32,7 +34,11 @@ Application::Application(AppContext& context) : context_(context) {
     i2cForm_->SetErrorWindow(ackErrorForm_.get());
 
     workingForm_ = std::make_unique<TWorkingForm>();
+    // Holds the device address, so it exists before the first device contact below.
+    commandLineForm_ = std::make_unique<TCommandLineForm>(*mainForm_);
     initForm_ = std::make_unique<TInitForm>(*mainForm_, *workingForm_);
+    configCompareForm_ = std::make_unique<TConfigCompareForm>(*mainForm_);
+    mainForm_->AttachToolWindows(commandLineForm_.get(), configCompareForm_.get());
 
     fileExistsForm_ = std::make_unique<TFileExistsForm>(*context_.dialogs, mainForm_.get());
     mainForm_->AttachFileExistsForm(fileExistsForm_.get());
@@ -41,7 +47,9 @@ Application::Application(AppContext& context) : context_(context) {
 Application::~Application() {
     // Windows owned by the main window's children go first; the main window last.
     fileExistsForm_.reset();
+    configCompareForm_.reset();
     initForm_.reset();
+    commandLineForm_.reset();
     workingForm_.reset();
     ackErrorForm_.reset();
     i2cForm_.reset();

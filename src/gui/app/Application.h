@@ -8,7 +8,9 @@ class TMainForm;
 class TI2CForm;
 class TACK_ErrorDialogForm;
 class TWorkingForm;
+class TCommandLineForm;
 class TInitForm;
+class TConfigCompareForm;
 class TFileExistsForm;
 
 // The application's windows, created in their fixed order (the first device contact
@@ -22,6 +24,8 @@ public:
     TI2CForm& I2CForm() { return *i2cForm_; }
     TACK_ErrorDialogForm& AckErrorDialogForm() { return *ackErrorForm_; }
     TWorkingForm& WorkingForm() { return *workingForm_; }
+    TCommandLineForm& CommandLineForm() { return *commandLineForm_; }
+    TConfigCompareForm& ConfigCompareForm() { return *configCompareForm_; }
     TFileExistsForm& FileExistsForm() { return *fileExistsForm_; }
 
 private:
@@ -30,6 +34,8 @@ private:
     std::unique_ptr<TI2CForm> i2cForm_;
     std::unique_ptr<TACK_ErrorDialogForm> ackErrorForm_;
     std::unique_ptr<TWorkingForm> workingForm_;
+    std::unique_ptr<TCommandLineForm> commandLineForm_;
     std::unique_ptr<TInitForm> initForm_;
+    std::unique_ptr<TConfigCompareForm> configCompareForm_;
     std::unique_ptr<TFileExistsForm> fileExistsForm_;
 };

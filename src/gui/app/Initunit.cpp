@@ -11,5 +11,6 @@ TInitForm::TInitForm(TMainForm& mainForm, TWorkingForm& working) : QWidget(nullp
     mainForm.RefreshFromDevice();
     mainForm.RefreshControlsFromImage();
     working.close();
-    mainForm.MakeStartDirectoryCurrent();
+    // The poll set-up: the start directory again, and the timer only if detection is on.
+    mainForm.ResumeFsPoll();
 }

@@ -6,20 +6,30 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/Texts.h"
 #include "blocks/Volumeunit.h"
 #include "blocks/VolumePanel.h"
+#include "blocks/BankSelectPanel.h"
+#include "blocks/Configcontrolunit.h"
+#include "blocks/DataFormatPanel.h"
+#include "blocks/Dataclocksunit.h"
+#include "blocks/TonePanel.h"
+#include "blocks/Toneunit.h"
 #include "forms/MainFormUi.h"
 #include "link/Datalog.h"
 #include "link/I2cLink.h"
 #include "link/I2cunit.h"
+#include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/Fileexistsunit.h"
+#include "tools/SimulatedDeviceForm.h"
 #include "widgets/PictureWidget.h"
 #include "widgets/UpDown.h"
 
@@ -27,6 +37,11 @@ namespace {
 
 const char* const kLime = "#00ff00";
 const char* const kRed = "#ff0000";
+
+// Sample-rate polls after the first one of the run.
+constexpr int kFsPollInterval = 5000;
+const char* const kDetectionOn = "ON";
+const char* const kDetectionOff = "OFF";
 
 // Loads and saves must never take the program down; whatever goes wrong inside them is
 // dropped and the refreshes that follow still run.
@@ -56,6 +71,9 @@ TMainForm::TMainForm(AppContext& context)
     ui_->setupUi(this, startDirectory_);
     CreateBlockObjects();
     volumePanel_ = new VolumePanel(*this, ui_->Stage);
+    dataFormatPanel_ = new DataFormatPanel(*this, ui_->PanelClockControl);
+    bankSelectPanel_ = new BankSelectPanel(*this, ui_->PanelConfigControl);
+    tonePanel_ = new TonePanel(*this, ui_->PanelTone);
     ConnectFrame();
 
     if (image_->LoadAddressMap(StartPath(kAddressMapFile).toStdString())) {
@@ -69,13 +87,20 @@ TMainForm::~TMainForm() {
     // The data log closes its file on destruction; the rest goes in creation order.
     image_.reset();
     volume_.reset();
+    configControl_.reset();
+    dataClocks_.reset();
     dataLog_.reset();
 }
 
 void TMainForm::CreateBlockObjects() {
     image_ = std::make_unique<vqm::TConfigDataUnit>(nullptr);
     volume_ = std::make_unique<vqm::TVolume>(*image_);
+    configControl_ = std::make_unique<vqm::TConfigControl>(*image_);
+    // The link comes later (AttachLinkForm); until then the clock register is decoded as
+    // the image holds it.
+    dataClocks_ = std::make_unique<vqm::TDataClocks>(*image_, nullptr);
     dataLog_ = std::make_unique<vqm::TDataLog>(startDirectory_.toStdString());
+    tone_ = std::make_unique<vqm::TTone>(*image_);
 }
 
 void TMainForm::ConnectFrame() {
@@ -87,10 +112,13 @@ void TMainForm::ConnectFrame() {
     connect(ui.SelectDeBugGUI, &QAction::triggered, this, &TMainForm::SelectDeBugGUIClick);
     connect(ui.SelectAbout, &QAction::triggered, this, &TMainForm::SelectAboutClick);
     connect(ui.UsersGuide, &QAction::triggered, this, &TMainForm::Au);
-    // Their windows arrive with later work.
-    ui.SelectDeBugGUI->setEnabled(false);
-    ui.AutomaticFsDetection->setEnabled(false);
-    ui.ConfigCompare->setEnabled(false);
+    connect(ui.ConfigCompare, &QAction::triggered, this, &TMainForm::ConfigCompareClick);
+    ui.AutomaticFsDetection->setCheckable(true);
+    connect(ui.AutomaticFsDetection, &QAction::triggered, this,
+            &TMainForm::AutomaticFsDetectionClick);
+    connect(ui.FsPollTimer, &QTimer::timeout, this, &TMainForm::FsPollTimerTimer);
+    connect(ui.ToggleFsHiddenButton, &QPushButton::clicked, this,
+            &TMainForm::ToggleFsHiddenButtonClick);
 
     connect(ui.RESETsuiButton, &QPushButton::clicked, this, &TMainForm::RESETsuiButtonClick);
     connect(ui.REINITsuiButton, &QPushButton::clicked, this, &TMainForm::REINITsuiButtonClick);
@@ -145,6 +173,13 @@ vqm::I2cLink* TMainForm::Link() const { return linkForm_ ? &linkForm_->Link() : 
 void TMainForm::AttachLinkForm(TI2CForm* form) {
     linkForm_ = form;
     image_->SetLink(Link());
+    dataClocks_->SetLink(Link());
+    // Without hardware the engineer plays the chip's part: its clock, the plug, silence.
+    if (Link() && dynamic_cast<vqm::SimulatedDevice*>(Link()->Transport())) {
+        QAction* item = ui_->ToolsMenu->addAction("Simulated Device...");
+        item->setObjectName("SimulatedDeviceMenuItem");
+        connect(item, &QAction::triggered, this, &TMainForm::SimulatedDeviceClick);
+    }
     if (Link()) {
         setWindowTitle(windowTitle() + QStringLiteral("   [%1]").arg(
                                            QString::fromStdString(Link()->Description())));
@@ -180,6 +215,8 @@ void TMainForm::UpdateStatusDisplay() {
 void TMainForm::ShowHelpfulComment(const QString& text) { ui_->HelpfulCommentsLabel->setText(text); }
 
 void TMainForm::ShowInitialDisplay() {
+    dataFormatPanel_->ShowSelectedFormat();
+    bankSelectPanel_->ShowSelectedMode();
     ui_->LabelBiquadUnits->setText("NONE");
     SetStatus(kTextStatusOk, true);
     ui_->LabelVolumeUnits->setText("00.0 dB");
@@ -189,6 +226,13 @@ void TMainForm::ShowInitialDisplay() {
 
 void TMainForm::RefreshControlsFromImage() {
     volumePanel_->RefreshFromImage();
+    tonePanel_->RefreshFromImage();
+    // Loudness and compression steps go here, then the clocks and formats: the EQ channel
+    // list under its rate rule (with the flag of the last decoding), then Fs, Mclk, the
+    // format and the channel count.
+    eqChannelList_.Refresh(configControl_->IsEightChannel(), dataClocks_->IsHighRate());
+    dataFormatPanel_->RefreshFromImage();
+    // The output-mapping step goes here.
     if (!firstRefreshDone_) {
         firstRefreshDone_ = true;
         RebuildFileLists();
@@ -197,7 +241,18 @@ void TMainForm::RefreshControlsFromImage() {
 }
 
 void TMainForm::RefreshChannelMode() {
-    // Each block adds its relabelling here as its panel is built.
+    // One ordered pass over the panels for the sample rate and the channel count; each
+    // block's step joins it where it stands below. The rate is read first because every
+    // later step lays out for it.
+    dataFormatPanel_->ShowSampleRate();
+    const bool high = dataClocks_->IsHighRate();
+    dataFormatPanel_->ApplyChannelCount(high);
+    const bool eight = configControl_->IsEightChannel();
+    volumePanel_->SetChannelMode(eight, high);
+    tonePanel_->SetChannelMode(eight, high);
+    drcChannelList_.Refresh(eight, high);
+    eqChannelList_.Refresh(eight, high);
+    // The input-mixer and bass-management steps follow here.
 }
 
 void TMainForm::RefreshMixerButtons() {
@@ -335,7 +390,20 @@ void TMainForm::SelectDataLoggerClick() {
     ShowHelpfulComment(QString::fromStdString(dataLog_->ToggleLog()));
 }
 
-void TMainForm::SelectDeBugGUIClick() {}
+namespace {
+
+void ShowInFront(QWidget* window) {
+    if (!window) return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace
+
+void TMainForm::SelectDeBugGUIClick() { ShowInFront(registerWindow_); }
+
+void TMainForm::ConfigCompareClick() { ShowInFront(compareWindow_); }
 
 void TMainForm::SelectAboutClick() {
     QMessageBox box(this);
@@ -355,6 +423,56 @@ void TMainForm::Au() {
 
 void TMainForm::DeviceChangeHook() {
     if (Link()) Link()->DeviceChanged();
+}
+
+void TMainForm::SimulatedDeviceClick() {
+    auto* device = Link() ? dynamic_cast<vqm::SimulatedDevice*>(Link()->Transport()) : nullptr;
+    if (!device) return;
+    if (!simulatedDeviceForm_) simulatedDeviceForm_ = new SimulatedDeviceForm(*this, *device);
+    simulatedDeviceForm_->show();
+    simulatedDeviceForm_->raise();
+    simulatedDeviceForm_->activateWindow();
+}
+
+// --- sample-rate detection ------------------------------------------------------------
+
+QTimer* TMainForm::FsPollTimer() const { return ui_->FsPollTimer; }
+
+void TMainForm::AutomaticFsDetectionClick() {
+    autoFsDetection_ = !autoFsDetection_;
+    ui_->AutomaticFsDetection->setChecked(autoFsDetection_);
+    ui_->AutoDetectStatusLabel->setText(autoFsDetection_ ? kDetectionOn : kDetectionOff);
+    if (autoFsDetection_)
+        ui_->FsPollTimer->start();
+    else
+        ui_->FsPollTimer->stop();
+}
+
+void TMainForm::SuspendFsPoll() { ui_->FsPollTimer->stop(); }
+
+void TMainForm::ResumeFsPoll() {
+    MakeStartDirectoryCurrent();
+    // A timer already running keeps its phase, as enabling an enabled timer changes nothing.
+    if (!autoFsDetection_)
+        ui_->FsPollTimer->stop();
+    else if (!ui_->FsPollTimer->isActive())
+        ui_->FsPollTimer->start();
+}
+
+void TMainForm::FsPollTimerTimer() {
+    // The first poll of the run comes soon after switching on; later ones are spaced out.
+    ui_->FsPollTimer->setInterval(kFsPollInterval);
+    dataFormatPanel_->ShowClocks();
+    RefreshChannelMode();
+    RefreshControlsFromImage();
+}
+
+void TMainForm::ToggleFsHiddenButtonClick() {
+    if (toggleFsRateCode_ > vqm::kMaxSampleRateCode) toggleFsRateCode_ = 0;
+    if (toggleFsRatioCode_ > vqm::kMaxMclkRatioCode) toggleFsRatioCode_ = 0;
+    dataClocks_->SetClockCodes(toggleFsRateCode_, toggleFsRatioCode_);
+    ++toggleFsRateCode_;
+    ++toggleFsRatioCode_;
 }
 
 // --- leaving ------------------------------------------------------------------------

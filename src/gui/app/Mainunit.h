@@ -5,21 +5,30 @@
 #include <memory>
 
 #include "app/AppContext.h"
+#include "app/RateDependentList.h"
 #include "app/Seams.h"
 
 class QFrame;
 class QLabel;
+class QTimer;
 class UpDown;
 struct MainFormUi;
 class TI2CForm;
 class TFileExistsForm;
 class VolumePanel;
+class DataFormatPanel;
+class BankSelectPanel;
+class SimulatedDeviceForm;
+class TonePanel;
 
 namespace vqm {
 class I2cLink;
 class TConfigDataUnit;
 class TDataLog;
 class TVolume;
+class TConfigControl;
+class TDataClocks;
+class TTone;
 }  // namespace vqm
 
 // The main window: frame, menu, panel navigation, status display, RESET/REINIT, help,
@@ -35,6 +44,9 @@ public:
     vqm::TConfigDataUnit& Image() { return *image_; }
     vqm::TDataLog& DataLog() { return *dataLog_; }
     vqm::TVolume& Volume() { return *volume_; }
+    vqm::TConfigControl& ConfigControl() { return *configControl_; }
+    vqm::TDataClocks& DataClocks() { return *dataClocks_; }
+    vqm::TTone& Tone() { return *tone_; }
     vqm::I2cLink* Link() const;
     AppContext& Context() { return context_; }
     IDialogs& Dialogs() { return *context_.dialogs; }
@@ -43,6 +55,11 @@ public:
     // Wired by the application after the later windows exist.
     void AttachLinkForm(TI2CForm* form);
     void AttachFileExistsForm(TFileExistsForm* form) { fileExistsForm_ = form; }
+    // The Tools menu's register read/write and configuration compare windows.
+    void AttachToolWindows(QWidget* registerWindow, QWidget* compareWindow) {
+        registerWindow_ = registerWindow;
+        compareWindow_ = compareWindow;
+    }
     TFileExistsForm* FileExistsForm() const { return fileExistsForm_; }
 
     // --- start directory
@@ -65,6 +82,10 @@ public:
     void RefreshControlsFromImage();
     void RefreshChannelMode();
     void RefreshMixerButtons();
+    // The channel lists the channel-mode refresh rebuilds when the rate mode changes;
+    // their panels plug their rebuilds in.
+    RateDependentList& DrcChannelList() { return drcChannelList_; }
+    RateDependentList& EqChannelList() { return eqChannelList_; }
     void MuteAllChannels();
     void UnmuteAllChannels();
 
@@ -86,12 +107,21 @@ public:
     // Devices were added or removed.
     void DeviceChangeHook();
 
+    // --- sample-rate detection
+    bool AutoFsDetection() const { return autoFsDetection_; }
+    QTimer* FsPollTimer() const;
+    // Around the register window's transfers, so no poll reads the chip in between.
+    // Resuming also makes the start directory current again.
+    void SuspendFsPoll();
+    void ResumeFsPoll();
+
 public slots:
     void ConfigFileLClick();
     void ConfigFileSClick();
     void exitClick();
     void SelectDataLoggerClick();
     void SelectDeBugGUIClick();
+    void ConfigCompareClick();
     void SelectAboutClick();
     void Au();
     void RESETsuiButtonClick();
@@ -99,6 +129,10 @@ public slots:
     void ExitsuiButtonClick();
     void DisplaysuiImageDblClick();
     void GUILogicMemoDblClick();
+    void AutomaticFsDetectionClick();
+    void FsPollTimerTimer();
+    void ToggleFsHiddenButtonClick();
+    void SimulatedDeviceClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -112,10 +146,20 @@ private:
     QString startDirectory_;
     std::unique_ptr<vqm::TConfigDataUnit> image_;
     std::unique_ptr<vqm::TVolume> volume_;
+    std::unique_ptr<vqm::TConfigControl> configControl_;
+    std::unique_ptr<vqm::TDataClocks> dataClocks_;
+    std::unique_ptr<vqm::TTone> tone_;
     std::unique_ptr<vqm::TDataLog> dataLog_;
     TI2CForm* linkForm_ = nullptr;
     TFileExistsForm* fileExistsForm_ = nullptr;
+    QWidget* registerWindow_ = nullptr;
+    QWidget* compareWindow_ = nullptr;
     bool autoFsDetection_ = false;
+    // The hidden Toggle Fs button's codes for its next click.
+    int toggleFsRateCode_ = 0;
+    int toggleFsRatioCode_ = 0;
+    RateDependentList drcChannelList_;
+    RateDependentList eqChannelList_;
     bool firstRefreshDone_ = false;
 
     FileDialogState openDialog_;
@@ -123,4 +167,8 @@ private:
 
     std::unique_ptr<MainFormUi> ui_;
     VolumePanel* volumePanel_ = nullptr;
+    DataFormatPanel* dataFormatPanel_ = nullptr;
+    BankSelectPanel* bankSelectPanel_ = nullptr;
+    SimulatedDeviceForm* simulatedDeviceForm_ = nullptr;
+    TonePanel* tonePanel_ = nullptr;
 };

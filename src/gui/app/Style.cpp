@@ -9,7 +9,7 @@ namespace {
 // Navy work areas, black instrument displays with silver titles and aqua values,
 // blue gradient buttons.
 const char* const kStyleSheet = R"(
-QMainWindow, QDialog, QWidget#I2CForm, QWidget#WorkingForm { background-color: #0a1633; }
+QMainWindow, QDialog, QWidget#I2CForm, QWidget#WorkingForm, QWidget#SimulatedDeviceForm { background-color: #0a1633; }
 QWidget { color: #e8eefc; font-family: "DejaVu Sans"; font-size: 9pt; }
 QMenuBar { background-color: #122454; color: #e8eefc; border-bottom: 1px solid #2c4a96; }
 QMenuBar::item { padding: 4px 10px; background: transparent; }
@@ -49,6 +49,12 @@ QComboBox QAbstractItemView { background-color: #ffffff; color: #000000; }
 QGroupBox { color: #ffffff; border: 1px solid #4f78d8; border-radius: 4px; margin-top: 10px; padding-top: 4px; }
 QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }
 QCheckBox, QRadioButton { color: #ffffff; }
+QRadioButton::indicator { width: 11px; height: 11px; border: 1px solid #4f78d8; border-radius: 6px; background-color: #ffffff; }
+QRadioButton::indicator:checked {
+  border: 1px solid #00ffff;
+  background-color: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 #000080, stop:0.5 #000080, stop:0.62 #ffffff, stop:1 #ffffff);
+}
+QRadioButton::indicator:disabled { background-color: #8090b8; }
 QToolTip { color: #000000; background-color: #ffffe1; border: 1px solid #000000; }
 QStatusBar QLabel { color: #e8eefc; border: 1px solid #2c4a96; padding: 1px 4px; }
 QListWidget#ErrorListBox { font-family: "DejaVu Sans Mono"; }

@@ -1,17 +1,10 @@
 #include "blocks/VolumePanel.h"
 
 #include <QCheckBox>
-#include <QColor>
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QRegion>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
-#include <utility>
 
 #include "app/Mainunit.h"
 #include "blocks/Volumeunit.h"
@@ -21,34 +14,7 @@
 
 namespace {
 
-// The band of the track bars that marks 0 dB.
-constexpr int kZeroBandFirst = 70;
-constexpr int kZeroBandLast = 76;
-constexpr int kZeroBandMinHeight = 3;
-const QColor kZeroBandColour(0x00, 0xFF, 0x00);
-
 QString LevelText(int step) { return QString::fromStdString(vqm::TVolume::StepText(step)); }
-
-// The style option QSlider would draw itself with (its own builder is protected).
-QStyleOptionSlider SliderOption(const QSlider& slider) {
-    QStyleOptionSlider opt;
-    opt.initFrom(&slider);
-    opt.subControls = QStyle::SC_None;
-    opt.activeSubControls = QStyle::SC_None;
-    opt.orientation = slider.orientation();
-    opt.maximum = slider.maximum();
-    opt.minimum = slider.minimum();
-    opt.tickPosition = slider.tickPosition();
-    opt.tickInterval = slider.tickInterval();
-    opt.upsideDown = slider.orientation() == Qt::Horizontal
-                         ? (slider.invertedAppearance() != (opt.direction == Qt::RightToLeft))
-                         : !slider.invertedAppearance();
-    opt.sliderPosition = slider.sliderPosition();
-    opt.sliderValue = slider.value();
-    opt.singleStep = slider.singleStep();
-    opt.pageStep = slider.pageStep();
-    return opt;
-}
 
 }  // namespace
 
@@ -60,7 +26,6 @@ VolumePanel::VolumePanel(TMainForm& main, QWidget* stage)
       ui_(std::make_unique<VolumePanelUi>()) {
     setObjectName("VolumePanel");
     ui_->setupUi(new QFrame(stage));
-    for (const VolumePanelUi::Strip& s : ui_->strips) s.trackBar->installEventFilter(this);
     Connect();
 }
 
@@ -223,48 +188,4 @@ void VolumePanel::ChVMutesuiButtonClick(int channel) {
     volume_.SetStep(sub, vqm::TVolume::MaxStep() + 1);
     main_.RefreshControlsFromImage();
     image_.SendRegister(sub);
-}
-
-// --- the 0 dB band ----------------------------------------------------------------------
-
-bool VolumePanel::eventFilter(QObject* watched, QEvent* event) {
-    auto* trackBar = qobject_cast<QSlider*>(watched);
-    if (!trackBar || event->type() != QEvent::Paint) return QObject::eventFilter(watched, event);
-    // QSlider draws no selection band: let it paint itself, then lay the band over it.
-    static_cast<QObject*>(trackBar)->event(event);
-    PaintZeroDecibelBand(*trackBar);
-    return true;
-}
-
-void VolumePanel::PaintZeroDecibelBand(QSlider& trackBar) const {
-    const QStyleOptionSlider opt = SliderOption(trackBar);
-    QStyle* style = trackBar.style();
-    const QRect groove =
-        style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, &trackBar);
-    const QRect handle =
-        style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, &trackBar);
-    const bool vertical = trackBar.orientation() == Qt::Vertical;
-    const int handleLength = vertical ? handle.height() : handle.width();
-    const int span = (vertical ? groove.height() : groove.width()) - handleLength;
-    const int start = vertical ? groove.top() : groove.left();
-    // Where the centre of the handle stands for a step.
-    auto centre = [&](int step) {
-        return start + handleLength / 2 +
-               QStyle::sliderPositionFromValue(opt.minimum, opt.maximum, step, span,
-                                               opt.upsideDown);
-    };
-    int from = centre(kZeroBandFirst);
-    int to = centre(kZeroBandLast);
-    if (from > to) std::swap(from, to);
-    if (to - from < kZeroBandMinHeight) {
-        const int middle = (from + to) / 2;
-        from = middle - kZeroBandMinHeight / 2;
-        to = from + kZeroBandMinHeight;
-    }
-    // Across the whole width, beside and under the groove; the handle stays on top.
-    const QRect band = vertical ? QRect(0, from, trackBar.width(), to - from)
-                                : QRect(from, 0, to - from, trackBar.height());
-    QPainter painter(&trackBar);
-    painter.setClipRegion(QRegion(trackBar.rect()) - QRegion(handle));
-    painter.fillRect(band, kZeroBandColour);
 }

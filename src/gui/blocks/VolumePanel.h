@@ -3,9 +3,7 @@
 #include <QObject>
 #include <memory>
 
-class QEvent;
 class QFrame;
-class QSlider;
 class QString;
 class QWidget;
 class TMainForm;
@@ -48,16 +46,12 @@ public:
     void MasterVMutesuiButtonClick();
     void ChVMutesuiButtonClick(int channel);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // Strip 0 is the master, strip k channel k.
     static int Subaddress(int strip);
     void LevelChange(int strip);
     void ZeroButtonClick(int strip);
     void ShowLevel(int strip, const QString& text);
-    void PaintZeroDecibelBand(QSlider& trackBar) const;
     void Connect();
 
     TMainForm& main_;

@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/Texts.h"
 #include "widgets/PictureWidget.h"
@@ -22,6 +23,8 @@ constexpr int kStageX = 108;
 constexpr int kStageY = 34;
 constexpr int kStageWidth = 614;
 constexpr int kStageHeight = 347;
+// The sample-rate poll's first tick comes this soon after detection is switched on.
+constexpr int kFirstFsPollInterval = 1000;
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
                   int h, Qt::Alignment align = Qt::AlignCenter) {
@@ -195,6 +198,7 @@ void MainFormUi::setupUi(QMainWindow* window, const QString& startDirectory) {
     PanelDVDDisplay->setObjectName("PanelDVDDisplay");
     PanelDVDDisplay->setGeometry(236, 412, 600, 148);
     struct Column {
+        const char* titleName;
         const char* title;
         QLabel** first;
         const char* firstName;
@@ -204,23 +208,25 @@ void MainFormUi::setupUi(QMainWindow* window, const QString& startDirectory) {
         const char* secondText;
     };
     const Column columns[] = {
-        {"FORMAT", &LabelFormatType, "LabelFormatType", "I2S", &LabelFormatBits, "LabelFormatBits",
-         "16"},
-        {"Fs (KHz)", &LabelFsUnits, "LabelFsUnits", "48", nullptr, nullptr, nullptr},
-        {"Fs DETECT", &AutoDetectStatusLabel, "AutoDetectStatusLabel", "OFF", nullptr, nullptr,
+        {"LabelFormat", "FORMAT", &LabelFormatType, "LabelFormatType", "I2S", &LabelFormatBits,
+         "LabelFormatBits", "16"},
+        {"LabelFs", "Fs (KHz)", &LabelFsUnits, "LabelFsUnits", "48", nullptr, nullptr, nullptr},
+        {"AutoDetectLabel", "Fs DETECT", &AutoDetectStatusLabel, "AutoDetectStatusLabel", "OFF",
+         nullptr, nullptr, nullptr},
+        {"LabelMCLK", "Mclk (MHz)", &LabelMclkUnits, "LabelMclkUnits", "256 * fs", nullptr, nullptr,
          nullptr},
-        {"Mclk (MHz)", &LabelMclkUnits, "LabelMclkUnits", "256 * fs", nullptr, nullptr, nullptr},
-        {"BANK", &LabelBankAutoMan, "LabelBankAutoMan", "AUTO", &LabelBankSelected,
+        {"LabelBank", "BANK", &LabelBankAutoMan, "LabelBankAutoMan", "AUTO", &LabelBankSelected,
          "LabelBankSelected", "0"},
-        {"EQ", &LabelBiquadUnits, "LabelBiquadUnits", "JAZZ", nullptr, nullptr, nullptr},
-        {"STATUS", &LabelStatusUnits, "LabelStatusUnits", "OK", nullptr, nullptr, nullptr},
+        {"DisplayTitle5", "EQ", &LabelBiquadUnits, "LabelBiquadUnits", "JAZZ", nullptr, nullptr,
+         nullptr},
+        {"DisplayTitle6", "STATUS", &LabelStatusUnits, "LabelStatusUnits", "OK", nullptr, nullptr,
+         nullptr},
     };
     const int colW = 84;
     for (int i = 0; i < 7; ++i) {
         const Column& c = columns[i];
         int x = 6 + i * colW;
-        MakeLabel(PanelDVDDisplay, QStringLiteral("DisplayTitle%1").arg(i), c.title, x, 8, colW - 4,
-                  18)
+        MakeLabel(PanelDVDDisplay, c.titleName, c.title, x, 8, colW - 4, 18)
             ->setProperty("displayTitle", true);
         *c.first = MakeLabel(PanelDVDDisplay, c.firstName, c.firstText, x, 30, colW - 4, 24);
         (*c.first)->setProperty("displayValue", true);
@@ -231,6 +237,15 @@ void MainFormUi::setupUi(QMainWindow* window, const QString& startDirectory) {
     }
     HelpfulCommentsLabel = MakeLabel(PanelDVDDisplay, "HelpfulCommentsLabel", "Initialized OK", 6,
                                      112, 588, 28, Qt::AlignLeft | Qt::AlignVCenter);
+
+    FsPollTimer = new QTimer(window);
+    FsPollTimer->setObjectName("FsPollTimer");
+    FsPollTimer->setInterval(kFirstFsPollInterval);
+
+    // Hidden: a developer's aid that steps the image's clock codes without a chip.
+    ToggleFsHiddenButton =
+        MakeButton(central, "ToggleFsHiddenButton", "&Toggle Fs", 236, 566, 72, 20);
+    ToggleFsHiddenButton->hide();
 
     FrontPanelImage = new PictureWidget(central);
     FrontPanelImage->setObjectName("FrontPanelImage");

@@ -10,6 +10,7 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class QWidget;
 class PictureWidget;
 class UpDown;
@@ -85,6 +86,11 @@ struct MainFormUi {
     QLabel* LabelBiquadUnits = nullptr;
     QLabel* LabelStatusUnits = nullptr;
     QLabel* HelpfulCommentsLabel = nullptr;
+
+    // Sample-rate detection: the poll timer (stopped at start) and the developer's hidden
+    // button that steps the image's clock codes.
+    QTimer* FsPollTimer = nullptr;
+    QPushButton* ToggleFsHiddenButton = nullptr;
 
     PictureWidget* FrontPanelImage = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "forms/VolumePanelUi.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include "blocks/Volumeunit.h"
+#include "widgets/TrackBarBand.h"
 #include "widgets/UpDown.h"
 
 namespace {
@@ -26,6 +28,10 @@ constexpr int kStripHeight = 292;
 constexpr int kInitialStep = 73;
 constexpr int kPageSize = 12;
 constexpr int kTickEvery = 20;
+// The band of the track bars that marks 0 dB.
+constexpr int kZeroBandFirst = 70;
+constexpr int kZeroBandLast = 76;
+const QColor kZeroBandColour(0x00, 0xFF, 0x00);
 
 const char* const kLevelStyle = "color: #00ffff; font-weight: bold;";
 const char* const kCaptionStyle = "color: #ffffff; font-weight: bold;";
@@ -111,6 +117,7 @@ VolumePanelUi::Strip MakeStrip(QWidget* parent, int strip) {
     s.trackBar->setInvertedControls(true);
     s.trackBar->setValue(kInitialStep);
     s.trackBar->setToolTip("Volume (0 dB band marked)");
+    new TrackBarBand(s.trackBar, kZeroBandFirst, kZeroBandLast, kZeroBandColour);
 
     s.upDown = new UpDown(s.panel);
     s.upDown->setObjectName(n.upDown);

@@ -1,0 +1,92 @@
+#include "blocks/Bassmanunit.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "blocks/Equnit.h"
+#include "blocks/Volumeunit.h"
+#include "regimage/Configdataunit.h"
+#include "regimage/FileList.h"
+
+namespace vqm {
+
+namespace {
+
+constexpr uint8_t kAllMuted = 0xFF;
+constexpr uint8_t kNoneMuted = 0x00;
+
+}  // namespace
+
+TBassMan::TBassMan(TConfigDataUnit& image) : image_(image) {}
+
+const BassManRoute* TBassMan::FindRoute(const std::string& buttonName) {
+    const auto it = std::find_if(kBassManRoutes.begin(), kBassManRoutes.end(),
+                                 [&](const BassManRoute& r) { return buttonName == r.buttonName; });
+    return it == kBassManRoutes.end() ? nullptr : &*it;
+}
+
+const BassManEqJump* TBassMan::FindEqJump(const std::string& buttonName) {
+    const auto it =
+        std::find_if(kBassManEqJumps.begin(), kBassManEqJumps.end(),
+                     [&](const BassManEqJump& j) { return buttonName == j.buttonName; });
+    return it == kBassManEqJumps.end() ? nullptr : &*it;
+}
+
+GainWindowRequest TBassMan::RouteRequest(const BassManRoute& route) {
+    GainWindowRequest request;
+    request.subaddress = route.subaddress;
+    request.wordCount = 1;
+    request.descriptions = {route.description};
+    request.focusWord = 1;
+    return request;
+}
+
+EqJumpTarget TBassMan::JumpTarget(const BassManEqJump& jump, bool highRate) {
+    const int channel = TEQ::SelectableChannelIndex(jump.channelIndex, highRate);
+    return {channel, jump.biquadIndex, TEQ::BiquadSubaddress(channel, jump.biquadIndex)};
+}
+
+const char* TBassMan::PictureFile(bool highRate) {
+    return highRate ? kBassManPicture3Ch : kBassManPicture8Ch;
+}
+
+const char* TBassMan::PresetFileOfItem(int itemIndex) {
+    if (itemIndex < 0 || itemIndex >= static_cast<int>(kBassManPresets.size()))
+        return kBassManPresets.front().fileName;
+    return kBassManPresets[static_cast<std::size_t>(itemIndex)].fileName;
+}
+
+const char* TBassMan::PresetFileOfText(const std::string& listText) {
+    const auto it = std::find_if(kBassManPresets.begin(), kBassManPresets.end(),
+                                 [&](const BassManPreset& p) { return listText == p.text; });
+    return it == kBassManPresets.end() ? kBassManPresets.front().fileName : it->fileName;
+}
+
+bool TBassMan::LoadPreset(const std::string& directory, const std::string& listText,
+                          const std::function<void()>& refreshMixerButtons,
+                          const std::function<void()>& refreshControls) {
+    // The presets are looked up beside the program, not in whatever directory happens to
+    // be current; a name whose case differs on disk is found all the same.
+    const std::string path =
+        ResolveListedFile((std::filesystem::path(directory) / PresetFileOfText(listText)).string());
+    try {
+        SetAllMutes(kAllMuted);
+        image_.LoadConfigFile(path);
+        if (refreshMixerButtons) refreshMixerButtons();
+        SetAllMutes(kNoneMuted);
+        if (refreshControls) refreshControls();
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void TBassMan::SetAllMutes(uint8_t value) {
+    // Every byte the map gives the mute register, however many that is.
+    const std::vector<uint8_t> bytes(image_.GetRegisterSize(kChannelMuteSubaddress), value);
+    image_.SetRegister(kChannelMuteSubaddress, bytes);
+    image_.SendRegister(kChannelMuteSubaddress);
+}
+
+}  // namespace vqm

@@ -1,0 +1,260 @@
+#include "coeff/BiquadResponse.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "coeff/Conversions.h"
+
+namespace vqm {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPi = 2.0 * kPi;
+
+// Points computed from one exactly placed anchor. The table of rotations is computed once
+// per evaluation, so a longer block means fewer sine/cosine calls for the anchors but a
+// bigger table; 256 points keep the working set of a block (six arrays) inside L1.
+constexpr int kBlock = 256;
+
+// 10 log10(2): decibels of a power ratio per binary logarithm.
+constexpr double kDecibelsPerOctaveOfPower = 3.01029995663981195213738894724493;
+
+// One section written around an expansion point s = +1 or -1 of the unit circle:
+// with z^-1 = s + o,
+//   b0 + b1 z^-1 + b2 z^-2 = n0 + n1 o + n2 o^2,   1 + p z^-1 + q z^-2 = d0 + d1 o + d2 o^2.
+// Near s the offset o is small and a pole or zero close to s shows up as small n0/d0,
+// which are computed once from the coefficients instead of cancelling at every point.
+struct ExpandedSection {
+    double n0, n1, n2, d0, d1, d2;
+};
+
+ExpandedSection Expand(const BiquadCoefficients& c, int s) {
+    // Summed in long double so that n0 and d0 come out right to a double's last bit even
+    // when the coefficients nearly cancel (a pole or zero close to s).
+    const long double b0 = c.b0, b1 = c.b1, b2 = c.b2;
+    const long double p = -static_cast<long double>(c.a1);
+    const long double q = -static_cast<long double>(c.a2);
+    ExpandedSection e{};
+    e.n0 = static_cast<double>(b0 + s * b1 + b2);
+    e.n1 = static_cast<double>(b1 + 2 * s * b2);
+    e.n2 = c.b2;
+    e.d0 = static_cast<double>(1.0L + s * p + q);
+    e.d1 = static_cast<double>(p + 2 * s * q);
+    e.d2 = static_cast<double>(q);
+    return e;
+}
+
+// e^(-jw) - 1 without the cancellation of cos w - 1 at small w.
+void OffsetFromOne(double w, double& re, double& im) {
+    const double h = std::sin(0.5 * w);
+    re = -2.0 * h * h;
+    im = -std::sin(w);
+}
+
+// e^(-jw) + 1, given e = pi - w exactly, so the offset stays precise up to fs/2.
+void OffsetFromMinusOne(double e, double& re, double& im) {
+    const double h = std::sin(0.5 * e);
+    re = 2.0 * h * h;
+    im = -std::sin(e);
+}
+
+}  // namespace
+
+BiquadCoefficients ReadBiquadBoxes(const BiquadBoxes& boxes, std::string& decimalBox) {
+    std::array<double, 5> values{};
+    for (std::size_t row = 0; row < values.size(); ++row) {
+        const std::array<std::string, 4> rowBoxes{boxes[4 * row], boxes[4 * row + 1],
+                                                  boxes[4 * row + 2], boxes[4 * row + 3]};
+        HexBoxesToFloat523(rowBoxes, decimalBox);
+        values[row] = ParseDecimal(decimalBox);
+    }
+    return {values[0], values[1], values[2], values[3], values[4]};
+}
+
+int ResponsePointCount(double sampleRateHz) {
+    if (!(sampleRateHz > 0.0) || !std::isfinite(sampleRateHz)) return 0;
+    return static_cast<int>(std::min(sampleRateHz / 2.0, 2147483647.0));
+}
+
+bool IsUnstableBiquad(const BiquadCoefficients& c) {
+    // The poles of z^2 + p z + q are inside the unit circle exactly when |q| < 1 and
+    // |p| < 1 + q. That is the test "some pole magnitude >= 1" without computing the roots,
+    // whose rounding could put a pole lying exactly on the circle a hair inside it
+    // (complex poles of q = 1 at most angles). |p| - 1 is exact for 0.5 <= |p| <= 2;
+    // elsewhere its rounding can only call a real pole within 1e-16 of the circle unstable.
+    const double p = -c.a1;
+    const double q = -c.a2;
+    const bool stable = std::fabs(q) < 1.0 && std::fabs(p) - 1.0 < q;
+    return !stable;
+}
+
+bool EvaluateBiquad(const BiquadCoefficients& c, double sampleRateHz, int pointCount,
+                    std::vector<double>& frequencies,
+                    std::vector<std::complex<double>>& response) {
+    const std::size_t n = pointCount > 0 ? static_cast<std::size_t>(pointCount) : 0;
+    frequencies.resize(n);
+    response.resize(n);
+    const double p = -c.a1;
+    const double q = -c.a2;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double f = static_cast<double>(k + 1);
+        const double w = kTwoPi * f / sampleRateHz;
+        const std::complex<double> z1(std::cos(w), -std::sin(w));
+        const std::complex<double> z2(std::cos(2.0 * w), -std::sin(2.0 * w));
+        frequencies[k] = f;
+        response[k] = (c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 + p * z1 + q * z2);
+    }
+    return IsUnstableBiquad(c);
+}
+
+MagnitudeResponse CascadeResponse(const std::vector<BiquadCoefficients>& sections,
+                                  double sampleRateHz) {
+    MagnitudeResponse result;
+    CascadeResponse(sections, sampleRateHz, result);
+    return result;
+}
+
+void CascadeResponse(const std::vector<BiquadCoefficients>& sections, double sampleRateHz,
+                     MagnitudeResponse& result) {
+    const int n = ResponsePointCount(sampleRateHz);
+    result.frequencies.resize(static_cast<std::size_t>(n));
+    result.decibels.resize(static_cast<std::size_t>(n));
+    result.unstable = false;
+    for (const BiquadCoefficients& c : sections) result.unstable |= IsUnstableBiquad(c);
+    if (n == 0) return;
+
+    std::vector<ExpandedSection> aroundOne;
+    std::vector<ExpandedSection> aroundMinusOne;
+    for (const BiquadCoefficients& c : sections) {
+        aroundOne.push_back(Expand(c, 1));
+        aroundMinusOne.push_back(Expand(c, -1));
+    }
+
+    // Rotation by m steps of one hertz, as an offset from 1: e^(-j m dw) - 1.
+    const double dw = kTwoPi / sampleRateHz;
+    double stepRe[kBlock];
+    double stepIm[kBlock];
+    for (int m = 0; m < kBlock; ++m) OffsetFromOne(m * dw, stepRe[m], stepIm[m]);
+
+    double oRe[kBlock], oIm[kBlock];    // e^(-jw) - s at each point of the block
+    double o2Re[kBlock], o2Im[kBlock];  // its square
+    double num[kBlock], den[kBlock];    // running products of |numerator|^2, |denominator|^2
+
+    for (int start = 0; start < n; start += kBlock) {
+        const int count = std::min(kBlock, n - start);
+        const double firstF = start + 1.0;
+        // The half of the band decides the expansion point; the block's middle stands
+        // for all of its points, which are never far from their own half.
+        const bool upperHalf = 4.0 * (firstF + 0.5 * count) > sampleRateHz;
+        const double s = upperHalf ? -1.0 : 1.0;
+        double aRe = 0.0;
+        double aIm = 0.0;
+        if (upperHalf) {
+            // Anchored on the block's last point and rotated backwards, so that fs/2 itself
+            // is an anchor: a zero at z = -1 then gives exactly zero there, as it should.
+            const double lastF = firstF + (count - 1);
+            OffsetFromMinusOne(kTwoPi * (0.5 * sampleRateHz - lastF) / sampleRateHz, aRe, aIm);
+        } else {
+            OffsetFromOne(kTwoPi * firstF / sampleRateHz, aRe, aIm);
+        }
+
+        // z = (a + s)(1 + step) = s + a + s*step + a*step: one complex product from exact
+        // values per point, so nothing drifts along the block.
+        for (int m = 0; m < count; ++m) {
+            const int j = upperHalf ? count - 1 - m : m;
+            const double sRe = stepRe[j];
+            const double sIm = upperHalf ? -stepIm[j] : stepIm[j];
+            const double re = aRe + s * sRe + (aRe * sRe - aIm * sIm);
+            const double im = aIm + s * sIm + (aRe * sIm + aIm * sRe);
+            oRe[m] = re;
+            oIm[m] = im;
+            o2Re[m] = re * re - im * im;
+            o2Im[m] = 2.0 * re * im;
+            num[m] = 1.0;
+            den[m] = 1.0;
+        }
+
+        for (const ExpandedSection& e : upperHalf ? aroundMinusOne : aroundOne) {
+            for (int m = 0; m < count; ++m) {
+                const double nRe = e.n0 + e.n1 * oRe[m] + e.n2 * o2Re[m];
+                const double nIm = e.n1 * oIm[m] + e.n2 * o2Im[m];
+                const double dRe = e.d0 + e.d1 * oRe[m] + e.d2 * o2Re[m];
+                const double dIm = e.d1 * oIm[m] + e.d2 * o2Im[m];
+                num[m] *= nRe * nRe + nIm * nIm;
+                den[m] *= dRe * dRe + dIm * dIm;
+            }
+        }
+
+        double* decibels = result.decibels.data() + start;
+        double* frequencies = result.frequencies.data() + start;
+        for (int m = 0; m < count; ++m) {
+            // 10 log10 of the squared magnitude, taken through log2, which the C library
+            // computes in about half the time of log10 and as accurately. -inf for 0,
+            // +inf for x/0, NaN for 0/0.
+            decibels[m] = kDecibelsPerOctaveOfPower * std::log2(num[m] / den[m]);
+            frequencies[m] = firstF + m;
+        }
+    }
+}
+
+MagnitudeResponse CascadeResponseReference(const std::vector<BiquadCoefficients>& sections,
+                                           double sampleRateHz) {
+    MagnitudeResponse result;
+    const int n = ResponsePointCount(sampleRateHz);
+    std::vector<std::complex<double>> product(static_cast<std::size_t>(n), 1.0);
+    std::vector<std::complex<double>> response;
+    for (int k = 0; k < n; ++k) result.frequencies.push_back(k + 1.0);
+    for (const BiquadCoefficients& c : sections) {
+        result.unstable |= EvaluateBiquad(c, sampleRateHz, n, result.frequencies, response);
+        for (std::size_t k = 0; k < product.size(); ++k) product[k] *= response[k];
+    }
+    result.decibels.resize(product.size());
+    for (std::size_t k = 0; k < product.size(); ++k) {
+        result.decibels[k] = 20.0 * std::log10(std::abs(product[k]));
+    }
+    return result;
+}
+
+std::vector<ChartPoint> DecimateLogSeries(const std::vector<double>& x,
+                                          const std::vector<double>& y, double xMin,
+                                          double xMax, int columns) {
+    std::vector<ChartPoint> out;
+    const std::size_t n = std::min(x.size(), y.size());
+    if (columns < 1) columns = 1;
+    // Without a usable axis everything falls into one column.
+    const bool axisUsable = xMin > 0.0 && xMax > xMin && std::isfinite(xMax);
+    const double logStep = axisUsable ? std::log(xMax / xMin) / columns : 0.0;
+    if (!axisUsable) columns = 1;
+    out.reserve(std::min<std::size_t>(n, 2 * static_cast<std::size_t>(columns)));
+
+    int column = 0;
+    double nextEdge = columns > 1 ? xMin * std::exp(logStep) : HUGE_VAL;
+    std::size_t lowest = n;  // n: the column has no point yet
+    std::size_t highest = n;
+    auto flush = [&]() {
+        if (lowest == n) return;
+        const std::size_t first = std::min(lowest, highest);
+        const std::size_t second = std::max(lowest, highest);
+        out.push_back({x[first], y[first]});
+        if (second != first) out.push_back({x[second], y[second]});
+        lowest = highest = n;
+    };
+
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(y[i]) || !(x[i] > 0.0) || !std::isfinite(x[i])) continue;
+        if (x[i] >= nextEdge) {
+            flush();
+            while (column < columns - 1 && x[i] >= nextEdge) {
+                ++column;
+                nextEdge = column < columns - 1 ? xMin * std::exp(logStep * (column + 1)) : HUGE_VAL;
+            }
+        }
+        if (lowest == n || y[i] < y[lowest]) lowest = i;
+        if (highest == n || y[i] > y[highest]) highest = i;
+    }
+    flush();
+    return out;
+}
+
+}  // namespace vqm

@@ -1,0 +1,16 @@
+#include "app/RateDependentList.h"
+
+#include <utility>
+
+void RateDependentList::SetRebuild(Rebuild rebuild) {
+    rebuild_ = std::move(rebuild);
+    builtForHighRate_.reset();
+}
+
+bool RateDependentList::Refresh(bool eightChannels, bool highRate) {
+    if (!rebuild_) return false;
+    if (builtForHighRate_ == highRate) return false;
+    builtForHighRate_ = highRate;
+    rebuild_(eightChannels, highRate);
+    return true;
+}

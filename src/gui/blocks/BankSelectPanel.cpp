@@ -1,0 +1,69 @@
+#include "blocks/BankSelectPanel.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+
+#include "app/Mainunit.h"
+#include "blocks/Configcontrolunit.h"
+#include "forms/BankSelectPanelUi.h"
+#include "forms/MainFormUi.h"
+#include "regimage/Configdataunit.h"
+#include "widgets/RadioGroup.h"
+
+static_assert(BankSelectPanelUi::kRateCount == vqm::kBankRateCount);
+
+namespace {
+
+// The block objects give colours in the chip documentation's 0xBBGGRR order.
+QColor FromBgr(uint32_t bgr) {
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+}  // namespace
+
+BankSelectPanel::BankSelectPanel(TMainForm& main, QFrame* panel)
+    : QObject(panel),
+      main_(main),
+      image_(main.Image()),
+      config_(main.ConfigControl()),
+      ui_(std::make_unique<BankSelectPanelUi>()) {
+    setObjectName("BankSelectPanel");
+    ui_->setupUi(panel);
+    Connect();
+}
+
+BankSelectPanel::~BankSelectPanel() = default;
+
+QFrame* BankSelectPanel::Panel() const { return ui_->PanelConfigControl; }
+
+void BankSelectPanel::Connect() {
+    connect(ui_->BankSelectRadioGroup, &RadioGroup::itemClicked, this,
+            [this] { BankSelectRadioGroupClick(); });
+    // Whichever group was clicked, the register carries the state of all nine.
+    for (RadioGroup* rate : ui_->rateGroups)
+        connect(rate, &RadioGroup::itemClicked, this, [this] { BankSelectRadioGroupClick(); });
+}
+
+void BankSelectPanel::ShowSelectedMode() {
+    const int mode = ui_->BankSelectRadioGroup->itemIndex();
+    main_.Ui().LabelBankAutoMan->setText(
+        QString::fromStdString(vqm::TConfigControl::BankModeText(mode)));
+    main_.Ui().LabelBankSelected->setText(
+        QString::fromStdString(vqm::TConfigControl::SelectedBankText(mode)));
+}
+
+void BankSelectPanel::BankSelectRadioGroupClick() {
+    const int mode = ui_->BankSelectRadioGroup->itemIndex();
+    ShowSelectedMode();
+    main_.Ui().LabelBankAutoMan->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(FromBgr(vqm::TConfigControl::BankModeColour(mode)).name()));
+    vqm::RateBanks banks{};
+    for (int r = 0; r < BankSelectPanelUi::kRateCount; ++r)
+        banks[static_cast<std::size_t>(r)] =
+            ui_->rateGroups[static_cast<std::size_t>(r)]->itemIndex();
+    config_.SetBankControl(mode, banks);
+    image_.SendRegister(vqm::kBankControlSubaddress);
+}

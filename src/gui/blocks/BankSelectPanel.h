@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+class QFrame;
+class TMainForm;
+struct BankSelectPanelUi;
+
+namespace vqm {
+class TConfigControl;
+class TConfigDataUnit;
+}  // namespace vqm
+
+// The bank selection panel: the bank mode and the rate-to-bank table, both in register
+// 0x40, and the BANK field of the status area. The controls keep their own selection;
+// every click writes the whole register from all nine groups.
+class BankSelectPanel : public QObject {
+    Q_OBJECT
+  public:
+    // Builds its controls in the stage's PanelConfigControl.
+    BankSelectPanel(TMainForm& main, QFrame* panel);
+    ~BankSelectPanel() override;
+
+    QFrame* Panel() const;
+    const BankSelectPanelUi& Ui() const { return *ui_; }
+
+    // BANK texts of the selected mode, leaving their colour as it is (start-up).
+    void ShowSelectedMode();
+
+    // --- handler of the mode group and of the eight rate groups
+    void BankSelectRadioGroupClick();
+
+  private:
+    void Connect();
+
+    TMainForm& main_;
+    vqm::TConfigDataUnit& image_;
+    vqm::TConfigControl& config_;
+    std::unique_ptr<BankSelectPanelUi> ui_;
+};

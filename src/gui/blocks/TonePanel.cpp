@@ -1,0 +1,180 @@
+#include "blocks/TonePanel.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+
+#include "app/Mainunit.h"
+#include "blocks/Toneunit.h"
+#include "forms/TonePanelUi.h"
+#include "widgets/ComboBox.h"
+
+namespace {
+
+constexpr vqm::ToneSide kSides[] = {vqm::ToneSide::Bass, vqm::ToneSide::Treble};
+
+QString ValueText(int position) {
+    return QString::fromStdString(vqm::TTone::ShowToneValue(position));
+}
+
+std::size_t Index(int group) { return static_cast<std::size_t>(group - 1); }
+
+}  // namespace
+
+TonePanel::TonePanel(TMainForm& main, QFrame* panel)
+    : QObject(panel), main_(main), tone_(main.Tone()), ui_(std::make_unique<TonePanelUi>()) {
+    setObjectName("TonePanel");
+    ui_->setupUi(panel);
+    Connect();
+}
+
+TonePanel::~TonePanel() = default;
+
+QFrame* TonePanel::Panel() const { return ui_->PanelTone; }
+
+bool TonePanel::InlineOn(int group) const {
+    return group >= 1 && group <= vqm::kToneGroupCount && inlineOn_[Index(group)];
+}
+
+void TonePanel::Connect() {
+    for (vqm::ToneSide side : kSides) {
+        TonePanelUi::Side& s = ui_->Of(side);
+        for (int g = 1; g <= vqm::kToneGroupCount; ++g) {
+            const TonePanelUi::ValueColumn& c = s.Column(g);
+            // valueChanged also fires for positions set by the program: the refresh, the
+            // zero buttons and the two controls of a column keeping each other in step
+            // rely on it to store and send the new level.
+            connect(c.trackBar, &QSlider::valueChanged, this,
+                    [this, side, g] { TrackBarChange(side, g); });
+            connect(c.scrollBar, &QScrollBar::valueChanged, this,
+                    [this, side, g] { ScrollBarChange(side, g); });
+            connect(c.zeroButton, &QPushButton::clicked, this,
+                    [this, side, g] { ZeroButtonClick(side, g); });
+            // The user's choice or typing only: the refresh selects items silently.
+            ConnectUserChange(s.FilterSet(g).list, [this, side] { FilterSetChange(side); });
+        }
+    }
+    for (int g = 1; g <= vqm::kToneGroupCount; ++g) {
+        connect(ui_->InlineButton(g), &QPushButton::clicked, this,
+                [this, g] { BassTonesuiButtonClick(g); });
+    }
+}
+
+// --- refresh and modes ------------------------------------------------------------------
+
+void TonePanel::RefreshFromImage() {
+    for (vqm::ToneSide side : kSides) {
+        TonePanelUi::Side& s = ui_->Of(side);
+        const int sub = vqm::TTone::FilterSetSubaddress(side);
+        for (int g = 1; g <= vqm::kToneGroupCount; ++g)
+            s.FilterSet(g).list->setCurrentIndex(tone_.GetFilterSet(sub, g));
+    }
+    for (vqm::ToneSide side : kSides) {
+        TonePanelUi::Side& s = ui_->Of(side);
+        const int sub = vqm::TTone::ValueSubaddress(side);
+        for (int g = 1; g <= vqm::kToneGroupCount; ++g)
+            s.Column(g).trackBar->setValue(tone_.GetToneValue(sub, g));
+    }
+}
+
+void TonePanel::SetChannelMode(bool eightChannels, bool highRate) {
+    ui_->PanelGreaterThan96K->setVisible(highRate);
+    ui_->PanelLessThan96K->setVisible(!highRate);
+    for (vqm::ToneSide side : kSides) {
+        TonePanelUi::Side& s = ui_->Of(side);
+        for (int g = 1; g <= vqm::kToneGroupCount; ++g) {
+            const vqm::ToneGroup& tg = vqm::kToneGroups[Index(g)];
+            const bool available = !highRate || tg.highRateChannelsText;
+            // A group left out keeps its normal texts for when it comes back.
+            const bool highTexts = highRate && available;
+            s.Column(g).numLabel->setText(highTexts ? tg.highRateChannelsText : tg.channelsText);
+            s.FilterSet(g).label->setText(highTexts ? tg.highRateFilterSetLabel
+                                                    : tg.filterSetLabel);
+            s.Column(g).panel->setVisible(available);
+            s.FilterSet(g).label->setVisible(available);
+            s.FilterSet(g).list->setVisible(available);
+        }
+        s.blankPanel->setVisible(highRate);
+    }
+    ui_->SixChToneLabel->setVisible(!eightChannels);
+}
+
+// --- levels -----------------------------------------------------------------------------
+
+void TonePanel::BassToneTrackBarChange(int group) { TrackBarChange(vqm::ToneSide::Bass, group); }
+
+void TonePanel::TrebleToneTrackBarChange(int group) {
+    TrackBarChange(vqm::ToneSide::Treble, group);
+}
+
+void TonePanel::BassTonesuiScrollBarChange(int group) {
+    ScrollBarChange(vqm::ToneSide::Bass, group);
+}
+
+void TonePanel::TrebleTonesuiScrollBarChange(int group) {
+    ScrollBarChange(vqm::ToneSide::Treble, group);
+}
+
+void TonePanel::BassToneZerosuiButtonClick(int group) {
+    ZeroButtonClick(vqm::ToneSide::Bass, group);
+}
+
+void TonePanel::TrebleToneZerosuiButtonClick(int group) {
+    ZeroButtonClick(vqm::ToneSide::Treble, group);
+}
+
+void TonePanel::TrackBarChange(vqm::ToneSide side, int group) {
+    const TonePanelUi::ValueColumn& c = ui_->Of(side).Column(group);
+    const int position = c.trackBar->value();
+    c.valueLabel->setText(ValueText(position));
+    // Runs the scroll bar's own handling when it moves, which sends the level as well.
+    c.scrollBar->setValue(position);
+    tone_.ApplyToneValue(side, group, position);
+}
+
+void TonePanel::ScrollBarChange(vqm::ToneSide side, int group) {
+    const TonePanelUi::ValueColumn& c = ui_->Of(side).Column(group);
+    c.trackBar->setValue(c.scrollBar->value());
+    ShowAndApply(side, group, c.trackBar->value());
+}
+
+void TonePanel::ZeroButtonClick(vqm::ToneSide side, int group) {
+    ui_->Of(side).Column(group).trackBar->setValue(vqm::kZeroTonePosition);
+    // Stored and sent even when the level already stood at 0 dB, so the button always
+    // puts the device there.
+    ShowAndApply(side, group, vqm::kZeroTonePosition);
+}
+
+void TonePanel::ShowAndApply(vqm::ToneSide side, int group, int position) {
+    ui_->Of(side).Column(group).valueLabel->setText(ValueText(position));
+    tone_.ApplyToneValue(side, group, position);
+}
+
+// --- filter sets ------------------------------------------------------------------------
+
+void TonePanel::BassFilterSetsuiComboBoxChange() { FilterSetChange(vqm::ToneSide::Bass); }
+
+void TonePanel::TrebleFilterSetsuiComboBoxChange() { FilterSetChange(vqm::ToneSide::Treble); }
+
+void TonePanel::FilterSetChange(vqm::ToneSide side) {
+    TonePanelUi::Side& s = ui_->Of(side);
+    vqm::ToneGroupTexts texts;
+    for (int g = 1; g <= vqm::kToneGroupCount; ++g)
+        texts[Index(g)] = s.FilterSet(g).list->currentText().toStdString();
+    tone_.ApplyFilterSetTexts(side, texts);
+}
+
+// --- in-line switches -------------------------------------------------------------------
+
+void TonePanel::BassTonesuiButtonClick(int group) {
+    if (group < 1 || group > vqm::kToneGroupCount) return;
+    bool& on = inlineOn_[Index(group)];
+    on = !on;
+    ui_->ShowInline(group, on);
+    tone_.ApplyInline(group, on);
+    // The mixer and bass-management glyphs show these registers too.
+    main_.RefreshMixerButtons();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <array>
+#include <memory>
+
+#include "blocks/Toneunit.h"
+
+class QFrame;
+class TMainForm;
+struct TonePanelUi;
+
+// The tone panel: bass and treble levels and filter sets of the four tone groups, and the
+// groups' in-line/bypass switches. Levels and filter sets are stored into the register
+// image and sent at once; the in-line switches keep their ON/OFF state here, since only
+// their clicks change it.
+class TonePanel : public QObject {
+    Q_OBJECT
+public:
+    TonePanel(TMainForm& main, QFrame* panel);
+    ~TonePanel() override;
+
+    QFrame* Panel() const;
+    const TonePanelUi& Ui() const { return *ui_; }
+    // The state of a group's in-line switch: true for ON (tone active).
+    bool InlineOn(int group) const;
+
+    // The tone part of the main window's refresh: filter-set lists (which send nothing),
+    // then the level track bars (each one that moves stores and sends its level).
+    void RefreshFromImage();
+    // Above 96 kHz only groups 1 and 4 exist, group 4 then serving channels 1 and 2;
+    // six-channel mode shows the line-out note.
+    void SetChannelMode(bool eightChannels, bool highRate);
+
+    // --- handlers. Groups are 1..4.
+    void BassToneTrackBarChange(int group);
+    void TrebleToneTrackBarChange(int group);
+    void BassTonesuiScrollBarChange(int group);
+    void TrebleTonesuiScrollBarChange(int group);
+    void BassToneZerosuiButtonClick(int group);
+    void TrebleToneZerosuiButtonClick(int group);
+    // Any of the four lists of a side.
+    void BassFilterSetsuiComboBoxChange();
+    void TrebleFilterSetsuiComboBoxChange();
+    void BassTonesuiButtonClick(int group);
+
+private:
+    void TrackBarChange(vqm::ToneSide side, int group);
+    void ScrollBarChange(vqm::ToneSide side, int group);
+    void ZeroButtonClick(vqm::ToneSide side, int group);
+    void FilterSetChange(vqm::ToneSide side);
+    void ShowAndApply(vqm::ToneSide side, int group, int position);
+    void Connect();
+
+    TMainForm& main_;
+    vqm::TTone& tone_;
+    std::unique_ptr<TonePanelUi> ui_;
+    std::array<bool, vqm::kToneGroupCount> inlineOn_{};  // all OFF at start
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <memory>
+
+#include "app/Seams.h"
+
+class QLineEdit;
+class TMainForm;
+struct CommandLineFormUi;
+
+// The engineer's direct access to the chip: one register read or written by hand, a
+// range read into the register image and dumped to a file, a configuration file sent.
+// It also holds the device address every transfer of the program goes to.
+class TCommandLineForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TCommandLineForm(TMainForm& main);
+    ~TCommandLineForm() override;
+
+    const CommandLineFormUi& Ui() const { return *ui_; }
+
+    // The 8-bit device address: the two hexadecimal characters after "0x" in IIC ADDR.
+    uint8_t GetDeviceAddress() const;
+
+    // --- handlers
+    void suitempGOBitBtnClick();
+    void suitempRegAddrEditChange();
+    void suitempZeroWriteDataBitBtnClick();
+    void suitempZeroReadDataBitBtnClick();
+    void suitempBlockStartAddrEditChange();
+    void suitempBlockStopAddrEditChange();
+    void suitempBlockWriteBitBtnClick();
+    void suitempBlockReadBitBtnClick();
+    void suitempCloseButtonClick();
+
+private:
+    void ReadOneRegister(uint8_t subaddress, uint8_t address, uint32_t size);
+    void WriteOneRegister(uint8_t subaddress, uint8_t address, uint32_t size);
+    void ShowRegisterInfo(uint8_t subaddress);
+    void ShowBlockBytes();
+
+    TMainForm& main_;
+    std::unique_ptr<CommandLineFormUi> ui_;
+    // Each block button keeps the folder its dialog was last left in.
+    FileDialogState blockWriteDialog_;
+    FileDialogState blockReadDialog_;
+};

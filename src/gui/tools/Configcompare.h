@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "app/Seams.h"
+
+class QComboBox;
+class TMainForm;
+struct ConfigCompareFormUi;
+
+// Up to three lists of configuration files, A, B and C, each sent to the chip with one
+// click so configurations can be switched and listened to; the external comparison
+// program; and a list of the registers two slots' files set differently.
+class TConfigCompareForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TConfigCompareForm(TMainForm& main);
+    ~TConfigCompareForm() override;
+
+    const ConfigCompareFormUi& Ui() const { return *ui_; }
+
+    // --- handlers
+    void ABrowsesuiButtonClick() { Browse(0); }
+    void BBrowsesuiButtonClick() { Browse(1); }
+    void CBrowsesuiButtonClick() { Browse(2); }
+    void ASendsuiButtonClick() { Send(0); }
+    void BSendsuiButtonClick() { Send(1); }
+    void CSendsuiButtonClick() { Send(2); }
+    void AClearsuiButtonClick() { Clear(0); }
+    void BClearsuiButtonClick() { Clear(1); }
+    void CClearsuiButtonClick() { Clear(2); }
+    void EditsuiButtonClick();
+    void CloseButtonClick();
+    // Lists the registers the current files of two slots set differently.
+    void CompareSlots(int first, int second);
+
+private:
+    void Browse(int slot);
+    void Send(int slot);
+    void Clear(int slot);
+    QComboBox* List(int slot) const;
+
+    TMainForm& main_;
+    std::unique_ptr<ConfigCompareFormUi> ui_;
+    // One open dialog serves all three slots.
+    FileDialogState openDialog_;
+};
