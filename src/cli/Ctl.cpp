@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -9,7 +10,9 @@
 #include <sstream>
 
 #include "TracingTransport.h"
+#include "coeff/BiquadResponse.h"
 #include "coeff/Conversions.h"
+#include "blocks/Dataclocksunit.h"
 #include "link/I2cLink.h"
 #include "link/LinkObserver.h"
 #include "link/TransportFactory.h"
@@ -161,6 +164,7 @@ private:
     void CmdVerify(const Command& c);
     void CmdDiff(const Command& c);
     void CmdConvert(const Command& c);
+    void CmdResponse(const Command& c);
 
     const Options& options_;
     const Environment& env_;
@@ -257,6 +261,7 @@ void Session::Execute(const Command& c) {
     else if (c.name == "verify") CmdVerify(c);
     else if (c.name == "diff") CmdDiff(c);
     else if (c.name == "convert") CmdConvert(c);
+    else if (c.name == "response") CmdResponse(c);
 }
 
 void Session::CmdRead(const Command& c) {
@@ -467,6 +472,71 @@ void Session::CmdConvert(const Command& c) {
                        ",\"result\":" + JsonString(result) + "}");
 }
 
+// operands: channel, sample rate ("" = from the source), source (a file or "live").
+void Session::CmdResponse(const Command& c) {
+    int channel = ParseInteger(c.operands[0], "--channel");
+    if (channel < 1 || channel > 8) throw UsageError{"--channel takes 1..8"};
+    const std::string& source = c.operands[2];
+    constexpr int kFirstBiquad = 0x51;
+    constexpr int kBiquadsPerChannel = 7;
+    std::map<int, std::vector<uint8_t>> regs;
+    double fs = 0.0;
+    auto rateOfClockByte = [](uint8_t b) {
+        return vqm::kSampleRates[static_cast<size_t>((b >> 5) & 0x07)].hz;
+    };
+    if (source == "live") {
+        for (int i = 0; i < kBiquadsPerChannel; ++i) {
+            int sub = kFirstBiquad + kBiquadsPerChannel * (channel - 1) + i;
+            regs[sub] = ReadRegister(sub);
+        }
+        if (c.operands[1].empty()) fs = rateOfClockByte(ReadRegister(0x00).at(0));
+    } else {
+        regs = FileRegisters(source);
+        if (c.operands[1].empty()) {
+            auto clock = regs.find(0x00);
+            fs = clock != regs.end() && !clock->second.empty() ? rateOfClockByte(clock->second[0])
+                                                               : 48000.0;
+        }
+    }
+    if (!c.operands[1].empty()) {
+        fs = vqm::ParseDecimal(c.operands[1]);
+        if (!(fs >= 2.0 && fs <= 1.0e6)) throw UsageError{"--fs takes a sample rate in Hz"};
+    }
+    std::vector<vqm::BiquadCoefficients> sections;
+    for (int i = 0; i < kBiquadsPerChannel; ++i) {
+        int sub = kFirstBiquad + kBiquadsPerChannel * (channel - 1) + i;
+        auto it = regs.find(sub);
+        if (it == regs.end() || it->second.size() < vqm::kBiquadByteCount)
+            throw UsageError{source + " has no biquad " + std::to_string(i + 1) + " of channel " +
+                             std::to_string(channel) + " (" + SubText(sub) + ")"};
+        vqm::BiquadBoxes boxes;
+        for (size_t b = 0; b < vqm::kBiquadByteCount; ++b)
+            boxes[b] = vqm::ByteToHexPair(it->second[b]);
+        std::string decimal;
+        sections.push_back(vqm::ReadBiquadBoxes(boxes, decimal));
+    }
+    vqm::MagnitudeResponse response = vqm::CascadeResponse(sections, fs);
+    if (response.unstable) err_ << "warning: an unstable biquad in channel " << channel << "\n";
+    if (!options_.json) out_ << "frequency_hz,gain_db\n";
+    char line[96];
+    for (size_t k = 0; k < response.frequencies.size(); ++k) {
+        if (options_.json) {
+            double db = response.decibels[k];
+            if (std::isfinite(db)) {
+                std::snprintf(line, sizeof line, "{\"frequency_hz\":%.0f,\"gain_db\":%.10g}\n",
+                              response.frequencies[k], db);
+            } else {
+                std::snprintf(line, sizeof line, "{\"frequency_hz\":%.0f,\"gain_db\":null}\n",
+                              response.frequencies[k]);
+            }
+        } else {
+            std::snprintf(line, sizeof line, "%.0f,%.10g\n", response.frequencies[k],
+                          response.decibels[k]);
+        }
+        out_ << line;
+    }
+}
+
 // Splits the command line into options and commands, checking arity before anything runs.
 std::vector<Command> Parse(const std::vector<std::string>& args, Options& options) {
     std::vector<Command> commands;
@@ -516,7 +586,20 @@ std::vector<Command> Parse(const std::vector<std::string>& args, Options& option
             }
             commands.push_back(c);
         } else if (t == "response") {
-            throw UsageError{"response is not available in this build"};
+            Command c{t, {"", "", ""}};
+            for (;;) {
+                const std::string& o = need("source of response (a file or live)");
+                if (o == "--channel") {
+                    c.operands[0] = need("value of --channel");
+                } else if (o == "--fs") {
+                    c.operands[1] = need("value of --fs");
+                } else {
+                    c.operands[2] = o;
+                    break;
+                }
+            }
+            if (c.operands[0].empty()) throw UsageError{"response needs --channel N"};
+            commands.push_back(c);
         } else {
             throw UsageError{"unknown command or option: " + t};
         }
@@ -555,6 +638,11 @@ Commands (SUB, START, STOP: hexadecimal subaddress, with or without 0x):
   convert 5.23 VALUE       decimal to 5.23 bytes       convert 25.23 VALUE
   convert hex B B B B      5.23 bytes to decimal (8 bytes: 25.23)
   convert db B B B B       5.23 bytes to decibels      convert linear DB
+  response --channel N [--fs HZ] FILE|live
+                           the channel's seven-biquad cascade as CSV (frequency_hz,
+                           gain_db) at every whole frequency up to fs/2; fs from
+                           --fs, else the chip's clock register (live) or the file's
+                           0x00 record, else 48000
 
 Exit status: 0 success; 1 the device failed (the link's error text and the subaddress
 on standard error); 2 bad usage or an unreadable or unwritable file; 3 verify or diff

@@ -213,6 +213,40 @@ TEST_F(CtlTest, ConvertFollowsTheNumberFormatRules) {
     }
 }
 
+TEST_F(CtlTest, ResponseOfAChannelCascade) {
+    // The defaults are pass-through: 0 dB at every whole frequency up to fs/2.
+    Result flat = Run({"response", "--channel", "3", dir.File("VQM7740Init.cfg")});
+    EXPECT_EQ(flat.code, 0) << flat.err;
+    std::istringstream lines(flat.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "frequency_hz,gain_db");
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_EQ(line, std::to_string(count) + ",0");
+        if (line != std::to_string(count) + ",0") break;
+    }
+    EXPECT_EQ(count, 24000);  // the file's clock register says 48 kHz
+
+    Result at441 = Run({"response", "--fs", "44100", "--channel", "1", "live"});
+    EXPECT_EQ(at441.code, 0) << at441.err;
+    EXPECT_NE(at441.out.find("\n22050,0\n"), std::string::npos);
+    EXPECT_EQ(at441.out.find("\n22051,"), std::string::npos);
+
+    // b0 = 0.5 in the first biquad of channel 2: -6.0206 dB everywhere.
+    std::string half = "X58 00 40 00 00";
+    for (int i = 0; i < 16; ++i) half += " 00";
+    vqmtest::WriteFile(dir.File("half.cfg"), half + "\n");
+    Result r = Run({"load", dir.File("half.cfg"), "response", "--channel", "2", "live"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\n1000,-6.020599913\n"), std::string::npos);
+
+    EXPECT_EQ(Run({"response", "--channel", "9", "live"}).code, vqmctl::kExitUsage);
+    EXPECT_EQ(Run({"response", "live"}).code, vqmctl::kExitUsage);
+    EXPECT_EQ(Run({"response", "--channel", "1", dir.File("half.cfg")}).code, vqmctl::kExitUsage);
+}
+
 TEST_F(CtlTest, JsonAndTraceOutput) {
     Result r = Run({"--json", "--trace", "read", "0e"});
     EXPECT_EQ(r.out,
