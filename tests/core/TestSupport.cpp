@@ -7,6 +7,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "link/I2cLink.h"
+#include "link/SimulatedDevice.h"
+#include "regimage/Configdataunit.h"
+#include "regimage/DeviceDefaults.h"
+
 namespace vqmtest {
 
 TempDir::TempDir() {
@@ -55,6 +60,40 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
         s += buf;
     }
     return s;
+}
+
+DeviceRig::DeviceRig(const std::string& mapText, bool loadDefaults) {
+    const std::string mapFile = std::string(VQM_DATA_DIR) + "/VQM7740.addr";
+    const std::string defaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg";
+    auto dev = std::make_unique<vqm::SimulatedDevice>(vqm::LoadDeviceDefaults(mapFile, defaultsFile));
+    device = dev.get();
+    link = std::make_unique<vqm::I2cLink>(std::move(dev), nullptr);
+    link->SetObserver(&observer);
+    link->OpenLink();
+    image = std::make_unique<vqm::TConfigDataUnit>(link.get());
+    if (mapText.empty()) {
+        if (!image->LoadAddressMap(mapFile)) throw std::runtime_error("cannot read " + mapFile);
+    } else {
+        image->LoadAddressMapText(mapText);
+    }
+    if (loadDefaults) image->LoadConfigFile(defaultsFile);
+    device->ClearTrace();
+}
+
+DeviceRig::~DeviceRig() {
+    if (link) link->SetObserver(nullptr);
+}
+
+std::vector<std::string> DeviceRig::Writes() const {
+    std::vector<std::string> out;
+    for (const vqm::TraceEntry& e : device->Trace())
+        if (e.op == vqm::TraceEntry::Op::Write) out.push_back(Hex({e.subaddress}) + ":" + Hex(e.bytes));
+    return out;
+}
+
+std::string DeviceRig::Stored(int sub) const {
+    vqm::RegisterBytes r = image->GetRegister(sub);
+    return Hex(std::vector<uint8_t>(r.begin(), r.begin() + image->GetRegisterSize(sub)));
 }
 
 }  // namespace vqmtest

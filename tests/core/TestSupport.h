@@ -4,10 +4,17 @@
 // whole-file reads and writes, and an observer that records what the link reported.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "link/LinkObserver.h"
+
+namespace vqm {
+class I2cLink;
+class SimulatedDevice;
+class TConfigDataUnit;
+}  // namespace vqm
 
 namespace vqmtest {
 
@@ -49,6 +56,25 @@ public:
     std::string status;
     uint32_t statusColour = 0;
     std::string usbPanel;
+};
+
+// The shipped address map (or mapText instead) over a simulated device whose reset values
+// are the shipped defaults, opened and healthy; the trace starts empty. Block tests derive
+// from it and add their block object.
+class DeviceRig {
+public:
+    explicit DeviceRig(const std::string& mapText = std::string(), bool loadDefaults = false);
+    ~DeviceRig();
+
+    // "sub:bytes" of every write since the trace was cleared, e.g. "0f:ff".
+    std::vector<std::string> Writes() const;
+    // The register's bytes as the image holds them, e.g. "00 80 00 00".
+    std::string Stored(int sub) const;
+
+    vqm::SimulatedDevice* device = nullptr;
+    RecordingObserver observer;
+    std::unique_ptr<vqm::I2cLink> link;
+    std::unique_ptr<vqm::TConfigDataUnit> image;
 };
 
 }  // namespace vqmtest

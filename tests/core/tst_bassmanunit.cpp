@@ -38,35 +38,12 @@ const std::string kDefaultsFile = kDataDir + "/VQM7740Init.cfg";
 
 using Strings = std::vector<std::string>;
 
-struct Rig {
-    Rig() {
-        auto dev = std::make_unique<vqm::SimulatedDevice>(
-            vqm::LoadDeviceDefaults(kMapFile, kDefaultsFile));
-        device = dev.get();
-        link = std::make_unique<vqm::I2cLink>(std::move(dev), nullptr);
-        link->OpenLink();
-        image = std::make_unique<vqm::TConfigDataUnit>(link.get());
-        EXPECT_TRUE(image->LoadAddressMap(kMapFile));
-        image->LoadConfigFile(kDefaultsFile);
+struct Rig : vqmtest::DeviceRig {
+    Rig() : DeviceRig(std::string(), true) {
         bassMan = std::make_unique<TBassMan>(*image);
         device->ClearTrace();
     }
-    Strings Writes() const {
-        Strings out;
-        for (const TraceEntry& e : device->Trace()) {
-            if (e.op == TraceEntry::Op::Write)
-                out.push_back(Hex({e.subaddress}) + ":" + Hex(e.bytes));
-        }
-        return out;
-    }
-    std::string Stored(int sub) const {
-        vqm::RegisterBytes r = image->GetRegister(sub);
-        return Hex(std::vector<uint8_t>(r.begin(), r.begin() + image->GetRegisterSize(sub)));
-    }
 
-    vqm::SimulatedDevice* device = nullptr;
-    std::unique_ptr<vqm::I2cLink> link;
-    std::unique_ptr<vqm::TConfigDataUnit> image;
     std::unique_ptr<TBassMan> bassMan;
 };
 

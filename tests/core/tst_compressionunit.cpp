@@ -38,15 +38,8 @@ const char* kCompressedPathPair = "00 00 00 00 00 80 00 00";
 const char* kDirectPathPair = "00 80 00 00 00 00 00 00";
 
 // The shipped address map over a simulated device; the trace starts empty.
-struct Rig {
-    Rig() {
-        auto dev = std::make_unique<vqm::SimulatedDevice>(
-            vqm::LoadDeviceDefaults(kMapFile, kDefaultsFile));
-        device = dev.get();
-        link = std::make_unique<vqm::I2cLink>(std::move(dev), nullptr);
-        link->OpenLink();
-        image = std::make_unique<vqm::TConfigDataUnit>(link.get());
-        EXPECT_TRUE(image->LoadAddressMap(kMapFile));
+struct Rig : vqmtest::DeviceRig {
+    Rig() : DeviceRig() {
         drc = std::make_unique<TCompression>(*image);
         device->ClearTrace();
     }
@@ -58,27 +51,12 @@ struct Rig {
         };
         return {[all] { all(0xFF); }, [all] { all(0x00); }};
     }
-    std::vector<std::string> Writes() const {
-        std::vector<std::string> out;
-        for (const TraceEntry& e : device->Trace()) {
-            if (e.op == TraceEntry::Op::Write)
-                out.push_back(Hex({e.subaddress}) + ":" + Hex(e.bytes));
-        }
-        return out;
-    }
     std::vector<std::string> WrittenSubaddresses() const {
         std::vector<std::string> out;
         for (const std::string& w : Writes()) out.push_back(w.substr(0, 2));
         return out;
     }
-    std::string Stored(int sub) const {
-        vqm::RegisterBytes r = image->GetRegister(sub);
-        return Hex(std::vector<uint8_t>(r.begin(), r.begin() + image->GetRegisterSize(sub)));
-    }
 
-    vqm::SimulatedDevice* device = nullptr;
-    std::unique_ptr<vqm::I2cLink> link;
-    std::unique_ptr<vqm::TConfigDataUnit> image;
     std::unique_ptr<TCompression> drc;
 };
 

@@ -24,26 +24,12 @@ const std::string kMapFile = std::string(VQM_DATA_DIR) + "/VQM7740.addr";
 const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg";
 
 // The shipped address map over a simulated device; the trace starts empty.
-struct Rig {
-    Rig() {
-        auto dev = std::make_unique<vqm::SimulatedDevice>(
-            vqm::LoadDeviceDefaults(kMapFile, kDefaultsFile));
-        device = dev.get();
-        link = std::make_unique<vqm::I2cLink>(std::move(dev), nullptr);
-        link->OpenLink();
-        image = std::make_unique<vqm::TConfigDataUnit>(link.get());
-        EXPECT_TRUE(image->LoadAddressMap(kMapFile));
+struct Rig : vqmtest::DeviceRig {
+    Rig() : DeviceRig() {
         control = std::make_unique<TConfigControl>(*image);
         device->ClearTrace();
     }
-    std::string Stored(int sub) const {
-        vqm::RegisterBytes r = image->GetRegister(sub);
-        return Hex(std::vector<uint8_t>(r.begin(), r.begin() + image->GetRegisterSize(sub)));
-    }
 
-    vqm::SimulatedDevice* device = nullptr;
-    std::unique_ptr<vqm::I2cLink> link;
-    std::unique_ptr<vqm::TConfigDataUnit> image;
     std::unique_ptr<TConfigControl> control;
 };
 

@@ -24,21 +24,9 @@ namespace {
 const std::string kMapFile = std::string(VQM_DATA_DIR) + "/VQM7740.addr";
 const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg";
 
-// The shipped address map over a simulated device at its reset values; the image starts
 // zeroed and the trace empty.
-struct Rig {
-    explicit Rig(const std::string& mapText = std::string()) {
-        auto dev = std::make_unique<vqm::SimulatedDevice>(
-            vqm::LoadDeviceDefaults(kMapFile, kDefaultsFile));
-        device = dev.get();
-        link = std::make_unique<vqm::I2cLink>(std::move(dev), nullptr);
-        link->SetObserver(&observer);
-        link->OpenLink();
-        image = std::make_unique<vqm::TConfigDataUnit>(link.get());
-        if (mapText.empty())
-            EXPECT_TRUE(image->LoadAddressMap(kMapFile));
-        else
-            image->LoadAddressMapText(mapText);
+struct Rig : vqmtest::DeviceRig {
+    explicit Rig(const std::string& mapText = std::string()) : DeviceRig(mapText) {
         clocks = std::make_unique<TDataClocks>(*image, link.get());
         device->ClearTrace();
     }
@@ -56,10 +44,6 @@ struct Rig {
         return out;
     }
 
-    vqm::SimulatedDevice* device = nullptr;
-    vqmtest::RecordingObserver observer;
-    std::unique_ptr<vqm::I2cLink> link;
-    std::unique_ptr<vqm::TConfigDataUnit> image;
     std::unique_ptr<TDataClocks> clocks;
 };
 

@@ -35,35 +35,12 @@ const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg"
 const char* kAllPassHex = "00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
 
 // The shipped address map over a simulated device; the trace starts empty.
-struct Rig {
-    Rig() {
-        auto dev = std::make_unique<vqm::SimulatedDevice>(
-            vqm::LoadDeviceDefaults(kMapFile, kDefaultsFile));
-        device = dev.get();
-        link = std::make_unique<vqm::I2cLink>(std::move(dev), nullptr);
-        link->OpenLink();
-        image = std::make_unique<vqm::TConfigDataUnit>(link.get());
-        EXPECT_TRUE(image->LoadAddressMap(kMapFile));
+struct Rig : vqmtest::DeviceRig {
+    Rig() : DeviceRig() {
         eq = std::make_unique<TEQ>(*image);
         device->ClearTrace();
     }
-    // "sub:bytes" of every write since the trace was cleared.
-    std::vector<std::string> Writes() const {
-        std::vector<std::string> out;
-        for (const TraceEntry& e : device->Trace()) {
-            if (e.op != TraceEntry::Op::Write) continue;
-            out.push_back(Hex({e.subaddress}) + ":" + Hex(e.bytes));
-        }
-        return out;
-    }
-    std::string Stored(int sub) const {
-        vqm::RegisterBytes r = image->GetRegister(sub);
-        return Hex(std::vector<uint8_t>(r.begin(), r.begin() + image->GetRegisterSize(sub)));
-    }
 
-    vqm::SimulatedDevice* device = nullptr;
-    std::unique_ptr<vqm::I2cLink> link;
-    std::unique_ptr<vqm::TConfigDataUnit> image;
     std::unique_ptr<TEQ> eq;
 };
 

@@ -26,40 +26,14 @@ const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg"
 
 using Strings = std::vector<std::string>;
 
-// The shipped address map over a simulated device holding the defaults, or a map of the
 // test's own; the trace starts empty.
-struct Rig {
-    explicit Rig(const char* mapText = nullptr) {
-        auto dev = std::make_unique<vqm::SimulatedDevice>(
-            vqm::LoadDeviceDefaults(kMapFile, kDefaultsFile));
-        device = dev.get();
-        link = std::make_unique<vqm::I2cLink>(std::move(dev), nullptr);
-        link->OpenLink();
-        image = std::make_unique<vqm::TConfigDataUnit>(link.get());
-        if (mapText)
-            image->LoadAddressMapText(mapText);
-        else
-            EXPECT_TRUE(image->LoadAddressMap(kMapFile));
+struct Rig : vqmtest::DeviceRig {
+    explicit Rig(const char* mapText = nullptr) : DeviceRig(mapText ? std::string(mapText) : std::string()) {
         device->ClearTrace();
     }
     void Store(int sub, const std::string& hex) { image->SetRegister(sub, Bytes(hex)); }
-    std::string Stored(int sub) const {
-        vqm::RegisterBytes r = image->GetRegister(sub);
-        return Hex(std::vector<uint8_t>(r.begin(), r.begin() + image->GetRegisterSize(sub)));
-    }
-    Strings Writes() const {
-        Strings out;
-        for (const TraceEntry& e : device->Trace()) {
-            if (e.op == TraceEntry::Op::Write)
-                out.push_back(Hex({e.subaddress}) + ":" + Hex(e.bytes));
-        }
-        return out;
-    }
     bool Apply() { return model.Apply(*image, link.get()); }
 
-    vqm::SimulatedDevice* device = nullptr;
-    std::unique_ptr<vqm::I2cLink> link;
-    std::unique_ptr<vqm::TConfigDataUnit> image;
     GainWordModel model;
 };
 

@@ -31,34 +31,12 @@ const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg"
 const std::string kExampleFile = std::string(VQM_DATA_DIR) + "/Loudness120Hz.LD774x";
 
 // The shipped address map over a simulated device; the trace starts empty.
-struct Rig {
-    Rig() {
-        auto dev = std::make_unique<vqm::SimulatedDevice>(
-            vqm::LoadDeviceDefaults(kMapFile, kDefaultsFile));
-        device = dev.get();
-        link = std::make_unique<vqm::I2cLink>(std::move(dev), nullptr);
-        link->OpenLink();
-        image = std::make_unique<vqm::TConfigDataUnit>(link.get());
-        EXPECT_TRUE(image->LoadAddressMap(kMapFile));
+struct Rig : vqmtest::DeviceRig {
+    Rig() : DeviceRig() {
         loudness = std::make_unique<TLoudness>(*image);
         device->ClearTrace();
     }
-    std::vector<std::string> Writes() const {
-        std::vector<std::string> out;
-        for (const TraceEntry& e : device->Trace()) {
-            if (e.op == TraceEntry::Op::Write)
-                out.push_back(Hex({e.subaddress}) + ":" + Hex(e.bytes));
-        }
-        return out;
-    }
-    std::string Stored(int sub) const {
-        vqm::RegisterBytes r = image->GetRegister(sub);
-        return Hex(std::vector<uint8_t>(r.begin(), r.begin() + image->GetRegisterSize(sub)));
-    }
 
-    vqm::SimulatedDevice* device = nullptr;
-    std::unique_ptr<vqm::I2cLink> link;
-    std::unique_ptr<vqm::TConfigDataUnit> image;
     std::unique_ptr<TLoudness> loudness;
 };
 

@@ -25,16 +25,8 @@ const std::string kMapFile = std::string(VQM_DATA_DIR) + "/VQM7740.addr";
 const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg";
 
 // The shipped map and defaults in the image, over a simulated device.
-struct Rig {
-    Rig() {
-        auto dev = std::make_unique<vqm::SimulatedDevice>(
-            vqm::LoadDeviceDefaults(kMapFile, kDefaultsFile));
-        device = dev.get();
-        link = std::make_unique<vqm::I2cLink>(std::move(dev), nullptr);
-        link->OpenLink();
-        image = std::make_unique<vqm::TConfigDataUnit>(link.get());
-        EXPECT_TRUE(image->LoadAddressMap(kMapFile));
-        image->LoadConfigFile(kDefaultsFile);
+struct Rig : vqmtest::DeviceRig {
+    Rig() : DeviceRig(std::string(), true) {
         mixers = std::make_unique<TMixers>(*image);
         device->ClearTrace();
     }
@@ -51,9 +43,6 @@ struct Rig {
         return n;
     }
 
-    vqm::SimulatedDevice* device = nullptr;
-    std::unique_ptr<vqm::I2cLink> link;
-    std::unique_ptr<vqm::TConfigDataUnit> image;
     std::unique_ptr<TMixers> mixers;
 };
 

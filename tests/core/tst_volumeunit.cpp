@@ -24,40 +24,16 @@ const std::string kMapFile = std::string(VQM_DATA_DIR) + "/VQM7740.addr";
 const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg";
 
 // The shipped address map over a simulated device; the trace starts empty.
-struct Rig {
-    explicit Rig(const std::string& mapText = std::string()) {
-        auto dev = std::make_unique<vqm::SimulatedDevice>(
-            vqm::LoadDeviceDefaults(kMapFile, kDefaultsFile));
-        device = dev.get();
-        link = std::make_unique<vqm::I2cLink>(std::move(dev), nullptr);
-        link->SetObserver(&observer);
-        link->OpenLink();
-        image = std::make_unique<vqm::TConfigDataUnit>(link.get());
-        if (mapText.empty())
-            EXPECT_TRUE(image->LoadAddressMap(kMapFile));
-        else
-            image->LoadAddressMapText(mapText);
+struct Rig : vqmtest::DeviceRig {
+    explicit Rig(const std::string& mapText = std::string()) : DeviceRig(mapText) {
         volume = std::make_unique<TVolume>(*image);
         device->ClearTrace();
-    }
-    // "sub:bytes" of every write since the trace was cleared.
-    std::vector<std::string> Writes() const {
-        std::vector<std::string> out;
-        for (const TraceEntry& e : device->Trace()) {
-            if (e.op != TraceEntry::Op::Write) continue;
-            out.push_back(Hex({e.subaddress}) + ":" + Hex(e.bytes));
-        }
-        return out;
     }
     std::string Stored(int sub, size_t count) const {
         vqm::RegisterBytes r = image->GetRegister(sub);
         return Hex(std::vector<uint8_t>(r.begin(), r.begin() + static_cast<long>(count)));
     }
 
-    vqm::SimulatedDevice* device = nullptr;
-    vqmtest::RecordingObserver observer;
-    std::unique_ptr<vqm::I2cLink> link;
-    std::unique_ptr<vqm::TConfigDataUnit> image;
     std::unique_ptr<TVolume> volume;
 };
 
