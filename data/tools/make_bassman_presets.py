@@ -41,6 +41,7 @@ Usage (standard library only):
 """
 
 import argparse
+import datafiles
 import math
 import os
 import sys
@@ -259,21 +260,7 @@ def main():
     for preset in PRESETS:
         path = os.path.join(DATA_DIR, preset["file"])
         data = content(preset_lines(preset, regs))
-        if args.check:
-            try:
-                with open(path, "rb") as f:
-                    current = f.read()
-            except OSError:
-                current = None
-            if current != data:
-                print("%s is out of date; run %s" % (path, sys.argv[0]), file=sys.stderr)
-                stale = 1
-            else:
-                print("%s is up to date" % path)
-        else:
-            with open(path, "wb") as f:
-                f.write(data)
-            print("wrote %s" % path)
+        stale |= datafiles.write_or_check(path, data, args.check)
     return stale
 
 

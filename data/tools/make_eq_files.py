@@ -22,6 +22,7 @@ Usage (standard library only):
 """
 
 import argparse
+import datafiles
 import math
 import os
 import sys
@@ -153,21 +154,7 @@ def main():
     for name, fs, curve, what in FILES:
         path = os.path.join(DATA_DIR, name)
         content = build(name, fs, curve, what)
-        if args.check:
-            try:
-                with open(path, "rb") as f:
-                    current = f.read()
-            except OSError:
-                current = None
-            if current != content:
-                print("%s is out of date; run %s" % (path, sys.argv[0]), file=sys.stderr)
-                stale = 1
-            else:
-                print("%s is up to date" % path)
-            continue
-        with open(path, "wb") as f:
-            f.write(content)
-        print("wrote %s" % path)
+        stale |= datafiles.write_or_check(path, content, args.check)
     return stale
 
 

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Draws the three gain glyphs of the mixer and bass-management buttons.
+
+Each is a 12 x 12 multiply sign on the panels' navy: red for a gain of 0, green for
+exactly 1.0, blue for anything else. Written as uncompressed 24-bit BMP with the standard
+library only, so the files can be remade anywhere:
+
+    python3 data/tools/make_glyphs.py data
+"""
+import struct
+import sys
+from pathlib import Path
+
+SIZE = 12
+BACKGROUND = (0x00, 0x00, 0x80)
+GLYPHS = {
+    "RedMultiply.BMP": (0xFF, 0x30, 0x30),
+    "GreenMultiply.BMP": (0x20, 0xE0, 0x20),
+    "BlueMultiply.BMP": (0x40, 0xA0, 0xFF),
+}
+
+
+def pixel(x, y, colour):
+    # Two diagonals two pixels thick, inset by one so neighbouring buttons stay apart.
+    inside = 1 <= x <= SIZE - 2 and 1 <= y <= SIZE - 2
+    on_cross = abs(x - y) <= 0 or abs(x + y - (SIZE - 1)) <= 0 or abs(x - y) == 1 and inside \
+        or abs(x + y - (SIZE - 1)) == 1
+    return colour if inside and on_cross else BACKGROUND
+
+
+def bmp(colour):
+    row_bytes = (SIZE * 3 + 3) // 4 * 4
+    rows = []
+    for y in range(SIZE - 1, -1, -1):  # BMP rows run bottom-up
+        row = bytearray()
+        for x in range(SIZE):
+            r, g, b = pixel(x, y, colour)
+            row += bytes((b, g, r))
+        row += bytes(row_bytes - len(row))
+        rows.append(bytes(row))
+    data = b"".join(rows)
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    return header + info + data
+
+
+def main():
+    out = Path(sys.argv[1] if len(sys.argv) > 1 else ".")
+    for name, colour in GLYPHS.items():
+        (out / name).write_bytes(bmp(colour))
+
+
+if __name__ == "__main__":
+    main()
