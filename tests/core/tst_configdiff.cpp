@@ -52,8 +52,7 @@ TEST(ConfigDiff, ListsChangedAndOneSidedRegistersInSubaddressOrder) {
         "!Mixer one\nX41 00 40 00 00 \n"
         "!Ch1 BQ1\nX51 01 02 03 04 05 06 07 08 \n";
     EXPECT_EQ(Lines(vqm::DiffConfigTexts(a, b, Map())),
-              (Strings{"41 Mixer one: 00 80 00 00 | 00 40 00 00",
-                       "42 Mixer two: 00 80 00 00 | -",
+              (Strings{"41 Mixer one: 00 80 00 00 | 00 40 00 00", "42 Mixer two: 00 80 00 00 | -",
                        "51 Ch1 BQ1: - | 01 02 03 04 05 06 07 08"}));
 }
 
@@ -64,9 +63,14 @@ TEST(ConfigDiff, ComparesWhatTheChipWouldEndUpHolding) {
         Strings expected;
     };
     const Case cases[] = {
-        {"the last of two records counts", "X41 00 00 00 01 X41 00 80 00 00", "X41 00 80 00 00", {}},
-        {"case, comments and spacing do not matter", "! mixer\nX41 00 8A 00 00",
-         "/ other comment\nx41 00 8a\n00 00\n", {}},
+        {"the last of two records counts",
+         "X41 00 00 00 01 X41 00 80 00 00",
+         "X41 00 80 00 00",
+         {}},
+        {"case, comments and spacing do not matter",
+         "! mixer\nX41 00 8A 00 00",
+         "/ other comment\nx41 00 8a\n00 00\n",
+         {}},
         {"the map decides the size, not the line", "X0f ff 01 02", "X0f ff", {}},
         {"registers the map lacks carry nothing", "X77 01 02 03 04", "", {}},
         {"identical files", "X00 20 X41 00 00 00 00", "X00 20\r\nX41 00 00 00 00\r\n", {}},
@@ -86,7 +90,8 @@ TEST(ConfigDiff, SeesTheBytesTheLoaderStores) {
         ASSERT_FALSE(list.empty()) << text;
         for (const auto& d : list) {
             const auto reg = loaded.GetRegister(d.subaddress);
-            EXPECT_EQ(d.first, std::vector<uint8_t>(reg.begin(), reg.begin() + d.first.size())) << text;
+            EXPECT_EQ(d.first, std::vector<uint8_t>(reg.begin(), reg.begin() + d.first.size()))
+                << text;
             EXPECT_EQ(d.first.size(), loaded.GetRegisterSize(d.subaddress)) << text;
         }
     }

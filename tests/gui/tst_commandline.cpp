@@ -53,7 +53,8 @@ QString ImageHex(TestApp& app, int sub) {
     auto& image = app.Main().Image();
     const auto data = image.GetRegister(sub);
     QStringList parts;
-    for (uint32_t i = 0; i < image.GetRegisterSize(sub); ++i) parts << QString::asprintf("%02x", data[i]);
+    for (uint32_t i = 0; i < image.GetRegisterSize(sub); ++i)
+        parts << QString::asprintf("%02x", data[i]);
     return parts.join(' ');
 }
 
@@ -86,7 +87,7 @@ QString Canonical(const QString& dir) { return QDir(dir).canonicalPath(); }
 
 class CommandLineTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void opensFromTheToolsMenuAndCloseOnlyHides() {
         TestApp app;
         auto& window = app.App().CommandLineForm();
@@ -173,7 +174,8 @@ private slots:
         app.Device().SetRegisterBytes(0xB0, bytes);
         Field(app, "Read", 20)->setText("77");
         Go(app, "B0", false);
-        QStringList expected{"0a", "1b", "2c", "3d", "4e", "5f", "a0", "b1", "c2", "d3", "e4", "ff"};
+        QStringList expected{"0a", "1b", "2c", "3d", "4e", "5f",
+                             "a0", "b1", "c2", "d3", "e4", "ff"};
         expected << Repeat("00", kFields - 12);
         QCOMPARE(Texts(app, "Read"), expected);
         QCOMPARE(UnshadedPrefix(app, "Read"), 12);
@@ -195,7 +197,8 @@ private slots:
         const QString before = ImageHex(app, 0x20);
         app.Device().FailFromTransfer(app.Device().TransferCount() + 1);
         Go(app, "20", false);
-        QCOMPARE(Texts(app, "Read"), (QStringList{"--", "--", "--", "--"} + Repeat("00", kFields - 4)));
+        QCOMPARE(Texts(app, "Read"),
+                 (QStringList{"--", "--", "--", "--"} + Repeat("00", kFields - 4)));
         QCOMPARE(ImageHex(app, 0x20), before);
         QCOMPARE(app.Main().LabelStatusUnits()->text(), QString("I2C Error"));
     }
@@ -222,7 +225,8 @@ private slots:
         for (int k = 0; k < kFields; ++k) Field(app, "Write", k)->setText("ee");
         app.ClearTrace();
         Go(app, "f0", true);
-        const QStringList sent = Repeat("ee", kFields) + QStringList{"28", "29", "2a", "2b", "2c", "2d", "2e", "2f"};
+        const QStringList sent =
+            Repeat("ee", kFields) + QStringList{"28", "29", "2a", "2b", "2c", "2d", "2e", "2f"};
         QCOMPARE(app.Writes(), QStringList{"f0:" + sent.join(' ')});
         QCOMPARE(UnshadedPrefix(app, "Write"), kFields);
         QVERIFY(app.Find<QLabel>("RegInfoLabel")->text().contains("40-47"));
@@ -245,7 +249,8 @@ private slots:
             const char* start;
             const char* stop;
             const char* bytes;
-        } cases[] = {{"10", "08", "4"}, {"00", "FF", "2268"}, {"FF", "FF", "2272"}, {"20", "22", "12"}};
+        } cases[] = {
+            {"10", "08", "4"}, {"00", "FF", "2268"}, {"FF", "FF", "2272"}, {"20", "22", "12"}};
         TestApp app;
         QCOMPARE(Edit(app, "BlockBytesEdit")->text(), QString("00"));
         for (const auto& c : cases) {
@@ -313,7 +318,9 @@ private slots:
         TestApp app;
         QVERIFY(QDir(app.Dir()).mkdir("sets"));
         const QString file = app.Path("sets/two.cfg");
-        WriteFile(file, "!Device control 0x20\r\nX20 01 02 03 04 \r\n!Device control 0x21\r\nX21 05 06 07 08 \r\n");
+        WriteFile(file,
+                  "!Device control 0x20\r\nX20 01 02 03 04 \r\n!Device control 0x21\r\nX21 05 06 "
+                  "07 08 \r\n");
         app.dialogs.openAnswers.push_back(file);
         app.ClearTrace();
         Click(app, "BlockWriteBitBtn");
@@ -329,7 +336,8 @@ private slots:
         app.ClearTrace();
         Click(app, "BlockWriteBitBtn");
         QVERIFY(app.Writes().isEmpty());
-        QCOMPARE(Canonical(app.dialogs.openRequests.back().initialDir), Canonical(app.Path("sets")));
+        QCOMPARE(Canonical(app.dialogs.openRequests.back().initialDir),
+                 Canonical(app.Path("sets")));
 
         // The read button has a folder of its own.
         app.dialogs.saveAnswers.push_back("");

@@ -60,7 +60,7 @@ QStringList TableRows(TestApp& app) {
 
 class ConfigCompareTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void opensFromTheToolsMenuWithItsThreeSlots() {
         TestApp app;
         auto& window = app.App().ConfigCompareForm();
@@ -135,7 +135,8 @@ private slots:
 
     void sendLoadsTheFileAndRefreshesThePanels() {
         TestApp app;
-        WriteFile(app.Path("quiet.cfg"), "!Master volume\r\nXd9 00 00 00 30 \r\n!Mutes\r\nX0f 05 \r\n");
+        WriteFile(app.Path("quiet.cfg"),
+                  "!Master volume\r\nXd9 00 00 00 30 \r\n!Mutes\r\nX0f 05 \r\n");
         Browse(app, "B", "");
         Browse(app, "B", app.Path("quiet.cfg"));
         app.ClearTrace();
@@ -168,29 +169,32 @@ private slots:
 
     void differencesViewListsWhatTwoFilesSetDifferently() {
         TestApp app;
-        WriteFile(app.Path("a.cfg"),
-                  "!Device control 0x20\r\nX20 01 02 03 04 \r\n"
-                  "!Device control 0x21\r\nX21 00 00 00 01 \r\n"
-                  "!Mutes\r\nX0f 00 \r\n"
-                  "!Ch1 BQ1\r\nX51 00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \r\n");
+        WriteFile(
+            app.Path("a.cfg"),
+            "!Device control 0x20\r\nX20 01 02 03 04 \r\n"
+            "!Device control 0x21\r\nX21 00 00 00 01 \r\n"
+            "!Mutes\r\nX0f 00 \r\n"
+            "!Ch1 BQ1\r\nX51 00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \r\n");
         WriteFile(app.Path("b.cfg"),
                   "X20 01 02 03 05\r\nX21 00 00 00 01\r\nX0f ff\r\n"
                   "X51 00 80 00 00 00 00 00 00 00 00 00 00 00 40 00 00 00 00 00 00\r\n"
-                  "X41 00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n");
+                  "X41 00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+                  "00 00 00 00 00 00 00\r\n");
         Browse(app, "A", app.Path("a.cfg"));
         Browse(app, "B", app.Path("b.cfg"));
         app.ClearTrace();
         app.Find<QPushButton>("CompareABsuiButton")->click();
         QVERIFY(app.Device().Trace().empty());
-        QCOMPARE(TableRows(app),
-                 (QStringList{
-                     "0f | Channel mutes (bit k-1 mutes channel k) | 00 | ff | differs",
-                     "20 | Device control 0x20 | 01020304 | 01020305 | differs",
-                     "41 | Input mixer DAP1 (inputs A-H) | \u2014 | 00800000 00000000 00000000 00000000 "
-                     "00000000 00000000 00000000 00000000 | only in B",
-                     "51 | Ch1 BQ1 (b0 b1 b2 a1 a2) | 00800000 00000000 00000000 00000000 00000000 | "
-                     "00800000 00000000 00000000 00400000 00000000 | word 3",
-                 }));
+        QCOMPARE(
+            TableRows(app),
+            (QStringList{
+                "0f | Channel mutes (bit k-1 mutes channel k) | 00 | ff | differs",
+                "20 | Device control 0x20 | 01020304 | 01020305 | differs",
+                "41 | Input mixer DAP1 (inputs A-H) | \u2014 | 00800000 00000000 00000000 00000000 "
+                "00000000 00000000 00000000 00000000 | only in B",
+                "51 | Ch1 BQ1 (b0 b1 b2 a1 a2) | 00800000 00000000 00000000 00000000 00000000 | "
+                "00800000 00000000 00000000 00400000 00000000 | word 3",
+            }));
         QCOMPARE(app.Find<QLabel>("CompareSummaryLabel")->text(),
                  QString("A: a.cfg   B: b.cfg   4 registers differ"));
 
@@ -202,7 +206,8 @@ private slots:
         app.Find<QPushButton>("CompareBCsuiButton")->click();
         QCOMPARE(app.Find<QLabel>("CompareSummaryLabel")->text(),
                  "Cannot read C: " + app.Path("gone.cfg"));
-        QCOMPARE(app.Find<QTableWidget>("DifferencesTable")->horizontalHeaderItem(2)->text(), QString("B"));
+        QCOMPARE(app.Find<QTableWidget>("DifferencesTable")->horizontalHeaderItem(2)->text(),
+                 QString("B"));
 
         // A file against itself.
         List(app, "C")->setEditText(app.Path("a.cfg"));

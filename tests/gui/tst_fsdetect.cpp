@@ -86,8 +86,10 @@ class FsDetectTest : public QObject {
         QCOMPARE(Text(app, "LabelFsUnits"), QString("176.4k"));
         QCOMPARE(Text(app, "LabelMclkUnits"), QString("384 * fs"));
         QVERIFY(!app.Find<QWidget>("BlankVolumePanel")->isHidden());
-        // The clock display, the channel-mode refresh and the control refresh each read it.
-        QCOMPARE(ClockReads(app), 3);
+        // The clock display, the channel-mode refresh and the control refresh each read it;
+        // so does the control refresh that the rebuilt DRC channel list runs as the rate
+        // mode changes.
+        QCOMPARE(ClockReads(app), 4);
     }
 
     void withTheLinkInErrorTheTickShowsTheImage() {

@@ -13,7 +13,8 @@ using RegisterContents = std::map<int, std::vector<uint8_t>>;
 
 RegisterContents LoadedRegisters(const std::string& text, const TConfigDataUnit& map) {
     const std::string content = NormalizeLineEnds(text);
-    ConfigFileReader reader(content, [&map](int sub) { return map.GetRegisterSize(sub); }, false);
+    ConfigFileReader reader(
+        content, [&map](int sub) { return map.GetRegisterSize(sub); }, false);
     RegisterContents registers;
     ConfigRecord record;
     while (reader.Next(record)) {
@@ -33,8 +34,7 @@ std::string DisplayName(std::string name) {
 
 }  // namespace
 
-std::vector<RegisterDifference> DiffConfigTexts(const std::string& first,
-                                                const std::string& second,
+std::vector<RegisterDifference> DiffConfigTexts(const std::string& first, const std::string& second,
                                                 const TConfigDataUnit& map) {
     const RegisterContents a = LoadedRegisters(first, map);
     const RegisterContents b = LoadedRegisters(second, map);

@@ -11,8 +11,8 @@ class TConfigDataUnit;
 // One register on which two configuration files disagree.
 struct RegisterDifference {
     int subaddress = 0;
-    std::string name;            // from the address map, without its leading '!'
-    bool inFirst = false;        // the first file sets the register
+    std::string name;      // from the address map, without its leading '!'
+    bool inFirst = false;  // the first file sets the register
     bool inSecond = false;
     std::vector<uint8_t> first;  // what loading the first file leaves in it; empty if absent
     std::vector<uint8_t> second;
@@ -20,7 +20,7 @@ struct RegisterDifference {
 
 // What two files would do differently to the chip.
 struct ConfigDiff {
-    bool firstRead = false;   // false: the file could not be opened
+    bool firstRead = false;  // false: the file could not be opened
     bool secondRead = false;
     std::vector<RegisterDifference> differences;  // by subaddress
 };
@@ -29,8 +29,7 @@ struct ConfigDiff {
 // with the loader's own parser and the sizes of `map`'s address map. A register set
 // twice counts with its last record, as the chip ends up holding it; records of
 // subaddresses the map does not know carry no data and are left out. Nothing is sent.
-std::vector<RegisterDifference> DiffConfigTexts(const std::string& first,
-                                                const std::string& second,
+std::vector<RegisterDifference> DiffConfigTexts(const std::string& first, const std::string& second,
                                                 const TConfigDataUnit& map);
 
 // The same for two files. When either cannot be read there is nothing to compare and

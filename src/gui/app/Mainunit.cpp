@@ -21,6 +21,14 @@
 #include "blocks/DataFormatPanel.h"
 #include "blocks/Dataclocksunit.h"
 #include "blocks/TonePanel.h"
+#include "blocks/BassManPanel.h"
+#include "blocks/MixerPanel.h"
+#include "coeff/GainForm.h"
+#include "forms/EqPanelUi.h"
+#include "widgets/RadioGroup.h"
+#include "blocks/LoudnessPanel.h"
+#include "blocks/DrcPanel.h"
+#include "blocks/EqPanel.h"
 #include "blocks/Toneunit.h"
 #include "forms/MainFormUi.h"
 #include "link/Datalog.h"
@@ -74,6 +82,24 @@ TMainForm::TMainForm(AppContext& context)
     dataFormatPanel_ = new DataFormatPanel(*this, ui_->PanelClockControl);
     bankSelectPanel_ = new BankSelectPanel(*this, ui_->PanelConfigControl);
     tonePanel_ = new TonePanel(*this, ui_->PanelTone);
+    mixerPanel_ = new MixerPanel(*this, ui_->PanelMixer);
+    bassManPanel_ = new BassManPanel(*this, ui_->PanelBassManagement);
+    connect(bassManPanel_, &BassManPanel::mixerViewRequested, mixerPanel_, [this](bool output) {
+        if (output)
+            mixerPanel_->MixerOutputsuiButtonClick();
+        else
+            mixerPanel_->MixerInputsuiButtonClick();
+    });
+    // The bass-management EQ buttons land on a biquad: its item first, then the channel,
+    // each selection showing its biquad, then the graph of what the boxes hold.
+    connect(bassManPanel_, &BassManPanel::eqJumpRequested, this, [this](int channel, int biquad) {
+        eqPanel_->Ui().EQEQRadioGroup->setItemIndex(biquad);
+        eqPanel_->Ui().EQDAPCHRadioGroup->setItemIndex(channel);
+        eqPanel_->EQBQGraphsuiButtonClick();
+    });
+    loudnessPanel_ = new LoudnessPanel(*this, ui_->PanelLoudness);
+    drcPanel_ = new DrcPanel(*this, ui_->PanelDRC);
+    eqPanel_ = new EqPanel(*this, ui_->PanelBiquad);
     ConnectFrame();
 
     if (image_->LoadAddressMap(StartPath(kAddressMapFile).toStdString())) {
@@ -101,6 +127,8 @@ void TMainForm::CreateBlockObjects() {
     dataClocks_ = std::make_unique<vqm::TDataClocks>(*image_, nullptr);
     dataLog_ = std::make_unique<vqm::TDataLog>(startDirectory_.toStdString());
     tone_ = std::make_unique<vqm::TTone>(*image_);
+    // No owner: the gain window stands beside the main window, not on top of it.
+    gainForm_ = std::make_unique<TGainForm>(*this);
 }
 
 void TMainForm::ConnectFrame() {
@@ -227,12 +255,14 @@ void TMainForm::ShowInitialDisplay() {
 void TMainForm::RefreshControlsFromImage() {
     volumePanel_->RefreshFromImage();
     tonePanel_->RefreshFromImage();
-    // Loudness and compression steps go here, then the clocks and formats: the EQ channel
+    loudnessPanel_->RefreshFromImage();
+    drcPanel_->RefreshFromImage();
+    // Then the clocks and formats: the EQ channel
     // list under its rate rule (with the flag of the last decoding), then Fs, Mclk, the
     // format and the channel count.
     eqChannelList_.Refresh(configControl_->IsEightChannel(), dataClocks_->IsHighRate());
     dataFormatPanel_->RefreshFromImage();
-    // The output-mapping step goes here.
+    mixerPanel_->RefreshMapSelections(autoFsDetection_);
     if (!firstRefreshDone_) {
         firstRefreshDone_ = true;
         RebuildFileLists();
@@ -252,15 +282,17 @@ void TMainForm::RefreshChannelMode() {
     tonePanel_->SetChannelMode(eight, high);
     drcChannelList_.Refresh(eight, high);
     eqChannelList_.Refresh(eight, high);
-    // The input-mixer and bass-management steps follow here.
+    mixerPanel_->SetChannelMode();
+    bassManPanel_->SetChannelMode(high);
 }
 
-void TMainForm::RefreshMixerButtons() {
-    // Each block adds its glyph refresh here as its panel is built.
-}
+void TMainForm::RefreshMixerButtons() { mixerPanel_->RefreshMixerButtons(*bassManPanel_); }
 
 void TMainForm::RebuildFileLists() {
     // The parameter-file lists of the compression, loudness and equaliser panels.
+    drcPanel_->FillFileList();
+    loudnessPanel_->FillFileList();
+    eqPanel_->FillFileCombo();
 }
 
 void TMainForm::MuteAllChannels() {

@@ -20,6 +20,12 @@ class DataFormatPanel;
 class BankSelectPanel;
 class SimulatedDeviceForm;
 class TonePanel;
+class TGainForm;
+class MixerPanel;
+class BassManPanel;
+class LoudnessPanel;
+class DrcPanel;
+class EqPanel;
 
 namespace vqm {
 class I2cLink;
@@ -47,6 +53,7 @@ public:
     vqm::TConfigControl& ConfigControl() { return *configControl_; }
     vqm::TDataClocks& DataClocks() { return *dataClocks_; }
     vqm::TTone& Tone() { return *tone_; }
+    TGainForm* GainForm() const { return gainForm_.get(); }
     vqm::I2cLink* Link() const;
     AppContext& Context() { return context_; }
     IDialogs& Dialogs() { return *context_.dialogs; }
@@ -149,6 +156,7 @@ private:
     std::unique_ptr<vqm::TConfigControl> configControl_;
     std::unique_ptr<vqm::TDataClocks> dataClocks_;
     std::unique_ptr<vqm::TTone> tone_;
+    std::unique_ptr<TGainForm> gainForm_;
     std::unique_ptr<vqm::TDataLog> dataLog_;
     TI2CForm* linkForm_ = nullptr;
     TFileExistsForm* fileExistsForm_ = nullptr;
@@ -171,4 +179,9 @@ private:
     BankSelectPanel* bankSelectPanel_ = nullptr;
     SimulatedDeviceForm* simulatedDeviceForm_ = nullptr;
     TonePanel* tonePanel_ = nullptr;
+    MixerPanel* mixerPanel_ = nullptr;
+    BassManPanel* bassManPanel_ = nullptr;
+    LoudnessPanel* loudnessPanel_ = nullptr;
+    DrcPanel* drcPanel_ = nullptr;
+    EqPanel* eqPanel_ = nullptr;
 };

@@ -143,8 +143,10 @@ void CommandLineFormUi::setupUi(QDialog* form) {
     BlockWriteReadGroupBox = new QGroupBox("Block Write/Read", form);
     BlockWriteReadGroupBox->setObjectName("BlockWriteReadGroupBox");
     QGroupBox* blockBox = BlockWriteReadGroupBox;
-    BlockStartAddrEdit = MakeHexField(blockBox, "BlockStartAddrEdit", kInitialHex, kAddressFieldWidth);
-    BlockStopAddrEdit = MakeHexField(blockBox, "BlockStopAddrEdit", kInitialHex, kAddressFieldWidth);
+    BlockStartAddrEdit =
+        MakeHexField(blockBox, "BlockStartAddrEdit", kInitialHex, kAddressFieldWidth);
+    BlockStopAddrEdit =
+        MakeHexField(blockBox, "BlockStopAddrEdit", kInitialHex, kAddressFieldWidth);
     BlockBytesEdit = new QLineEdit(kInitialHex, blockBox);
     BlockBytesEdit->setObjectName("BlockBytesEdit");
     BlockBytesEdit->setFixedWidth(kAddressFieldWidth + 12);

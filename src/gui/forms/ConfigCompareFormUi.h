@@ -31,7 +31,14 @@ struct ConfigCompareFormUi {
     static constexpr std::array<Pair, 3> kComparePairs{{{0, 1}, {0, 2}, {1, 2}}};
 
     // The columns of the differences table.
-    enum Column { kRegisterColumn, kNameColumn, kFirstColumn, kSecondColumn, kWhatColumn, kColumnCount };
+    enum Column {
+        kRegisterColumn,
+        kNameColumn,
+        kFirstColumn,
+        kSecondColumn,
+        kWhatColumn,
+        kColumnCount
+    };
 
     static QString SlotLetter(int slot);
 

@@ -71,13 +71,13 @@ uint32_t RangeByteCount(const vqm::TConfigDataUnit& image, uint8_t start, uint8_
 // The Fs poll must not read the chip while a transfer of this window is under way (its
 // file dialogs run an event loop); it resumes on every way out.
 class PollSuspension {
-public:
+  public:
     explicit PollSuspension(TMainForm& main) : main_(main) { main_.SuspendFsPoll(); }
     ~PollSuspension() { main_.ResumeFsPoll(); }
     PollSuspension(const PollSuspension&) = delete;
     PollSuspension& operator=(const PollSuspension&) = delete;
 
-private:
+  private:
     TMainForm& main_;
 };
 
@@ -115,16 +115,15 @@ TCommandLineForm::TCommandLineForm(TMainForm& main)
             &TCommandLineForm::suitempBlockWriteBitBtnClick);
     connect(ui.BlockReadBitBtn, &QPushButton::clicked, this,
             &TCommandLineForm::suitempBlockReadBitBtnClick);
-    connect(ui.CloseButton, &QPushButton::clicked, this, &TCommandLineForm::suitempCloseButtonClick);
+    connect(ui.CloseButton, &QPushButton::clicked, this,
+            &TCommandLineForm::suitempCloseButtonClick);
 
     // From here on every transfer of the program goes to the address this window shows.
     main_.Image().SetDeviceAddressSource([this] { return GetDeviceAddress(); });
     suitempRegAddrEditChange();
 }
 
-TCommandLineForm::~TCommandLineForm() {
-    main_.Image().SetDeviceAddressSource(nullptr);
-}
+TCommandLineForm::~TCommandLineForm() { main_.Image().SetDeviceAddressSource(nullptr); }
 
 uint8_t TCommandLineForm::GetDeviceAddress() const {
     const QString text = ui_->IICAddrEdit->text();
@@ -227,8 +226,9 @@ void TCommandLineForm::suitempBlockWriteBitBtnClick() {
     RememberFolderOnFirstUse(blockWriteDialog_);
     PollSuspension pause(main_);
     PrepareConfigDialog(blockWriteDialog_, kSendTitle);
-    const QString name =
-        main_.Dialogs().ExecuteOpen(this, blockWriteDialog_) ? blockWriteDialog_.fileName : QString();
+    const QString name = main_.Dialogs().ExecuteOpen(this, blockWriteDialog_)
+                             ? blockWriteDialog_.fileName
+                             : QString();
     try {
         // No name (cancelled) opens nothing and sends nothing.
         main_.Image().LoadConfigFile(name.toStdString());
@@ -255,10 +255,11 @@ void TCommandLineForm::suitempBlockReadBitBtnClick() {
     if (main_.Dialogs().ExecuteSave(this, blockReadDialog_)) {
         const QString name = blockReadDialog_.fileName;
         try {
-            image.SaveRegisterRange(name.toStdString(), start, stop, [this](const std::string& file) {
-                TFileExistsForm* question = main_.FileExistsForm();
-                return question && question->ConfirmOverwrite(QString::fromStdString(file));
-            });
+            image.SaveRegisterRange(
+                name.toStdString(), start, stop, [this](const std::string& file) {
+                    TFileExistsForm* question = main_.FileExistsForm();
+                    return question && question->ConfirmOverwrite(QString::fromStdString(file));
+                });
         } catch (...) {
         }
         blockReadDialog_.initialDir = QFileInfo(name).absolutePath();

@@ -15,7 +15,7 @@ struct CommandLineFormUi;
 // It also holds the device address every transfer of the program goes to.
 class TCommandLineForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TCommandLineForm(TMainForm& main);
     ~TCommandLineForm() override;
 
@@ -35,7 +35,7 @@ public:
     void suitempBlockReadBitBtnClick();
     void suitempCloseButtonClick();
 
-private:
+  private:
     void ReadOneRegister(uint8_t subaddress, uint8_t address, uint32_t size);
     void WriteOneRegister(uint8_t subaddress, uint8_t address, uint32_t size);
     void ShowRegisterInfo(uint8_t subaddress);

@@ -88,7 +88,8 @@ TConfigCompareForm::TConfigCompareForm(TMainForm& main)
         connect(ui_->compare[p], &QPushButton::clicked, this,
                 [this, pair] { CompareSlots(pair.first, pair.second); });
     }
-    connect(ui_->EditsuiButton, &QPushButton::clicked, this, &TConfigCompareForm::EditsuiButtonClick);
+    connect(ui_->EditsuiButton, &QPushButton::clicked, this,
+            &TConfigCompareForm::EditsuiButtonClick);
     connect(ui_->CloseButton, &QPushButton::clicked, this, &TConfigCompareForm::CloseButtonClick);
 }
 
@@ -131,7 +132,8 @@ void TConfigCompareForm::Clear(int slot) {
 
 void TConfigCompareForm::EditsuiButtonClick() {
     // The program itself, started directly: no command line is built or interpreted.
-    if (main_.Launcher().RunAndWait(&main_, main_.StartPath(kDiffProgram), main_.StartDirectory()) == -1)
+    if (main_.Launcher().RunAndWait(&main_, main_.StartPath(kDiffProgram),
+                                    main_.StartDirectory()) == -1)
         main_.ShowHelpfulComment(kDiffProgramError);
 }
 
@@ -142,13 +144,16 @@ void TConfigCompareForm::CompareSlots(int first, int second) {
     const QString secondLetter = ConfigCompareFormUi::SlotLetter(second);
     QTableWidget* table = ui_->DifferencesTable;
     table->setRowCount(0);
-    table->setHorizontalHeaderItem(ConfigCompareFormUi::kFirstColumn, new QTableWidgetItem(firstLetter));
-    table->setHorizontalHeaderItem(ConfigCompareFormUi::kSecondColumn, new QTableWidgetItem(secondLetter));
+    table->setHorizontalHeaderItem(ConfigCompareFormUi::kFirstColumn,
+                                   new QTableWidgetItem(firstLetter));
+    table->setHorizontalHeaderItem(ConfigCompareFormUi::kSecondColumn,
+                                   new QTableWidgetItem(secondLetter));
     QLabel* summary = ui_->CompareSummaryLabel;
 
     const QString firstName = List(first)->currentText();
     const QString secondName = List(second)->currentText();
-    for (const auto& [letter, name] : {std::pair{firstLetter, firstName}, std::pair{secondLetter, secondName}}) {
+    for (const auto& [letter, name] :
+         {std::pair{firstLetter, firstName}, std::pair{secondLetter, secondName}}) {
         if (name.trimmed().isEmpty()) {
             summary->setText(letter + " names no file.");
             return;

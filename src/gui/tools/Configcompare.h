@@ -14,7 +14,7 @@ struct ConfigCompareFormUi;
 // program; and a list of the registers two slots' files set differently.
 class TConfigCompareForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TConfigCompareForm(TMainForm& main);
     ~TConfigCompareForm() override;
 
@@ -35,7 +35,7 @@ public:
     // Lists the registers the current files of two slots set differently.
     void CompareSlots(int first, int second);
 
-private:
+  private:
     void Browse(int slot);
     void Send(int slot);
     void Clear(int slot);

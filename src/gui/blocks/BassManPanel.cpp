@@ -1,0 +1,101 @@
+#include "blocks/BassManPanel.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/Mainunit.h"
+#include "blocks/GainGlyphs.h"
+#include "coeff/GainForm.h"
+#include "forms/BassManPanelUi.h"
+#include "forms/MainFormUi.h"
+#include "regimage/Configdataunit.h"
+#include "widgets/ComboBox.h"
+#include "widgets/PictureWidget.h"
+
+BassManPanel::BassManPanel(TMainForm& main, QFrame* panel)
+    : QObject(panel), main_(main), bassMan_(main.Image()), ui_(std::make_unique<BassManPanelUi>()) {
+    setObjectName("BassManPanel");
+    ui_->setupUi(panel);
+    Connect();
+}
+
+BassManPanel::~BassManPanel() = default;
+
+QFrame* BassManPanel::Panel() const { return ui_->PanelBassManagement; }
+
+void BassManPanel::Connect() {
+    for (std::size_t i = 0; i < vqm::kBassManRoutes.size(); ++i) {
+        const vqm::BassManRoute& r = vqm::kBassManRoutes[i];
+        connect(ui_->routeButtons[i], &QToolButton::clicked, this,
+                [this, &r] { RouteButtonClick(r); });
+    }
+    for (std::size_t i = 0; i < vqm::kBassManEqJumps.size(); ++i) {
+        const vqm::BassManEqJump& j = vqm::kBassManEqJumps[i];
+        connect(ui_->eqButtons[i], &QPushButton::clicked, this, [this, &j] { EqButtonClick(j); });
+    }
+    connect(ui_->InputMixerBitBtn, &QPushButton::clicked, this,
+            &BassManPanel::InputMixerBitBtnClick);
+    connect(ui_->OutputMixerBitBtn, &QPushButton::clicked, this,
+            &BassManPanel::OutputMixerBitBtnClick);
+    ConnectUserChange(ui_->BassMansuiComboBox, [this] { BassMansuiComboBoxChange(); });
+}
+
+QHash<QString, QToolButton*> BassManPanel::GlyphButtons() const {
+    QHash<QString, QToolButton*> buttons;
+    for (QToolButton* b : ui_->routeButtons) buttons.insert(b->objectName(), b);
+    return buttons;
+}
+
+void BassManPanel::ShowLegend(const GainGlyphs& glyphs) {
+    for (std::size_t i = 0; i < ui_->legendGlyphs.size(); ++i)
+        ui_->legendGlyphs[i]->setPixmap(glyphs.Of(static_cast<vqm::GainGlyph>(i)));
+}
+
+void BassManPanel::SetChannelMode(bool highRate) {
+    highRate_ = highRate;
+    for (std::size_t i = 0; i < vqm::kBassManRoutes.size(); ++i) {
+        ui_->routeButtons[i]->setVisible(!highRate);
+        ui_->routeCaptions[i]->setVisible(!highRate);
+    }
+    for (std::size_t i = 0; i < vqm::kBassManEqJumps.size(); ++i)
+        ui_->eqButtons[i]->setVisible(!highRate || vqm::kBassManEqJumps[i].shownAtHighRate);
+    // The centre row's labels go with its drawing.
+    ui_->channelLabels[2]->setVisible(!highRate);
+    ui_->otherFunctionLabels[2]->setVisible(!highRate);
+    // A missing picture shows the widget's own notice; the refresh goes on.
+    ui_->BassManagementImage->load(main_.StartPath(vqm::TBassMan::PictureFile(highRate)));
+}
+
+void BassManPanel::RouteButtonClick(const vqm::BassManRoute& route) {
+    main_.GainForm()->Open(vqm::TBassMan::RouteRequest(route));
+    main_.RefreshMixerButtons();
+}
+
+void BassManPanel::EqButtonClick(const vqm::BassManEqJump& jump) {
+    const vqm::EqJumpTarget target = vqm::TBassMan::JumpTarget(jump, highRate_);
+    emit eqJumpRequested(target.channelIndex, target.biquadIndex);
+    main_.ShowPanel(main_.Ui().PanelBiquad, false);
+}
+
+void BassManPanel::InputMixerBitBtnClick() {
+    emit mixerViewRequested(false);
+    main_.ShowPanel(main_.Ui().PanelMixer, true);
+}
+
+void BassManPanel::OutputMixerBitBtnClick() {
+    emit mixerViewRequested(true);
+    main_.ShowPanel(main_.Ui().PanelMixer, true);
+}
+
+void BassManPanel::BassMansuiComboBoxChange() {
+    // The preset files are named without a directory: they are found in the current
+    // directory, which is the start directory for the whole run.
+    bassMan_.LoadPreset(QDir::currentPath().toStdString(),
+                        ui_->BassMansuiComboBox->currentText().toStdString(),
+                        [this] { main_.RefreshMixerButtons(); },
+                        [this] { main_.RefreshControlsFromImage(); });
+}

@@ -1,0 +1,226 @@
+#include "blocks/DrcPanel.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/Mainunit.h"
+#include "blocks/FileCombo.h"
+#include "forms/DrcPanelUi.h"
+#include "forms/MainFormUi.h"
+#include "regimage/FileList.h"
+#include "widgets/RadioGroup.h"
+
+namespace {
+
+constexpr vqm::DrcFilter kFilters[] = {vqm::DrcFilter::Energy, vqm::DrcFilter::Attack,
+                                       vqm::DrcFilter::Decay};
+
+const char* const kDetectionOnText = "ON";
+const char* const kErrorBoxStyle = "background-color: #ffd0d0; color: #c00000;";
+
+void SetText(QLineEdit* edit, const std::string& text) {
+    const QString t = QString::fromStdString(text);
+    if (edit->text() != t) edit->setText(t);
+}
+
+}  // namespace
+
+DrcPanel::DrcPanel(TMainForm& main, QFrame* panel)
+    : QObject(panel),
+      main_(main),
+      compression_(std::make_unique<vqm::TCompression>(main.Image())),
+      ui_(std::make_unique<DrcPanelUi>()) {
+    setObjectName("DrcPanel");
+    ui_->setupUi(panel);
+    Connect();
+    main_.DrcChannelList().SetRebuild(
+        [this](bool eight, bool high) { RebuildChannelList(eight, high); });
+}
+
+// The main window's channel list goes before the panel does, with the rebuild in it.
+DrcPanel::~DrcPanel() = default;
+
+QFrame* DrcPanel::Panel() const { return ui_->PanelDRC; }
+
+void DrcPanel::Connect() {
+    for (vqm::DrcFilter f : kFilters) {
+        DrcPanelUi::Alpha& a = ui_->Of(f);
+        connect(a.alpha, &QLineEdit::textChanged, this, [this, f] { EnterClick(f); });
+        connect(a.enter, &QPushButton::clicked, this, [this, f] { EnterClick(f); });
+        connect(a.hexToFloat, &QPushButton::clicked, this, [this, f] { HexToFloatClick(f); });
+        connect(a.calculatorUpdate, &QPushButton::clicked, this,
+                [this, f] { CalculatedAlphaClick(f); });
+    }
+    connect(ui_->DRCApplysuiButton, &QPushButton::clicked, this,
+            &DrcPanel::DRCApplysuiButtonClick);
+    connect(ui_->DRCCancellsuiButton, &QPushButton::clicked, this,
+            &DrcPanel::DRCCancellsuiButtonClick);
+    connect(ui_->DRCSelectRadioGroup, &RadioGroup::itemClicked, this,
+            &DrcPanel::DRCSelectRadioGroupClick);
+    connect(ui_->DRCControlRadioGroup, &RadioGroup::itemClicked, this,
+            &DrcPanel::DRCControlRadioGroupClick);
+    connect(ui_->DRCParameterssuiButton, &QPushButton::clicked, this,
+            &DrcPanel::DRCParameterssuiButtonClick);
+    connect(ui_->DRCAlphaCalcsuiButton, &QPushButton::clicked, this,
+            &DrcPanel::DRCAlphaCalcsuiButtonClick);
+    connect(ui_->DRCExamplesuiButton, &QPushButton::clicked, this,
+            &DrcPanel::DRCExamplesuiButtonClick);
+    // Calculate also runs as the focus passes through its button.
+    ui_->DRCAlphaCalcsuiButton->installEventFilter(this);
+    // The Enter key sends the alphas while this panel is shown, wherever it was pressed
+    // in the window and nothing took it on the way up.
+    main_.installEventFilter(this);
+}
+
+bool DrcPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->DRCAlphaCalcsuiButton &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        DRCAlphaCalcsuiButtonClick();
+    } else if (watched == &main_ && event->type() == QEvent::KeyPress && !Panel()->isHidden()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ui_->DRCApplysuiButton->click();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+int DrcPanel::ChannelItem() const { return ui_->DRCSelectRadioGroup->itemIndex(); }
+
+vqm::MuteActions DrcPanel::Muting() {
+    return {[this] { main_.MuteAllChannels(); }, [this] { main_.UnmuteAllChannels(); }};
+}
+
+vqm::DrcTexts DrcPanel::Texts() const {
+    vqm::DrcTexts t;
+    for (vqm::DrcFilter f : kFilters) {
+        const DrcPanelUi::Alpha& a = ui_->alphas[static_cast<std::size_t>(f)];
+        vqm::AlphaTexts& out = t.Of(f);
+        out.alpha = a.alpha->text().toStdString();
+        out.complement = a.complement->text().toStdString();
+        for (std::size_t i = 0; i < out.bytes.size(); ++i)
+            out.bytes[i] = a.bytes[i]->text().toStdString();
+    }
+    return t;
+}
+
+void DrcPanel::Show(const vqm::DrcTexts& texts) {
+    vqm::DrcTexts t = texts;
+    // Bytes first, so the change handling of a rewritten alpha text finds them in step.
+    for (vqm::DrcFilter f : kFilters) {
+        const DrcPanelUi::Alpha& a = ui_->Of(f);
+        for (std::size_t i = 0; i < a.bytes.size(); ++i) SetText(a.bytes[i], t.Of(f).bytes[i]);
+        SetText(a.complement, t.Of(f).complement);
+    }
+    for (vqm::DrcFilter f : kFilters) SetText(ui_->Of(f).alpha, t.Of(f).alpha);
+}
+
+void DrcPanel::ReportConversion(const std::string& error, QLineEdit* box) {
+    if (error.empty()) {
+        if (!conversionError_.isEmpty()) {
+            conversionError_.clear();
+            main_.ShowHelpfulComment(QString());
+        }
+        if (box) box->setStyleSheet(QString());
+        return;
+    }
+    // A modal box here would come up on every keystroke of "-0.5" and take the typing
+    // away; the message line and a red box tell the same without interrupting.
+    conversionError_ = QString::fromStdString(error);
+    main_.ShowHelpfulComment(conversionError_);
+    if (box) box->setStyleSheet(kErrorBoxStyle);
+}
+
+// --- conversions and send --------------------------------------------------------------
+
+void DrcPanel::EnterClick(vqm::DrcFilter filter) {
+    vqm::DrcTexts t = Texts();
+    const std::string error = vqm::TCompression::Enter(t.Of(filter));
+    Show(t);
+    ReportConversion(error, ui_->Of(filter).alpha);
+}
+
+void DrcPanel::HexToFloatClick(vqm::DrcFilter filter) {
+    vqm::DrcTexts t = Texts();
+    const std::string error = vqm::TCompression::ConvertHexToFloat(t.Of(filter));
+    Show(t);
+    ReportConversion(error, ui_->Of(filter).alpha);
+}
+
+void DrcPanel::DRCApplysuiButtonClick() { compression_->Send(ChannelItem(), Texts()); }
+
+void DrcPanel::DRCCancellsuiButtonClick() { main_.RefreshControlsFromImage(); }
+
+void DrcPanel::DRCSelectRadioGroupClick() { main_.RefreshControlsFromImage(); }
+
+void DrcPanel::DRCControlRadioGroupClick() {
+    if (selectingMode_) return;
+    compression_->ChangeControlMode(ui_->DRCControlRadioGroup->itemIndex(), Muting());
+}
+
+void DrcPanel::RefreshFromImage() {
+    if (!Panel()->isHidden() && main_.Ui().AutoDetectStatusLabel->text() == kDetectionOnText)
+        return;
+    vqm::DrcTexts t = Texts();
+    const int mode = compression_->Refresh(ChannelItem(), ui_->DRCControlRadioGroup->itemIndex(),
+                                           t, Muting());
+    selectingMode_ = true;
+    ui_->DRCControlRadioGroup->setItemIndex(mode);
+    selectingMode_ = false;
+    Show(t);
+}
+
+void DrcPanel::RebuildChannelList(bool eightChannels, bool highRate) {
+    const std::array<std::string, 2> items =
+        vqm::TCompression::ChannelItems(highRate, eightChannels);
+    ui_->DRCSelectRadioGroup->setItems(
+        {QString::fromStdString(items[0]), QString::fromStdString(items[1])});
+    ui_->DRCSelectRadioGroup->setItemIndex(0);
+}
+
+// --- files, calculator, examples -------------------------------------------------------
+
+void DrcPanel::FillFileList() {
+    FillParameterFileCombo(main_.Dialogs(), &main_, compression_->FileList(), vqm::kDrcFilePattern,
+                  vqm::kNoDrcFilesMessage, ui_->DRCParametersComboBox);
+}
+
+void DrcPanel::DRCParameterssuiButtonClick() {
+    const QString path = main_.StartPath(ui_->DRCParametersComboBox->currentText());
+    compression_->LoadParameterFile(ChannelItem(), vqm::ResolveListedFile(path.toStdString()),
+                                    Muting());
+}
+
+void DrcPanel::DRCAlphaCalcsuiButtonClick() {
+    std::string t = ui_->TimeConstantEdit->text().toStdString();
+    std::string r = ui_->SampleRateEdit->text().toStdString();
+    std::string alpha = ui_->AlphaEdit->text().toStdString();
+    const std::string error = vqm::TCompression::AlphaFromTimeConstant(t, r, alpha);
+    SetText(ui_->TimeConstantEdit, t);
+    SetText(ui_->SampleRateEdit, r);
+    SetText(ui_->AlphaEdit, alpha);
+    ReportConversion(error, nullptr);
+}
+
+void DrcPanel::CalculatedAlphaClick(vqm::DrcFilter filter) {
+    // Putting the text into the alpha box runs its ENTER; the send follows only when the
+    // text was a number.
+    SetText(ui_->Of(filter).alpha, ui_->AlphaEdit->text().toStdString());
+    vqm::DrcTexts t = Texts();
+    const std::string error =
+        compression_->ApplyCalculatedAlpha(ChannelItem(), filter, t.Of(filter).alpha, t);
+    Show(t);
+    ReportConversion(error, ui_->Of(filter).alpha);
+}
+
+void DrcPanel::DRCExamplesuiButtonClick() {
+    if (main_.Launcher().RunAndWait(&main_, main_.StartPath(vqm::kDrcDocument),
+                                    main_.StartDirectory()) == -1)
+        main_.ShowHelpfulComment(vqm::kDrcDocumentError);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <string>
+
+#include "blocks/Compressionunit.h"
+
+class QEvent;
+class QFrame;
+class TMainForm;
+struct DrcPanelUi;
+
+// The compression panel: the selected compressor's alphas as decimal texts and register
+// bytes, their conversions and send, the compression mode, parameter files and the alpha
+// calculator.
+class DrcPanel : public QObject {
+    Q_OBJECT
+public:
+    DrcPanel(TMainForm& main, QFrame* panel);
+    ~DrcPanel() override;
+
+    QFrame* Panel() const;
+    const DrcPanelUi& Ui() const { return *ui_; }
+    vqm::TCompression& Compression() { return *compression_; }
+
+    // The compression step of the main window's refresh; left out while the panel is
+    // shown and the sample rate is being followed.
+    void RefreshFromImage();
+    // The parameter-file list, at the first refresh and after RESET and REINIT.
+    void FillFileList();
+    // The channel list's items for a rate and channel mode; selecting item 0 afterwards
+    // reloads the panel.
+    void RebuildChannelList(bool eightChannels, bool highRate);
+
+    // --- handlers
+    void EnterClick(vqm::DrcFilter filter);  // ENTER and every change of the alpha text
+    void HexToFloatClick(vqm::DrcFilter filter);
+    void DRCApplysuiButtonClick();
+    void DRCCancellsuiButtonClick();
+    void DRCSelectRadioGroupClick();
+    void DRCControlRadioGroupClick();
+    void DRCParameterssuiButtonClick();
+    void DRCAlphaCalcsuiButtonClick();
+    void CalculatedAlphaClick(vqm::DrcFilter filter);
+    void DRCExamplesuiButtonClick();
+
+    // The last conversion error shown, empty after a conversion that went well.
+    const QString& ConversionError() const { return conversionError_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    vqm::DrcTexts Texts() const;
+    void Show(const vqm::DrcTexts& texts);
+    // The error of a strict conversion, shown in the message line and on the offending
+    // box, without taking the focus from the user who may still be typing.
+    void ReportConversion(const std::string& error, class QLineEdit* box);
+    vqm::MuteActions Muting();
+    int ChannelItem() const;
+    void Connect();
+
+    TMainForm& main_;
+    std::unique_ptr<vqm::TCompression> compression_;
+    std::unique_ptr<DrcPanelUi> ui_;
+    // The refresh selects the mode it has already written; its selection must not
+    // write it a second time.
+    bool selectingMode_ = false;
+    QString conversionError_;
+};

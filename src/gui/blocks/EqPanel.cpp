@@ -1,0 +1,203 @@
+#include "blocks/EqPanel.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <vector>
+
+#include "app/Mainunit.h"
+#include "app/Texts.h"
+#include "blocks/Dataclocksunit.h"
+#include "coeff/EqChart.h"
+#include "forms/EqPanelUi.h"
+#include "forms/MainFormUi.h"
+#include "widgets/RadioGroup.h"
+
+namespace {
+
+const QString kUnstableText = QStringLiteral("Warning: Unstable BQ Filter");
+const QString kStableText = QStringLiteral("Initialized OK");
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+EqPanel::EqPanel(TMainForm& main, QFrame* panel)
+    : QObject(panel), main_(main), eq_(main.Image()), ui_(std::make_unique<EqPanelUi>()) {
+    setObjectName("EqPanel");
+    ui_->setupUi(panel);
+    Connect();
+    // The channel-mode refresh rebuilds the "DAP" items when the rate mode changes.
+    main_.EqChannelList().SetRebuild(
+        [this](bool /*eightChannels*/, bool highRate) { RebuildChannelItems(highRate); });
+}
+
+EqPanel::~EqPanel() = default;
+
+QFrame* EqPanel::Panel() const { return ui_->PanelBiquad; }
+
+EqChart& EqPanel::Chart() const { return *ui_->Chart; }
+
+void EqPanel::Connect() {
+    // Selections set by the program run the same handling as clicks (RadioGroup emits
+    // on every real change); the graphs and the channel-mode refresh rely on that.
+    connect(ui_->EQDAPCHRadioGroup, &RadioGroup::itemClicked, this,
+            [this] { EQDAPCHRadioGroupClick(); });
+    connect(ui_->EQEQRadioGroup, &RadioGroup::itemClicked, this,
+            [this] { EQEQRadioGroupClick(); });
+    connect(ui_->EQBQApplysuiButton, &QPushButton::clicked, this,
+            [this] { EQBQApplysuiButtonClick(); });
+    connect(ui_->EQBQCancelsuiButton, &QPushButton::clicked, this,
+            [this] { EQBQCancelsuiButtonClick(); });
+    connect(ui_->suiButton3, &QPushButton::clicked, this, [this] { suiButton3Click(); });
+    connect(ui_->EQFileLoadsuiButton, &QPushButton::clicked, this,
+            [this] { EQFileLoadsuiButtonClick(); });
+    connect(ui_->EQExamplesuiButton, &QPushButton::clicked, this,
+            [this] { EQExamplesuiButtonClick(); });
+    connect(ui_->EQBQGraphsuiButton, &QPushButton::clicked, this,
+            [this] { EQBQGraphsuiButtonClick(); });
+    connect(ui_->EQGraphsuiButton, &QPushButton::clicked, this,
+            [this] { EQGraphsuiButtonClick(); });
+}
+
+int EqPanel::ChannelIndex() const { return ui_->EQDAPCHRadioGroup->itemIndex(); }
+
+int EqPanel::BiquadIndex() const { return ui_->EQEQRadioGroup->itemIndex(); }
+
+// --- channel list -----------------------------------------------------------------------
+
+void EqPanel::RebuildChannelItems(bool highRate) {
+    QStringList items;
+    for (int c = 0; c < vqm::kEqChannelCount; ++c) {
+        const bool missing = highRate && vqm::TEQ::SelectableChannelIndex(c, true) != c;
+        items << (missing ? QString() : QStringLiteral("Ch") + QString::number(c + 1));
+    }
+    ui_->EQDAPCHRadioGroup->setItems(items);
+    // Rebuilding cleared the selection, so this always runs the selection handling.
+    ui_->EQDAPCHRadioGroup->setItemIndex(0);
+}
+
+// --- boxes ------------------------------------------------------------------------------
+
+vqm::BiquadBoxes EqPanel::Boxes() const {
+    vqm::BiquadBoxes boxes;
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+        boxes[k] = ui_->ByteBoxes[k]->text().toStdString();
+    return boxes;
+}
+
+void EqPanel::SetBoxes(const vqm::BiquadBoxes& boxes) {
+    for (std::size_t k = 0; k < boxes.size(); ++k) ui_->ByteBoxes[k]->setText(Text(boxes[k]));
+}
+
+void EqPanel::ShowBiquad() { SetBoxes(eq_.ShowBiquad(ChannelIndex(), BiquadIndex())); }
+
+void EqPanel::ApplyBiquad() { eq_.ApplyBiquad(ChannelIndex(), BiquadIndex(), Boxes()); }
+
+// --- handlers ---------------------------------------------------------------------------
+
+void EqPanel::EQDAPCHRadioGroupClick() {
+    const int chosen = ChannelIndex();
+    const int usable =
+        vqm::TEQ::SelectableChannelIndex(chosen, main_.DataClocks().IsHighRate());
+    if (usable != chosen) {
+        // Reselecting runs this handler again for the usable channel, which shows it.
+        ui_->EQDAPCHRadioGroup->setItemIndex(usable);
+        return;
+    }
+    ShowBiquad();
+}
+
+void EqPanel::EQEQRadioGroupClick() { ShowBiquad(); }
+
+void EqPanel::EQBQApplysuiButtonClick() { ApplyBiquad(); }
+
+void EqPanel::EQBQCancelsuiButtonClick() { ShowBiquad(); }
+
+void EqPanel::suiButton3Click() {
+    SetBoxes(vqm::TEQ::AllPassBoxes());
+    ApplyBiquad();
+}
+
+void EqPanel::EQFileLoadsuiButtonClick() {
+    const std::string name =
+        eq_.LoadEqFile(main_.StartDirectory().toStdString(),
+                       ui_->EQFileLoadComboBox->currentText().toStdString(), ChannelIndex());
+    main_.Ui().LabelBiquadUnits->setText(Text(name));
+    ShowBiquad();
+}
+
+void EqPanel::EQExamplesuiButtonClick() {
+    const QString path = main_.StartPath(QString::fromLatin1(vqm::kEqExamplesDocument));
+    if (main_.Launcher().RunAndWait(&main_, path, main_.StartDirectory()) == -1)
+        main_.ShowHelpfulComment(QString::fromLatin1(vqm::kEqExamplesErrorText));
+}
+
+void EqPanel::FillFileCombo() {
+    QComboBox* combo = ui_->EQFileLoadComboBox;
+    if (eq_.BuildFileList(main_.StartDirectory().toStdString())) {
+        QStringList items;
+        for (const std::string& name : eq_.FileList()) items << Text(name);
+        combo->clear();
+        combo->addItems(items);
+    } else {
+        QMessageBox box(&main_);
+        box.setObjectName("EqNoFilesMessage");
+        box.setWindowTitle(kAppTitle);
+        box.setText(QString::fromLatin1(vqm::kNoEqFilesMessage));
+        box.setIcon(QMessageBox::NoIcon);
+        box.setStandardButtons(QMessageBox::Ok);
+        main_.Dialogs().Exec(box);
+    }
+    combo->setCurrentIndex(0);
+}
+
+// --- graphs -----------------------------------------------------------------------------
+
+vqm::BiquadCoefficients EqPanel::ReadBoxes() {
+    std::string decimal;
+    const vqm::BiquadCoefficients c = vqm::ReadBiquadBoxes(Boxes(), decimal);
+    ui_->DummyEdit->setText(Text(decimal));
+    return c;
+}
+
+double EqPanel::PrepareGraph() {
+    // The text read asks the device for its rate when the link is healthy, so the graph
+    // is drawn for the rate the chip runs at now.
+    main_.Ui().LabelFsUnits->setText(Text(main_.DataClocks().GetSampleRateText()));
+    return main_.DataClocks().GetSampleRateHz();
+}
+
+void EqPanel::ShowStability(bool unstable) {
+    main_.ShowHelpfulComment(unstable ? kUnstableText : kStableText);
+}
+
+void EqPanel::EQBQGraphsuiButtonClick() {
+    const double fs = PrepareGraph();
+    const std::vector<vqm::BiquadCoefficients> sections{ReadBoxes()};
+    EqChart& chart = Chart();
+    vqm::CascadeResponse(sections, fs, chart.Response());
+    ShowStability(chart.Response().unstable);
+    chart.ShowResponse(fs);
+}
+
+void EqPanel::EQGraphsuiButtonClick() {
+    const double fs = PrepareGraph();
+    std::vector<vqm::BiquadCoefficients> sections;
+    sections.reserve(vqm::kBiquadsPerChannel);
+    for (int q = 0; q < vqm::kBiquadsPerChannel; ++q) {
+        // Shows biquad q from the image only when the selection changes: a biquad that is
+        // already selected is taken from the boxes as they stand, applied or not.
+        ui_->EQEQRadioGroup->setItemIndex(q);
+        sections.push_back(ReadBoxes());
+    }
+    ui_->EQEQRadioGroup->setItemIndex(0);
+    EqChart& chart = Chart();
+    vqm::CascadeResponse(sections, fs, chart.Response());
+    ShowStability(chart.Response().unstable);
+    chart.ShowResponse(fs);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "blocks/Equnit.h"
+
+class QFrame;
+class EqChart;
+class TMainForm;
+struct EqPanelUi;
+
+// The equaliser panel: one biquad of one DAP channel at a time as twenty byte boxes,
+// applied, cancelled or reset to pass-through; EQ parameter files loaded into the
+// selected channel; and the response graphs of one biquad or the channel's cascade.
+// The coefficients live in the register image; the panel owns the EQ file list.
+class EqPanel : public QObject {
+    Q_OBJECT
+public:
+    EqPanel(TMainForm& main, QFrame* panel);
+    ~EqPanel() override;
+
+    QFrame* Panel() const;
+    const EqPanelUi& Ui() const { return *ui_; }
+    EqChart& Chart() const;
+    vqm::TEQ& Eq() { return eq_; }
+
+    void ShowBiquad();
+    void ApplyBiquad();
+    // Rebuilds the EQ file list and puts it in the LOAD list; an empty directory gives
+    // the message box and leaves the list's items alone. Item 0 is selected either way.
+    void FillFileCombo();
+
+    // --- handlers
+    void EQDAPCHRadioGroupClick();
+    void EQEQRadioGroupClick();
+    void EQBQApplysuiButtonClick();
+    void EQBQCancelsuiButtonClick();
+    void suiButton3Click();
+    void EQFileLoadsuiButtonClick();
+    void EQExamplesuiButtonClick();
+    void EQBQGraphsuiButtonClick();
+    void EQGraphsuiButtonClick();
+
+private:
+    void Connect();
+    void RebuildChannelItems(bool highRate);
+    vqm::BiquadBoxes Boxes() const;
+    void SetBoxes(const vqm::BiquadBoxes& boxes);
+    // The coefficients as the boxes stand; DummyEdit is left with a2's decimal text.
+    vqm::BiquadCoefficients ReadBoxes();
+    // Shows the rate in the status display and gives it.
+    double PrepareGraph();
+    void ShowStability(bool unstable);
+    int ChannelIndex() const;
+    int BiquadIndex() const;
+
+    TMainForm& main_;
+    vqm::TEQ eq_;
+    std::unique_ptr<EqPanelUi> ui_;
+};

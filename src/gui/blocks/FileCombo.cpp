@@ -1,0 +1,32 @@
+#include "blocks/FileCombo.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/Seams.h"
+#include "app/Texts.h"
+#include "regimage/FileList.h"
+
+void FillParameterFileCombo(IDialogs& dialogs, QWidget* parent, std::vector<std::string>& list,
+                   const char* pattern, const char* emptyMessage, QComboBox* combo) {
+    list = vqm::BuildFileList(QDir::currentPath().toStdString(), pattern);
+    if (list.empty()) {
+        QMessageBox box(parent);
+        box.setObjectName("FileListMessage");
+        box.setWindowTitle(kAppTitle);
+        box.setText(QString::fromLatin1(emptyMessage));
+        box.setIcon(QMessageBox::NoIcon);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.button(QMessageBox::Ok)->setText("OK");
+        dialogs.Exec(box);
+    } else {
+        QStringList items;
+        for (const std::string& name : list) items << QString::fromStdString(name);
+        combo->clear();
+        combo->addItems(items);
+    }
+    // Selections set here run nothing: the lists only act on the user's choice.
+    combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+}

@@ -1,0 +1,149 @@
+#include "blocks/LoudnessPanel.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/Mainunit.h"
+#include "blocks/FileCombo.h"
+#include "forms/LoudnessPanelUi.h"
+#include "forms/MainFormUi.h"
+#include "regimage/FileList.h"
+
+namespace {
+
+constexpr vqm::LoudnessParameter kParameters[] = {
+    vqm::LoudnessParameter::LG, vqm::LoudnessParameter::LO, vqm::LoudnessParameter::G,
+    vqm::LoudnessParameter::O};
+
+const char* const kDetectionOnText = "ON";
+
+// Leaves an unchanged box alone, so the cursor of a box being typed in stays put.
+void SetText(QLineEdit* edit, const std::string& text) {
+    const QString t = QString::fromStdString(text);
+    if (edit->text() != t) edit->setText(t);
+}
+
+template <std::size_t N>
+void ReadBoxes(const std::vector<QLineEdit*>& edits, std::array<std::string, N>& boxes) {
+    for (std::size_t i = 0; i < N && i < edits.size(); ++i)
+        boxes[i] = edits[i]->text().toStdString();
+}
+
+template <std::size_t N>
+void ShowBoxes(const std::vector<QLineEdit*>& edits, const std::array<std::string, N>& boxes) {
+    for (std::size_t i = 0; i < N && i < edits.size(); ++i) SetText(edits[i], boxes[i]);
+}
+
+}  // namespace
+
+LoudnessPanel::LoudnessPanel(TMainForm& main, QFrame* panel)
+    : QObject(panel),
+      main_(main),
+      loudness_(std::make_unique<vqm::TLoudness>(main.Image())),
+      ui_(std::make_unique<LoudnessPanelUi>()) {
+    setObjectName("LoudnessPanel");
+    ui_->setupUi(panel);
+    Connect();
+}
+
+LoudnessPanel::~LoudnessPanel() = default;
+
+QFrame* LoudnessPanel::Panel() const { return ui_->PanelLoudness; }
+
+void LoudnessPanel::Connect() {
+    for (vqm::LoudnessParameter p : kParameters) {
+        LoudnessPanelUi::Parameter& c = ui_->Of(p);
+        // Typed or set by the program alike: the bytes always follow the decimal text.
+        connect(c.decimal, &QLineEdit::textChanged, this, [this, p] { EnterClick(p); });
+        connect(c.enter, &QPushButton::clicked, this, [this, p] { EnterClick(p); });
+        connect(c.hexToFloat, &QPushButton::clicked, this, [this, p] { HexToFloatClick(p); });
+    }
+    connect(ui_->LoudnessApplysuiButton, &QPushButton::clicked, this,
+            &LoudnessPanel::LoudnessApplysuiButtonClick);
+    connect(ui_->LoudnessCancelsuiButton, &QPushButton::clicked, this,
+            &LoudnessPanel::LoudnessCancelsuiButtonClick);
+    connect(ui_->LoudnessFileLoadsuiButton, &QPushButton::clicked, this,
+            &LoudnessPanel::LoudnessFileLoadsuiButtonClick);
+    connect(ui_->LoudnessExamplesuiButton, &QPushButton::clicked, this,
+            &LoudnessPanel::LoudnessExamplesuiButtonClick);
+}
+
+vqm::LoudnessTexts LoudnessPanel::Texts() const {
+    vqm::LoudnessTexts t;
+    const LoudnessPanelUi& ui = *ui_;
+    auto of = [&ui](vqm::LoudnessParameter p) -> const LoudnessPanelUi::Parameter& {
+        return ui.parameters[static_cast<std::size_t>(p)];
+    };
+    t.lg = of(vqm::LoudnessParameter::LG).decimal->text().toStdString();
+    t.lo = of(vqm::LoudnessParameter::LO).decimal->text().toStdString();
+    t.g = of(vqm::LoudnessParameter::G).decimal->text().toStdString();
+    t.o = of(vqm::LoudnessParameter::O).decimal->text().toStdString();
+    ReadBoxes(of(vqm::LoudnessParameter::LG).bytes, t.lgBytes);
+    ReadBoxes(of(vqm::LoudnessParameter::LO).bytes, t.loBytes);
+    ReadBoxes(of(vqm::LoudnessParameter::G).bytes, t.gBytes);
+    ReadBoxes(of(vqm::LoudnessParameter::O).bytes, t.oBytes);
+    return t;
+}
+
+void LoudnessPanel::Show(const vqm::LoudnessTexts& t) {
+    // Bytes first: the decimal texts then change to what the bytes were made from, and
+    // their change handling finds the bytes already in step.
+    ShowBoxes(ui_->Of(vqm::LoudnessParameter::LG).bytes, t.lgBytes);
+    ShowBoxes(ui_->Of(vqm::LoudnessParameter::LO).bytes, t.loBytes);
+    ShowBoxes(ui_->Of(vqm::LoudnessParameter::G).bytes, t.gBytes);
+    ShowBoxes(ui_->Of(vqm::LoudnessParameter::O).bytes, t.oBytes);
+    SetText(ui_->Of(vqm::LoudnessParameter::LG).decimal, t.lg);
+    SetText(ui_->Of(vqm::LoudnessParameter::LO).decimal, t.lo);
+    SetText(ui_->Of(vqm::LoudnessParameter::G).decimal, t.g);
+    SetText(ui_->Of(vqm::LoudnessParameter::O).decimal, t.o);
+}
+
+// --- conversions and send --------------------------------------------------------------
+
+void LoudnessPanel::EnterClick(vqm::LoudnessParameter parameter) {
+    vqm::LoudnessTexts t = Texts();
+    vqm::TLoudness::Enter(parameter, t);
+    Show(t);
+}
+
+void LoudnessPanel::HexToFloatClick(vqm::LoudnessParameter parameter) {
+    vqm::LoudnessTexts t = Texts();
+    vqm::TLoudness::ConvertHexToFloat(parameter, t);
+    Show(t);
+}
+
+void LoudnessPanel::LoudnessApplysuiButtonClick() { loudness_->Send(Texts()); }
+
+void LoudnessPanel::LoudnessCancelsuiButtonClick() { main_.RefreshControlsFromImage(); }
+
+void LoudnessPanel::RefreshFromImage() {
+    if (!Panel()->isHidden() && main_.Ui().AutoDetectStatusLabel->text() == kDetectionOnText)
+        return;
+    vqm::LoudnessTexts t = Texts();
+    loudness_->Refresh(t);
+    Show(t);
+}
+
+// --- files and examples ----------------------------------------------------------------
+
+void LoudnessPanel::FillFileList() {
+    FillParameterFileCombo(main_.Dialogs(), &main_, loudness_->FileList(), vqm::kLoudnessFilePattern,
+                  vqm::kNoLoudnessFilesMessage, ui_->LoudnessFileLoadComboBox);
+}
+
+void LoudnessPanel::LoudnessFileLoadsuiButtonClick() {
+    // An empty list names the directory itself, which loads nothing; the updates still run.
+    const QString path = main_.StartPath(ui_->LoudnessFileLoadComboBox->currentText());
+    loudness_->LoadFilterFile(vqm::ResolveListedFile(path.toStdString()));
+    main_.RefreshChannelMode();
+    main_.RefreshControlsFromImage();
+}
+
+void LoudnessPanel::LoudnessExamplesuiButtonClick() {
+    if (main_.Launcher().RunAndWait(&main_, main_.StartPath(vqm::kLoudnessDocument),
+                                    main_.StartDirectory()) == -1)
+        main_.ShowHelpfulComment(vqm::kLoudnessDocumentError);
+}

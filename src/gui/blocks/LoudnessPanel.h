@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "blocks/Loudnessunit.h"
+
+class QFrame;
+class TMainForm;
+struct LoudnessPanelUi;
+
+// The loudness panel: the four loudness parameters as decimal texts and register bytes,
+// their conversions, the send of all four, and the loudness filter files.
+class LoudnessPanel : public QObject {
+    Q_OBJECT
+public:
+    LoudnessPanel(TMainForm& main, QFrame* panel);
+    ~LoudnessPanel() override;
+
+    QFrame* Panel() const;
+    const LoudnessPanelUi& Ui() const { return *ui_; }
+    vqm::TLoudness& Loudness() { return *loudness_; }
+
+    // The loudness step of the main window's refresh. Left out while the panel is shown
+    // and the sample rate is being followed, so a poll cannot wipe what the user is typing.
+    void RefreshFromImage();
+    // The filter-file list, at the first refresh and after RESET and REINIT.
+    void FillFileList();
+
+    // --- handlers
+    void EnterClick(vqm::LoudnessParameter parameter);  // ENTER and every decimal change
+    void HexToFloatClick(vqm::LoudnessParameter parameter);
+    void LoudnessApplysuiButtonClick();
+    void LoudnessCancelsuiButtonClick();
+    void LoudnessFileLoadsuiButtonClick();
+    void LoudnessExamplesuiButtonClick();
+
+private:
+    vqm::LoudnessTexts Texts() const;
+    void Show(const vqm::LoudnessTexts& texts);
+    void Connect();
+
+    TMainForm& main_;
+    std::unique_ptr<vqm::TLoudness> loudness_;
+    std::unique_ptr<LoudnessPanelUi> ui_;
+};

@@ -1,0 +1,121 @@
+#include "blocks/MixerPanel.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/Mainunit.h"
+#include "blocks/BassManPanel.h"
+#include "blocks/GainGlyphs.h"
+#include "coeff/GainForm.h"
+#include "forms/MixerPanelUi.h"
+#include "regimage/Configdataunit.h"
+#include "widgets/ComboBox.h"
+
+MixerPanel::MixerPanel(TMainForm& main, QFrame* panel)
+    : QObject(panel), main_(main), mixers_(main.Image()), ui_(std::make_unique<MixerPanelUi>()) {
+    setObjectName("MixerPanel");
+    ui_->setupUi(panel);
+    Connect();
+}
+
+MixerPanel::~MixerPanel() = default;
+
+QFrame* MixerPanel::Panel() const { return ui_->PanelMixer; }
+
+void MixerPanel::Connect() {
+    for (int n = 1; n <= vqm::kMixerChannelCount; ++n)
+        for (int k = 1; k <= vqm::kInputMixerWordCount; ++k)
+            connect(ui_->Cell(n, k), &QToolButton::clicked, this,
+                    [this, n, k] { InputCellClick(n, k); });
+    for (int p = 1; p <= vqm::kOutputCount; ++p) {
+        MixerPanelUi::Output& o = ui_->Out(p);
+        for (int w = 1; w <= vqm::kMaxOutputWords; ++w) {
+            const auto i = static_cast<std::size_t>(w - 1);
+            if (!o.buttons[i]) continue;
+            connect(o.buttons[i], &QToolButton::clicked, this,
+                    [this, p, w] { OutputWordClick(p, w); });
+            // A new channel choice reopens the window on the register; it reaches the
+            // device only with the next apply there.
+            ConnectUserChange(o.lists[i], [this, p, w] { OutputWordClick(p, w); });
+        }
+    }
+    connect(ui_->MixerInputsuiButton, &QPushButton::clicked, this,
+            &MixerPanel::MixerInputsuiButtonClick);
+    connect(ui_->MixerOutputsuiButton, &QPushButton::clicked, this,
+            &MixerPanel::MixerOutputsuiButtonClick);
+}
+
+std::vector<int> MixerPanel::ListIndexes(int output) const {
+    std::vector<int> indexes;
+    for (QComboBox* list : ui_->Out(output).lists)
+        if (list) indexes.push_back(ComboItemIndex(list));
+    return indexes;
+}
+
+void MixerPanel::InputCellClick(int dapChannel, int input) {
+    main_.GainForm()->Open(vqm::TMixers::InputCellRequest(dapChannel, input));
+}
+
+void MixerPanel::OutputWordClick(int output, int word) {
+    main_.GainForm()->Open(vqm::TMixers::OutputWordRequest(output, word, ListIndexes(output)));
+}
+
+namespace {
+
+// The group boxes' captions stand above their frames, where the front view's background
+// does not reach, so the view behind is hidden as well as covered.
+void BringToFront(QGroupBox* front, QGroupBox* back) {
+    front->show();
+    front->raise();
+    back->hide();
+}
+
+}  // namespace
+
+void MixerPanel::MixerInputsuiButtonClick() {
+    BringToFront(ui_->MixerInputGroupBox, ui_->MixerOutputGroupBox);
+}
+
+void MixerPanel::MixerOutputsuiButtonClick() {
+    BringToFront(ui_->MixerOutputGroupBox, ui_->MixerInputGroupBox);
+}
+
+void MixerPanel::RefreshMixerButtons(BassManPanel& bassMan) {
+    const GainGlyphs glyphs(main_.StartDirectory());
+    QHash<QString, QToolButton*> buttons = bassMan.GlyphButtons();
+    for (QToolButton* cell : ui_->cells) buttons.insert(cell->objectName(), cell);
+    for (const MixerPanelUi::Output& o : ui_->outputs)
+        for (QToolButton* b : o.buttons)
+            if (b) buttons.insert(b->objectName(), b);
+    for (const vqm::GlyphButton& g : mixers_.MixerButtonGlyphs()) {
+        if (QToolButton* b = buttons.value(QString::fromStdString(g.buttonName)))
+            glyphs.Show(b, g.glyph);
+    }
+    for (std::size_t i = 0; i < ui_->legendGlyphs.size(); ++i)
+        ui_->legendGlyphs[i]->setPixmap(glyphs.Of(static_cast<vqm::GainGlyph>(i)));
+    bassMan.ShowLegend(glyphs);
+}
+
+void MixerPanel::RefreshMapSelections(bool rateDetectionOn) {
+    if (!vqm::TMixers::MapListsFollowImage(!ui_->PanelMixer->isHidden(), rateDetectionOn)) return;
+    for (int p = 1; p <= vqm::kOutputCount; ++p) {
+        const std::vector<int> sel =
+            mixers_.GetMapSelections(vqm::kOutputMappings[static_cast<std::size_t>(p - 1)].subaddress);
+        MixerPanelUi::Output& o = ui_->Out(p);
+        // Selections set here run no change handling: only the user's choice reopens the
+        // gain window.
+        for (std::size_t i = 0; i < sel.size() && i < o.lists.size(); ++i)
+            if (o.lists[i]) o.lists[i]->setCurrentIndex(sel[i]);
+    }
+}
+
+void MixerPanel::SetChannelMode() {
+    // The input mixer keeps all eight columns at every rate: its registers stay in the
+    // chip, so the cover is never put up.
+    for (QGroupBox* box : ui_->dapGroups) box->show();
+    ui_->MixerBlankGroupBox->hide();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "coeff/Gainformunit.h"
+
+class TMainForm;
+struct GainFormUi;
+
+// The gain entry window "Mixer Settings". It lives from start-up to exit without an
+// owner, so it stays beside the main window rather than on top of it, and it is only
+// shown and hidden. Its widgets mirror the GainWordModel: user edits go into the model,
+// and after every operation the model's texts are copied back with signals blocked.
+class TGainForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TGainForm(TMainForm& main);
+    ~TGainForm() override;
+
+    const GainFormUi& Ui() const { return *ui_; }
+    const vqm::GainWordModel& Model() const { return model_; }
+
+    // The caller's opening sequence: layout, selectors, the register loaded and shown,
+    // the window shown or brought to the front, focus on the decimal box of the word the
+    // user clicked with its text selected.
+    void Open(const vqm::GainWindowRequest& request);
+    // Applies the layout of 1, 2, 3 or 8 words; any other count changes nothing.
+    void SetGainLayout(int words);
+
+    // --- handlers. Words are 1..8.
+    void HexEnterBitBtnClick(int word);
+    void FloatEnterBitBtnClick(int word);
+    void DBEnterBitBtnClick(int word);
+    void ApplyBitBtnClick();
+    void AOKBitBtnClick();
+    void CancelBitBtnClick();
+
+protected:
+    // Escape lands here.
+    void reject() override;
+
+private:
+    void Connect();
+    void ShowModel();
+    void PlaceButtons();
+
+    TMainForm& main_;
+    vqm::GainWordModel model_;
+    std::unique_ptr<GainFormUi> ui_;
+};
