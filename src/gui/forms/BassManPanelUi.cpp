@@ -144,6 +144,8 @@ void BassManPanelUi::setupUi(QFrame* panel) {
     // --- presets, legend and notes on the right
     OptionsGroupBox = new QGroupBox(vqm::kBassManOptionsCaption, panel);
     OptionsGroupBox->setObjectName("BassManOptionsGroupBox");
+    // The caption is longer than the column is wide at the panel's usual size.
+    OptionsGroupBox->setStyleSheet("QGroupBox#BassManOptionsGroupBox { font-size: 8pt; }");
     OptionsGroupBox->setGeometry(kRightX, kPicY, kRightWidth, 112);
     BassMansuiComboBox = new QComboBox(OptionsGroupBox);
     BassMansuiComboBox->setObjectName("BassMansuiComboBox");

@@ -122,6 +122,7 @@ void EqPanelUi::setupUi(QFrame* panel) {
                             "Apply Allpass Values to this BiQuad", 217, 230, 94);
     EQBQGraphsuiButton = MakeButton(panel, "EQBQGraphsuiButton", "Graph BiQuad",
                                     "Graph the BiQuad displayed above.", 217, 264, 94);
+    EQBQGraphsuiButton->setStyleSheet("font-size: 8pt;");
 
     EQFilesGroupBox = new QGroupBox("EQ FILES created in RVX", panel);
     EQFilesGroupBox->setObjectName("EQFilesGroupBox");
