@@ -1,5 +1,8 @@
 #include "coeff/GainForm.h"
 
+#include <QScreen>
+#include <algorithm>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,10 +104,25 @@ void TGainForm::PlaceButtons() {
     ui_->AOKBitBtn->setGeometry(right - 3 * kButtonWidth - 12, y, kButtonWidth, kButtonHeight);
 }
 
+// The window opens beside the main window (right of it when the screen has room, else
+// left of it), so the panel that opened it stays in view; once moved by the user it stays
+// where they put it.
+void TGainForm::PlaceBesideMainWindow() {
+    const QRect mainFrame = main_.frameGeometry();
+    QScreen* screen = main_.screen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    int x = mainFrame.right() + 8;
+    if (x + width() > avail.right()) x = mainFrame.left() - width() - 8;
+    if (x < avail.left()) x = avail.right() - width();
+    int y = std::max(avail.top(), std::min(mainFrame.top(), avail.bottom() - height()));
+    move(x, y);
+}
+
 void TGainForm::Open(const vqm::GainWindowRequest& request) {
     SetGainLayout(request.wordCount);
     model_.Open(request, main_.Image());
     ShowModel();
+    if (!isVisible()) PlaceBesideMainWindow();
     show();
     raise();
     activateWindow();

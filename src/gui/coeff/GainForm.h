@@ -44,6 +44,7 @@ private:
     void Connect();
     void ShowModel();
     void PlaceButtons();
+    void PlaceBesideMainWindow();
 
     TMainForm& main_;
     vqm::GainWordModel model_;
