@@ -16,6 +16,7 @@ Usage (standard library only):
 """
 
 import argparse
+import datafiles
 import os
 import sys
 
@@ -258,22 +259,7 @@ def main():
                         help="compare with the existing file instead of writing it")
     args = parser.parse_args()
     content = build(read_address_map(MAP_FILE))
-    if args.check:
-        try:
-            with open(OUT_FILE, "rb") as f:
-                current = f.read()
-        except OSError:
-            current = None
-        if current != content:
-            print("%s is out of date; run %s" % (OUT_FILE, sys.argv[0]), file=sys.stderr)
-            return 1
-        print("%s is up to date" % OUT_FILE)
-        return 0
-    with open(OUT_FILE, "wb") as f:
-        f.write(content)
-    print("wrote %s" % OUT_FILE)
-    return 0
-
+    return datafiles.write_or_check(OUT_FILE, content, args.check)
 
 if __name__ == "__main__":
     sys.exit(main())

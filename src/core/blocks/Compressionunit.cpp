@@ -7,6 +7,7 @@
 
 #include "coeff/Conversions.h"
 #include "regimage/Configdataunit.h"
+#include "blocks/ByteBoxes.h"
 
 namespace vqm {
 
@@ -17,22 +18,6 @@ constexpr int kAlphaSignificantDigits = 15;
 constexpr double kSecondsPerMillisecond = 0.001;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-template <std::size_t N>
-std::vector<uint8_t> BoxBytes(const std::array<std::string, N>& boxes) {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(N);
-    for (const std::string& box : boxes) bytes.push_back(HexPairToByte(box));
-    return bytes;
-}
-
-template <std::size_t N>
-std::array<std::string, N> ImageBoxes(const TConfigDataUnit& image, int subaddress) {
-    const RegisterBytes bytes = image.GetRegister(subaddress);
-    std::array<std::string, N> boxes;
-    for (std::size_t k = 0; k < N; ++k) boxes[k] = ByteToHexPair(bytes[k]);
-    return boxes;
-}
 
 // The four boxes of one word inside a larger group of boxes.
 template <std::size_t N>

@@ -9,6 +9,7 @@
 #include "blocks/Configcontrolunit.h"
 #include "blocks/Dataclocksunit.h"
 #include "widgets/RadioGroup.h"
+#include "forms/UiBuilders.h"
 
 namespace {
 
@@ -71,12 +72,6 @@ constexpr int kNotesY = 252;
 constexpr int kNoteHeights[BankSelectPanelUi::kNoteCount] = {16, 28, 28, 16};
 const char* const kNoteStyle = "color: #ffff00; font-size: 8pt;";
 
-template <std::size_t N>
-QStringList ItemTexts(const std::array<const char*, N>& texts) {
-    QStringList out;
-    for (const char* t : texts) out << QString::fromLatin1(t);
-    return out;
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "blocks/Configcontrolunit.h"
 #include "blocks/Dataclocksunit.h"
 #include "widgets/RadioGroup.h"
+#include "forms/UiBuilders.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ constexpr int kInitialSerialFormat = 1;
 const char* const kTitleStyle = "color: #00ffff; font-size: 11pt; font-weight: bold;";
 const char* const kNoteStyle = "color: #ffff00; font-weight: bold;";
 
-template <std::size_t N>
-QStringList ItemTexts(const std::array<const char*, N>& texts) {
-    QStringList out;
-    for (const char* t : texts) out << QString::fromLatin1(t);
-    return out;
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "widgets/RadioGroup.h"
+#include "forms/UiBuilders.h"
 
 namespace {
 
@@ -46,30 +47,11 @@ const char* const kReadOnlyStyle = "background-color: #c8d0e8; color: #000000;";
 
 const std::array<const char*, 4> kColumnCaptions{{"31:24", "23:16", "15:8", "7:0"}};
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& r,
-                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(r);
-    label->setAlignment(align);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
-                        const QRect& r, const QString& hint = QString()) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setGeometry(r);
-    if (!hint.isEmpty()) button->setToolTip(hint);
-    return button;
-}
 
 QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QString& text, const QRect& r,
-                    bool enabled = true) {
-    auto* edit = new QLineEdit(text, parent);
-    edit->setObjectName(name);
-    edit->setGeometry(r);
+                    bool enabled) {
+    QLineEdit* edit = ::MakeEdit(parent, name, text, r);
     edit->setEnabled(enabled);
     // The complement boxes only show what the alpha gives; greyed, but still readable.
     if (!enabled) edit->setStyleSheet(kReadOnlyStyle);

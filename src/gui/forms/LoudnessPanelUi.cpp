@@ -1,4 +1,5 @@
 #include "forms/LoudnessPanelUi.h"
+#include "forms/UiBuilders.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -44,32 +45,8 @@ const char* const kNoteStyle = "color: #ffffff;";
 const char* const kWarningStyle = "color: #ffff00; font-weight: bold;";
 const char* const kColumnStyle = "color: #c0c0c0; font-size: 7pt;";
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& r,
-                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(r);
-    label->setAlignment(align);
-    // Our texts are shown as written; no mnemonic or rich-text reading.
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
-                        const QRect& r, const QString& hint = QString()) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setGeometry(r);
-    if (!hint.isEmpty()) button->setToolTip(hint);
-    return button;
-}
 
-QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QString& text, const QRect& r) {
-    auto* edit = new QLineEdit(text, parent);
-    edit->setObjectName(name);
-    edit->setGeometry(r);
-    return edit;
-}
 
 // Byte box row numbers of the names (Byte1EditN .. Byte4EditN), per parameter.
 struct RowNumbers {
