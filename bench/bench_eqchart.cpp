@@ -18,28 +18,9 @@
 
 #include "coeff/BiquadResponse.h"
 #include "coeff/EqChart.h"
+#include "EqSections.h"
 
 namespace {
-
-// Peaking sections of a typical channel EQ, designed for the rate (audio-EQ cookbook),
-// in the chip's sign convention.
-std::vector<vqm::BiquadCoefficients> Sections(int count, double fs) {
-    const struct {
-        double f0, gainDb, q;
-    } table[] = {{60, 4, 0.8}, {250, -3, 1.5}, {1000, 2, 2}, {3000, -6, 4},
-                 {8000, 5, 1},  {12000, -2, 3}, {20, 6, 2}};
-    std::vector<vqm::BiquadCoefficients> out;
-    for (int i = 0; i < count; ++i) {
-        const auto& t = table[i % 7];
-        const double a = std::pow(10.0, t.gainDb / 40.0);
-        const double w0 = 2.0 * M_PI * t.f0 / fs;
-        const double alpha = std::sin(w0) / (2.0 * t.q);
-        const double a0 = 1.0 + alpha / a;
-        out.push_back({(1.0 + alpha * a) / a0, -2.0 * std::cos(w0) / a0, (1.0 - alpha * a) / a0,
-                       2.0 * std::cos(w0) / a0, -(1.0 - alpha / a) / a0});
-    }
-    return out;
-}
 
 void Rates(benchmark::internal::Benchmark* b) {
     for (int sections : {1, 7}) {
@@ -67,7 +48,7 @@ struct ShownChart {
 
 void BM_GraphEqFast(benchmark::State& state) {
     const double fs = static_cast<double>(state.range(1));
-    const auto sections = Sections(static_cast<int>(state.range(0)), fs);
+    const auto sections = benchdata::Sections(static_cast<int>(state.range(0)), fs);
     ShownChart shown;
     for (auto _ : state) {
         vqm::CascadeResponse(sections, fs, shown.chart.Response());
@@ -81,7 +62,7 @@ BENCHMARK(BM_GraphEqFast)->Apply(Rates);
 
 void BM_GraphEqReference(benchmark::State& state) {
     const double fs = static_cast<double>(state.range(1));
-    const auto sections = Sections(static_cast<int>(state.range(0)), fs);
+    const auto sections = benchdata::Sections(static_cast<int>(state.range(0)), fs);
     ShownChart shown;
     QLineSeries* series = shown.chart.Series1();
     for (auto _ : state) {
