@@ -264,6 +264,14 @@ private slots:
         QCOMPARE(chart.GainAxis()->max(), 21.0);
         QCOMPARE(chart.GainAxis()->min(), -121.0);
         QCOMPARE(chart.FrequencyAxis()->max(), 24000.0);
+        QCOMPARE(chart.GainAxis()->tickInterval(), 20.0);
+
+        // Zoomed in to a tonal curve's range, the labelled lines come closer together.
+        for (int i = 0; i < 11; ++i) chart.MaxScaleUpDown()->click(UpDown::Button::Down);
+        for (int i = 0; i < 111; ++i) chart.MinScaleUpDown()->click(UpDown::Button::Up);
+        QCOMPARE(chart.GainAxis()->max(), 10.0);
+        QCOMPARE(chart.GainAxis()->min(), -10.0);
+        QCOMPARE(chart.GainAxis()->tickInterval(), 5.0);
     }
 };
 

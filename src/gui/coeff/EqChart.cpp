@@ -162,6 +162,18 @@ void EqChart::Replot() {
     series_->replace(points);
 }
 
-void EqChart::MaxScaleUpDownClick() { yAxis_->setMax(maxUpDown_->position()); }
+void EqChart::MaxScaleUpDownClick() {
+    yAxis_->setMax(maxUpDown_->position());
+    FitGainTicks();
+}
 
-void EqChart::MinScaleUpDownClick() { yAxis_->setMin(minUpDown_->position()); }
+void EqChart::MinScaleUpDownClick() {
+    yAxis_->setMin(minUpDown_->position());
+    FitGainTicks();
+}
+
+// Zoomed in on a tonal curve, 20 dB steps would leave a single labelled line.
+void EqChart::FitGainTicks() {
+    const double span = yAxis_->max() - yAxis_->min();
+    yAxis_->setTickInterval(span <= 30.0 ? 5.0 : span <= 60.0 ? 10.0 : 20.0);
+}

@@ -45,6 +45,7 @@ protected:
 
 private:
     int PixelColumns() const;
+    void FitGainTicks();
 
     vqm::MagnitudeResponse response_;
     QChart* chart_;

@@ -1,0 +1,302 @@
+// screenshots: takes the pictures the user's guide shows, from the running program.
+//
+//   screenshots DATA_DIR OUTPUT_DIR
+//
+// Starts the whole application on the simulated device in a scratch working directory
+// seeded from DATA_DIR, walks through the panels and windows the way a user would
+// (clicking the buttons and menu items by their object names) and saves each window as
+// OUTPUT_DIR/<name>.png. scripts/screenshots.sh runs it under Xvfb and refreshes the
+// pictures in docs/guide/shots; a test runs it offscreen so that the walk keeps working.
+//
+// Exit status 0 when every picture was written, 1 otherwise (each failure is printed).
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+#include <clocale>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/AppContext.h"
+#include "app/Application.h"
+#include "app/Mainunit.h"
+#include "app/Seams.h"
+#include "app/Style.h"
+#include "app/Texts.h"
+#include "link/AckErrorDialog.h"
+#include "link/I2cLink.h"
+#include "link/I2cunit.h"
+#include "link/SimulatedDevice.h"
+#include "link/TransportFactory.h"
+#include "widgets/UpDown.h"
+
+namespace {
+
+int failures = 0;
+QString outputDir;
+
+void Fail(const QString& what) {
+    std::fprintf(stderr, "screenshots: %s\n", qPrintable(what));
+    ++failures;
+}
+
+// Lets the windows lay themselves out and paint; timers of the program (sample-rate
+// polling, the working window) run meanwhile.
+void Settle(int milliseconds = 150) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    } while (timer.elapsed() < milliseconds);
+}
+
+void Save(QWidget* window, const QString& name) {
+    if (!window) {
+        Fail(name + ": window not found");
+        return;
+    }
+    Settle();
+    const QPixmap picture = window->grab();
+    const QString path = QDir(outputDir).filePath(name + ".png");
+    if (picture.isNull() || !picture.save(path, "PNG", 9)) Fail(name + ": cannot write " + path);
+    else std::printf("%s  %dx%d\n", qPrintable(path), picture.width(), picture.height());
+}
+
+// Modal windows are shown, photographed and closed; file dialogs answer from a queue.
+class PhotographingDialogs : public IDialogs {
+public:
+    bool ExecuteOpen(QWidget*, FileDialogState& state) override { return Answer(state); }
+    bool ExecuteSave(QWidget*, FileDialogState& state) override { return Answer(state); }
+    int Exec(QDialog& dialog) override {
+        const QString name = modalNames.empty() ? QString() : modalNames.front();
+        if (!modalNames.empty()) modalNames.pop_front();
+        if (!name.isEmpty()) {
+            dialog.show();
+            Save(&dialog, name);
+            dialog.hide();
+        }
+        return QDialog::Accepted;
+    }
+    void Beep() override {}
+
+    std::deque<QString> openAnswers;  // full paths; none left: the dialog is cancelled
+    std::deque<QString> modalNames;   // picture names for the next modal windows ("" = none)
+
+private:
+    bool Answer(FileDialogState& state) {
+        if (openAnswers.empty()) return false;
+        state.fileName = openAnswers.front();
+        openAnswers.pop_front();
+        return true;
+    }
+};
+
+class NoLauncher : public ILauncher {
+public:
+    int RunAndWait(QWidget*, const QString&, const QString&) override { return 1; }
+};
+
+class Walk {
+public:
+    Walk(Application& app, PhotographingDialogs& dialogs, QString dir)
+        : app_(app), dialogs_(dialogs), dir_(std::move(dir)) {}
+
+    template <class T>
+    T* Find(const QString& name) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == name) {
+                if (auto* t = qobject_cast<T*>(top)) return t;
+            }
+            if (T* t = top->findChild<T*>(name)) return t;
+        }
+        return nullptr;
+    }
+
+    void Click(const QString& name) {
+        if (auto* button = Find<QAbstractButton>(name)) {
+            button->click();
+        } else if (auto* action = Find<QAction>(name)) {
+            action->trigger();
+        } else {
+            Fail("no button or menu item " + name);
+        }
+        Settle();
+    }
+
+    void Choose(const QString& combo, const QString& text) {
+        auto* box = Find<QComboBox>(combo);
+        const int index = box ? box->findText(text) : -1;
+        if (index < 0) {
+            Fail(combo + ": no item " + text);
+            return;
+        }
+        box->setCurrentIndex(index);
+        Settle();
+    }
+
+    void Step(const QString& name, UpDown::Button arrow, int times) {
+        auto* arrows = Find<UpDown>(name);
+        if (!arrows) {
+            Fail("no arrows " + name);
+            return;
+        }
+        for (int i = 0; i < times; ++i) arrows->click(arrow);
+        Settle();
+    }
+
+    QString Path(const QString& name) const { return QDir(dir_).filePath(name); }
+
+    void Run() {
+        QWidget& main = app_.MainForm();
+        Save(&main, "main-window");
+
+        const struct {
+            const char* button;
+            const char* picture;
+        } panels[] = {
+            {"VolumesuiButton", "panel-volume"},
+            {"TonesuiButton", "panel-tone"},
+            {"LoudnesssuiButton", "panel-loudness"},
+            {"DRCsuiButton", "panel-compression"},
+            {"EQsuiButton", "panel-eq"},
+            {"ConfigControlsuiButton", "panel-bank-select"},
+            {"DataClockControlsuiButton", "panel-data-format"},
+            {"MixersuiButton", "panel-mixer-input"},
+            {"BassMansuiButton", "panel-bass-management"},
+            {"DisplayImagesuiButton", "panel-block-diagram"},
+        };
+        for (const auto& panel : panels) {
+            Click(panel.button);
+            if (QLatin1String(panel.picture) == QLatin1String("panel-eq")) {
+                // An example curve on channel 1, drawn.
+                Choose("EQFileLoadComboBox", "JAZZ48.EQ774X");
+                Click("EQFileLoadsuiButton");
+                Click("EQGraphsuiButton");
+                // Zoom to +-10 dB, where a tonal curve shows.
+                Step("MaxScaleUpDown", UpDown::Button::Down, 10);
+                Step("MinScaleUpDown", UpDown::Button::Up, 110);
+            }
+            Save(&main, panel.picture);
+        }
+
+        Click("MixersuiButton");
+        Click("MixerOutputsuiButton");
+        Save(&main, "panel-mixer-output");
+        Click("MixerInputsuiButton");
+        Click("DAP3Ch5SpeedButton");
+        Save(Find<QWidget>("GainForm"), "gain-window");
+        if (auto* gain = Find<QWidget>("GainForm")) gain->hide();
+
+        Click("SelectDeBugGUI");
+        Save(Find<QWidget>("CommandLineForm"), "register-window");
+        if (auto* w = Find<QWidget>("CommandLineForm")) w->hide();
+
+        QWidget* linkWindow = &app_.I2CForm();
+        linkWindow->show();
+        Save(linkWindow, "link-window");
+        linkWindow->hide();
+
+        Click("ConfigCompare");
+        dialogs_.openAnswers = {Path("VQM7740BassManOne.cfg")};
+        Click("ABrowsesuiButton");
+        dialogs_.openAnswers = {Path("VQM7740BassManTwo.cfg")};
+        Click("BBrowsesuiButton");
+        Click("CompareABsuiButton");
+        Save(Find<QWidget>("ConfigCompareForm"), "compare-window");
+        if (auto* w = Find<QWidget>("ConfigCompareForm")) w->hide();
+
+        Click("SimulatedDeviceMenuItem");
+        Save(Find<QWidget>("SimulatedDeviceForm"), "simulated-device-window");
+        if (auto* w = Find<QWidget>("SimulatedDeviceForm")) w->hide();
+
+        dialogs_.modalNames = {"about-box"};
+        Click("SelectAbout");
+
+        // The window an engineer meets when the chip stops answering: the device refuses
+        // every transfer from now on, then a volume change is sent.
+        auto* device = dynamic_cast<vqm::SimulatedDevice*>(
+            app_.MainForm().Link() ? app_.MainForm().Link()->Transport() : nullptr);
+        if (!device) {
+            Fail("the link is not the simulated device");
+            return;
+        }
+        Click("VolumesuiButton");
+        device->FailFromTransfer(1);
+        app_.MainForm().MainMasterUpDown()->click(UpDown::Button::Down);
+        Settle();
+        QWidget* error = &app_.AckErrorDialogForm();
+        if (!error->isVisible()) Fail("the failed write did not bring up the error window");
+        Save(error, "error-window");
+    }
+
+private:
+    Application& app_;
+    PhotographingDialogs& dialogs_;
+    QString dir_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication qapp(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+    QApplication::setApplicationName(kAppTitle);
+    QApplication::setApplicationDisplayName(kAppTitle);
+    ApplyStyle(qapp);
+
+    const QStringList args = QApplication::arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: screenshots DATA_DIR OUTPUT_DIR\n");
+        return 2;
+    }
+    const QDir data(args[1]);
+    outputDir = args[2];
+    if (!QDir().mkpath(outputDir)) {
+        std::fprintf(stderr, "screenshots: cannot create %s\n", qPrintable(outputDir));
+        return 1;
+    }
+
+    // The working directory shows in some windows: give it a plain name.
+    QTemporaryDir scratch(QDir::temp().filePath("vqm7740-screenshots-XXXXXX"));
+    const QString workDir = QDir(scratch.path()).filePath("VQM7740");
+    if (!scratch.isValid() || !QDir().mkpath(workDir)) {
+        std::fprintf(stderr, "screenshots: no scratch directory\n");
+        return 1;
+    }
+    for (const QString& name : data.entryList(QDir::Files))
+        QFile::copy(data.filePath(name), QDir(workDir).filePath(name));
+
+    PhotographingDialogs dialogs;
+    NoLauncher launcher;
+    AppContext context;
+    context.startDirectory = workDir.toStdString();
+    context.dialogs = &dialogs;
+    context.launcher = &launcher;
+    context.createTransport = [dir = context.startDirectory](std::string& note) {
+        return vqm::CreateTransport("sim", dir, note);
+    };
+
+    {
+        Application application(context);
+        application.MainForm().show();
+        Settle(400);
+        Walk(application, dialogs, workDir).Run();
+    }
+    QDir::setCurrent(QDir::tempPath());
+    return failures == 0 ? 0 : 1;
+}
