@@ -2,6 +2,21 @@
 
 import sys
 
+# The sample rates the example parameter files are made for: (rate in Hz, the rate's text
+# in file names). 44.1 kHz files carry "44" in their names.
+SAMPLE_RATES = [
+    (32000.0, "32"),
+    (44100.0, "44"),
+    (48000.0, "48"),
+    (96000.0, "96"),
+    (192000.0, "192"),
+]
+
+
+def rate_text(fs):
+    """48000 -> "48 kHz", 44100 -> "44.1 kHz"."""
+    return "%g kHz" % (fs / 1000.0)
+
 
 def write_or_check(path, data, check):
     """Write data to path, or with check only compare it. Returns 1 when a checked file

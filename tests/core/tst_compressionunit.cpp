@@ -29,7 +29,7 @@ namespace {
 
 const std::string kMapFile = std::string(VQM_DATA_DIR) + "/VQM7740.addr";
 const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg";
-const std::string kExampleFile = std::string(VQM_DATA_DIR) + "/Compress3to1.DRC774x";
+const std::string kExampleFile = std::string(VQM_DATA_DIR) + "/DRCMedium48.DRC774x";
 
 constexpr int kDrc1 = 0;
 constexpr int kDrc2 = 1;

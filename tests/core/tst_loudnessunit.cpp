@@ -28,7 +28,7 @@ namespace {
 
 const std::string kMapFile = std::string(VQM_DATA_DIR) + "/VQM7740.addr";
 const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg";
-const std::string kExampleFile = std::string(VQM_DATA_DIR) + "/Loudness120Hz.LD774x";
+const std::string kExampleFile = std::string(VQM_DATA_DIR) + "/Loudness48.LD774x";
 
 // The shipped address map over a simulated device; the trace starts empty.
 struct Rig : vqmtest::DeviceRig {

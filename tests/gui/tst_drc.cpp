@@ -171,7 +171,7 @@ private slots:
         TestApp app;
         Group(app, "DRCSelectRadioGroup")->setItemIndex(1);
         auto* combo = app.Find<QComboBox>("DRCParametersComboBox");
-        QCOMPARE(combo->currentText(), QString("COMPRESS3TO1.DRC774X"));
+        QCOMPARE(combo->currentText(), QString("DRCGENTLE192.DRC774X"));
         app.ClearTrace();
         Click(app, "DRCParameterssuiButton");
         const QStringList subs = WrittenSubaddresses(app);

@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,15 +85,18 @@ private slots:
         QCOMPARE(Dap(app)->itemIndex(), 0);
         QCOMPARE(Bq(app)->itemIndex(), 0);
         auto* files = app.Find<QComboBox>("EQFileLoadComboBox");
-        QCOMPARE(files->count(), 2);
-        QCOMPARE(files->itemText(0), QString("JAZZ192.EQ774X"));
+        // Five curves at five rates each, sorted without regard to case.
+        QCOMPARE(files->count(), 25);
+        QCOMPARE(files->itemText(0), QString("COUNTRY192.EQ774X"));
+        QCOMPARE(files->itemText(24), QString("RAP96.EQ774X"));
         QCOMPARE(files->currentIndex(), 0);
         QCOMPARE(app.Find<QLabel>("LabelBiquadUnits")->text(), QString("NONE"));
     }
 
     void noEqFileGivesTheMessageAndKeepsTheList() {
         TestApp::Options o;
-        o.leaveOut << "JAZZ48.EQ774X" << "JAZZ192.EQ774X";
+        o.leaveOut = QDir(VQM_DATA_DIR).entryList({"*.EQ774X"}, QDir::Files);
+        QVERIFY(!o.leaveOut.isEmpty());
         TestApp app(o);
         QCOMPARE(app.dialogs.shown.size(), std::size_t{1});
         QCOMPARE(app.dialogs.shown[0].text, QString("No EQ (*.EQ774X) Files Exist"));
@@ -137,7 +141,7 @@ private slots:
         QCOMPARE(app.Find<QLabel>("LabelBiquadUnits")->text(), QString("Jazz"));
         // The boxes show what landed in biquad 2 of channel 3.
         QCOMPARE(BoxTexts(app), RegisterHex(app, 0x60));
-        QVERIFY(BoxTexts(app).startsWith("00 7f a4 ee"));
+        QVERIFY(BoxTexts(app).startsWith("00 7f a4 ef"));  // Q2 of the file
     }
 
     void anXEntryLandsAbsolute() {

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,13 @@ void Type(QLineEdit* edit, const QString& text) {
 }
 
 void Click(TestApp& app, const QString& name) { app.Find<QPushButton>(name)->click(); }
+
+// The start directory without any of the shipped loudness filter files.
+TestApp::Options WithoutLoudnessFiles() {
+    TestApp::Options o;
+    o.leaveOut = QDir(VQM_DATA_DIR).entryList({"*.LD774x"}, QDir::Files);
+    return o;
+}
 
 QStringList Items(QComboBox* combo) {
     QStringList items;
@@ -135,7 +143,7 @@ private slots:
     }
 
     void fileListIgnoresCaseSortsAndUpperCases() {
-        TestApp app(TestApp::Without("Loudness120Hz.LD774x"));
+        TestApp app(WithoutLoudnessFiles());
         for (const char* name : {"a.ld774x", "C.LD774X", "b.Ld774X", "d.LD774"})
             Touch(app.Path(name));
         Click(app, "RESETsuiButton");
@@ -144,7 +152,7 @@ private slots:
     }
 
     void noFileTellsTheUser() {
-        TestApp app(TestApp::Without("Loudness120Hz.LD774x"));
+        TestApp app(WithoutLoudnessFiles());
         bool told = false;
         for (const ScriptedDialogs::Shown& s : app.dialogs.shown)
             told = told || s.text == "No Loudness (*.LD774x) Files Exist";
@@ -155,11 +163,13 @@ private slots:
     void loadSendsTheFileAndShowsIt() {
         TestApp app;
         auto* combo = app.Find<QComboBox>("LoudnessFileLoadComboBox");
-        QCOMPARE(combo->currentText(), QString("LOUDNESS120HZ.LD774X"));
+        QCOMPARE(combo->currentText(), QString("LOUDNESS192.LD774X"));  // one file per rate
+        combo->setCurrentText("LOUDNESS48.LD774X");
+        QCOMPARE(combo->currentText(), QString("LOUDNESS48.LD774X"));
         app.ClearTrace();
         Click(app, "LoudnessFileLoadsuiButton");
-        QVERIFY(app.Writes().contains("95:00 00 01 ff 00 00 03 ff 00 00 01 ff 00 fd 28 1b ff 82 "
-                                      "cf e6"));
+        QVERIFY(app.Writes().contains("95:00 00 02 00 00 00 03 ff 00 00 02 00 00 fd 28 1c ff 82 "
+                                      "cf e5"));
         QCOMPARE(Decimal(app, "LG")->text(), QString("-0.50000000"));
         QCOMPARE(Boxes(app, "LG"), QString("ff c0 00 00"));
     }
