@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth
   fonts-dejavu-core
   locales
+  file desktop-file-utils
 )
 
 missing=()

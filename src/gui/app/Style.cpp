@@ -28,6 +28,7 @@ QPushButton {
   border: 1px solid #0b1a44; border-radius: 4px; padding: 2px 2px;
 }
 QPushButton[panelButton="true"] { font-size: 8pt; padding: 0px; }
+QComboBox#BassMansuiComboBox { font-size: 8pt; }
 QPushButton:hover { background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #6a90ec, stop:1 #2446a0); }
 QPushButton:pressed { background-color: #183070; }
 QPushButton:focus { border: 1px solid #9fc8ff; }

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Refreshes the pictures of the user's guide (docs/guide/shots/*.png) from the running
+# program: builds the screenshot walker, runs it on the simulated device under Xvfb and
+# writes one PNG per window and panel. Run it after changing what a window looks like,
+# look at the pictures, and commit them with the change; the next build remakes the
+# guide from them.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$root/build" > /dev/null
+cmake --build "$root/build" -j"$(nproc)" --target screenshots
+out="$root/docs/guide/shots"
+mkdir -p "$out"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$root/build/tools/screenshots/screenshots" "$root/data" "$out"
+echo "Pictures are in $out; look at them before committing."
