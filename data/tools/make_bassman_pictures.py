@@ -7,12 +7,22 @@ buttons, EQ buttons and mixer buttons on these drawings, so the coordinates belo
 those in src/gui/forms/BassManPanelUi.cpp must change together. The drawings are written
 as SVG and turned into JPEG with ImageMagick's convert:
 
-    python3 data/tools/make_bassman_pictures.py data
+    python3 data/tools/make_bassman_pictures.py [DIR]     write them into DIR (default data/)
+    python3 data/tools/make_bassman_pictures.py --check   exit 1 unless both pictures in
+                                                          data/ are JPEGs of W x H
+
+ImageMagick's JPEG bytes differ from one version to the next, so --check cannot compare
+bytes; it checks that both files are there with the size the panel's coordinates expect.
 """
+import argparse
+import struct
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
+
+DATA_DIR = Path(__file__).resolve().parent.parent
+PICTURES = ((True, "VQM7740BassMan8Ch.jpg"), (False, "VQM7740BassMan3Ch.jpg"))
 
 W, H = 440, 300
 Y_L, Y_R, Y_C, Y_S = 40, 90, 170, 250
@@ -99,14 +109,54 @@ def svg(eight):
     return "".join(parts)
 
 
+def jpeg_size(path):
+    """(width, height) from a JPEG's start-of-frame segment, or None."""
+    data = path.read_bytes()
+    if data[:2] != b"\xff\xd8":
+        return None
+    at = 2
+    while at + 4 <= len(data):
+        if data[at] != 0xFF:
+            return None
+        marker = data[at + 1]
+        length = struct.unpack(">H", data[at + 2:at + 4])[0]
+        if 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC):
+            height, width = struct.unpack(">HH", data[at + 5:at + 9])
+            return width, height
+        at += 2 + length
+    return None
+
+
+def check():
+    stale = 0
+    for _, name in PICTURES:
+        path = DATA_DIR / name
+        size = jpeg_size(path) if path.exists() else None
+        if size != (W, H):
+            print("%s: expected a %d x %d JPEG, found %s; run %s"
+                  % (path, W, H, size, sys.argv[0]), file=sys.stderr)
+            stale = 1
+        else:
+            print("%s is a %d x %d JPEG" % (path, W, H))
+    return stale
+
+
 def main():
-    out = Path(sys.argv[1] if len(sys.argv) > 1 else ".")
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("dir", nargs="?", default=str(DATA_DIR), help="where the files go")
+    parser.add_argument("--check", action="store_true",
+                        help="check the existing pictures instead of drawing them")
+    args = parser.parse_args()
+    if args.check:
+        return check()
     with tempfile.TemporaryDirectory() as tmp:
-        for eight, name in ((True, "VQM7740BassMan8Ch.jpg"), (False, "VQM7740BassMan3Ch.jpg")):
+        for eight, name in PICTURES:
             src = Path(tmp) / (name + ".svg")
             src.write_text(svg(eight))
-            subprocess.run(["convert", str(src), "-quality", "90", str(out / name)], check=True)
+            subprocess.run(["convert", str(src), "-quality", "90", str(Path(args.dir) / name)],
+                           check=True)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -5,11 +5,20 @@ Each is a 12 x 12 multiply sign on the panels' navy: red for a gain of 0, green 
 exactly 1.0, blue for anything else. Written as uncompressed 24-bit BMP with the standard
 library only, so the files can be remade anywhere:
 
-    python3 data/tools/make_glyphs.py data
+    python3 data/tools/make_glyphs.py [DIR]        write them into DIR (default data/)
+    python3 data/tools/make_glyphs.py --check      exit 1 if a file in data/ is stale
 """
+import argparse
+import os
 import struct
 import sys
 from pathlib import Path
+
+sys.dont_write_bytecode = True  # keep data/tools free of caches
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import datafiles  # noqa: E402
+
+DATA_DIR = Path(__file__).resolve().parent.parent
 
 SIZE = 12
 BACKGROUND = (0x00, 0x00, 0x80)
@@ -45,10 +54,16 @@ def bmp(colour):
 
 
 def main():
-    out = Path(sys.argv[1] if len(sys.argv) > 1 else ".")
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("dir", nargs="?", default=str(DATA_DIR), help="where the files go")
+    parser.add_argument("--check", action="store_true",
+                        help="compare with the existing files instead of writing them")
+    args = parser.parse_args()
+    stale = 0
     for name, colour in GLYPHS.items():
-        (out / name).write_bytes(bmp(colour))
+        stale |= datafiles.write_or_check(str(Path(args.dir) / name), bmp(colour), args.check)
+    return stale
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
