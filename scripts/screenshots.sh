@@ -7,10 +7,13 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/build" > /dev/null
-cmake --build "$root/build" -j"$(nproc)" --target screenshots
+# A build of its own without the documents: they show these pictures, so they cannot be
+# made before the pictures exist.
+build="$root/build-shots"
+cmake -S "$root" -B "$build" -DVQM_BUILD_DOCS=OFF > /dev/null
+cmake --build "$build" -j"$(nproc)" --target screenshots
 out="$root/docs/guide/shots"
 mkdir -p "$out"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  "$root/build/tools/screenshots/screenshots" "$root/data" "$out"
+  "$build/tools/screenshots/screenshots" "$root/data" "$out"
 echo "Pictures are in $out; look at them before committing."

@@ -39,6 +39,7 @@
 #include <QTextTableCell>
 #include <QUrl>
 #include <QVector>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -500,7 +501,14 @@ void KeepHeadingsWithText(QTextDocument& document, qreal pageHeight, qreal botto
         const QRectF box = layout->blockBoundingRect(block);
         const int pageIndex = static_cast<int>(box.top() / pageHeight);
         const qreal textBottom = (pageIndex + 1) * pageHeight - bottomMargin;
-        if (textBottom - box.bottom() >= minimumBelow) continue;
+        // A picture right under the heading goes with it, unless it is so tall that
+        // moving would leave most of a page empty.
+        qreal needed = minimumBelow;
+        const QTextBlock next = block.next();
+        if (next.isValid() && next.text().trimmed() == QString(QChar::ObjectReplacementCharacter))
+            needed = std::max(needed, std::min(layout->blockBoundingRect(next).height(),
+                                               0.6 * pageHeight));
+        if (textBottom - box.bottom() >= needed) continue;
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         QTextCursor(block).setBlockFormat(format);
         // The layout redoes only the changed paragraph's surroundings and leaves frames

@@ -38,7 +38,6 @@
 #include "app/Texts.h"
 #include "link/AckErrorDialog.h"
 #include "link/I2cLink.h"
-#include "link/I2cunit.h"
 #include "link/SimulatedDevice.h"
 #include "link/TransportFactory.h"
 #include "widgets/UpDown.h"
@@ -177,7 +176,6 @@ public:
             {"DataClockControlsuiButton", "panel-data-format"},
             {"MixersuiButton", "panel-mixer-input"},
             {"BassMansuiButton", "panel-bass-management"},
-            {"DisplayImagesuiButton", "panel-block-diagram"},
         };
         for (const auto& panel : panels) {
             Click(panel.button);
@@ -205,11 +203,6 @@ public:
         Save(Find<QWidget>("CommandLineForm"), "register-window");
         if (auto* w = Find<QWidget>("CommandLineForm")) w->hide();
 
-        QWidget* linkWindow = &app_.I2CForm();
-        linkWindow->show();
-        Save(linkWindow, "link-window");
-        linkWindow->hide();
-
         Click("ConfigCompare");
         dialogs_.openAnswers = {Path("VQM7740BassManOne.cfg")};
         Click("ABrowsesuiButton");
@@ -223,8 +216,6 @@ public:
         Save(Find<QWidget>("SimulatedDeviceForm"), "simulated-device-window");
         if (auto* w = Find<QWidget>("SimulatedDeviceForm")) w->hide();
 
-        dialogs_.modalNames = {"about-box"};
-        Click("SelectAbout");
 
         // The window an engineer meets when the chip stops answering: the device refuses
         // every transfer from now on, then a volume change is sent.
