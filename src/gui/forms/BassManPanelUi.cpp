@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "blocks/GainGlyphs.h"
+#include "forms/UiBuilders.h"
 #include "widgets/PictureWidget.h"
 
 namespace {
@@ -68,15 +69,6 @@ constexpr std::array<Rect, 4> kOtherFunctionBoxes{{
     {365, kRowS - 12, 398, kRowS + 12},
 }};
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
-                  int h, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(x, y, w, h);
-    label->setAlignment(align);
-    return label;
-}
-
 QLabel* MakeSmallLabel(QWidget* parent, const QString& name, const QString& text, int x, int y,
                        int w, int h) {
     QLabel* label = MakeLabel(parent, name, text, x, y, w, h, Qt::AlignCenter);
@@ -97,7 +89,7 @@ QPushButton* MakeOnBox(QWidget* parent, const QString& name, const QString& capt
 
 void BassManPanelUi::setupUi(QFrame* panel) {
     PanelBassManagement = panel;
-    TitleLabel = MakeLabel(panel, "BassManTitleLabel", vqm::kBassManTitle, 4, 2, 300, 18);
+    TitleLabel = MakeLabel(panel, "BassManTitleLabel", vqm::kBassManTitle, 4, 2, 300, 18, Qt::AlignLeft | Qt::AlignVCenter);
     TitleLabel->setProperty("panelTitle", true);
 
     BassManagementImage = new PictureWidget(panel);
@@ -167,13 +159,13 @@ void BassManPanelUi::setupUi(QFrame* panel) {
     for (int i = 0; i < 3; ++i) {
         legendGlyphs[static_cast<std::size_t>(i)] =
             MakeLabel(Panel42, QStringLiteral("BassManGlyph%1").arg(i + 1), QString(), 10,
-                      8 + i * 22, kGlyph, kGlyph);
+                      8 + i * 22, kGlyph, kGlyph, Qt::AlignLeft | Qt::AlignVCenter);
         MakeLabel(Panel42, QStringLiteral("BassManGlyphLabel%1").arg(i + 1), texts[i], 30,
-                  4 + i * 22, 60, 20)
+                  4 + i * 22, 60, 20, Qt::AlignLeft | Qt::AlignVCenter)
             ->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colours[i]));
     }
     MakeLabel(Panel42, "BassManAddressNoteLabel", "Register Address 0xYZ", 8, 72,
-              kRightWidth - 16, 20);
+              kRightWidth - 16, 20, Qt::AlignLeft | Qt::AlignVCenter);
 
     OtherChannelsNoteLabel =
         MakeLabel(panel, "BassManOtherChannelsLabel", vqm::kBassManOtherChannelsNote, kRightX,

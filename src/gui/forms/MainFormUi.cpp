@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/Texts.h"
+#include "forms/UiBuilders.h"
 #include "widgets/PictureWidget.h"
 #include "widgets/UpDown.h"
 
@@ -25,15 +26,6 @@ constexpr int kStageWidth = 614;
 constexpr int kStageHeight = 347;
 // The sample-rate poll's first tick comes this soon after detection is switched on.
 constexpr int kFirstFsPollInterval = 1000;
-
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
-                  int h, Qt::Alignment align = Qt::AlignCenter) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(x, y, w, h);
-    label->setAlignment(align);
-    return label;
-}
 
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, int x,
                         int y, int w, int h, const QString& hint = QString()) {
@@ -103,7 +95,7 @@ void MainFormUi::setupUi(QMainWindow* window, const QString& startDirectory) {
     MainTVPanel = new QFrame(central);
     MainTVPanel->setObjectName("MainTVPanel");
     MainTVPanel->setGeometry(0, 0, kClientWidth, 400);
-    MakeLabel(MainTVPanel, "WorkAreaTitle", kAppTitle, kStageX, 6, kStageWidth, 22);
+    MakeLabel(MainTVPanel, "WorkAreaTitle", kAppTitle, kStageX, 6, kStageWidth, 22, Qt::AlignCenter);
 
     const int bw = 96, bh = 32;
     const int leftX = 8, rightX = kClientWidth - bw - 8;
@@ -226,12 +218,12 @@ void MainFormUi::setupUi(QMainWindow* window, const QString& startDirectory) {
     for (int i = 0; i < 7; ++i) {
         const Column& c = columns[i];
         int x = 6 + i * colW;
-        MakeLabel(PanelDVDDisplay, c.titleName, c.title, x, 8, colW - 4, 18)
+        MakeLabel(PanelDVDDisplay, c.titleName, c.title, x, 8, colW - 4, 18, Qt::AlignCenter)
             ->setProperty("displayTitle", true);
-        *c.first = MakeLabel(PanelDVDDisplay, c.firstName, c.firstText, x, 30, colW - 4, 24);
+        *c.first = MakeLabel(PanelDVDDisplay, c.firstName, c.firstText, x, 30, colW - 4, 24, Qt::AlignCenter);
         (*c.first)->setProperty("displayValue", true);
         if (c.second) {
-            *c.second = MakeLabel(PanelDVDDisplay, c.secondName, c.secondText, x, 56, colW - 4, 24);
+            *c.second = MakeLabel(PanelDVDDisplay, c.secondName, c.secondText, x, 56, colW - 4, 24, Qt::AlignCenter);
             (*c.second)->setProperty("displayValue", true);
         }
     }

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "blocks/GainGlyphs.h"
+#include "forms/UiBuilders.h"
 
 namespace {
 
@@ -38,22 +39,13 @@ constexpr int kOutPitchY = 144;
 constexpr int kWordTop = 26;
 constexpr int kWordPitch = 34;
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
-                  int h, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(x, y, w, h);
-    label->setAlignment(align);
-    return label;
-}
-
 int CellRowY(int input) { return kCellTop + (input - 1) * kCellPitch; }
 
 }  // namespace
 
 void MixerPanelUi::setupUi(QFrame* panel) {
     PanelMixer = panel;
-    TitleLabel = MakeLabel(panel, "MixerTitleLabel", "MIXER CONTROL", 4, 2, 300, 18);
+    TitleLabel = MakeLabel(panel, "MixerTitleLabel", "MIXER CONTROL", 4, 2, 300, 18, Qt::AlignLeft | Qt::AlignVCenter);
     TitleLabel->setProperty("panelTitle", true);
 
     // --- input mixer
@@ -61,19 +53,19 @@ void MixerPanelUi::setupUi(QFrame* panel) {
     MixerInputGroupBox->setObjectName("MixerInputGroupBox");
     MixerInputGroupBox->setGeometry(kGroupX, kGroupY, kGroupWidth, kGroupHeight);
     MakeLabel(MixerInputGroupBox, "DAPChannelsLabel",
-              "Digital Audio Processing Channels (Registers 0x41-0x48)", kDapX - 4, 18, 350, 18);
-    MakeLabel(MixerInputGroupBox, "SerialDataInLabel", "Serial Data In", 8, 36, 120, 18);
+              "Digital Audio Processing Channels (Registers 0x41-0x48)", kDapX - 4, 18, 350, 18, Qt::AlignLeft | Qt::AlignVCenter);
+    MakeLabel(MixerInputGroupBox, "SerialDataInLabel", "Serial Data In", 8, 36, 120, 18, Qt::AlignLeft | Qt::AlignVCenter);
     for (std::size_t s = 0; s < vqm::kSerialInputLabels.size(); ++s) {
         const vqm::SerialInputLabels& l = vqm::kSerialInputLabels[s];
         const int first = static_cast<int>(2 * s) + 1;
         const int y1 = kDapY + CellRowY(first) - 3;
         const int y2 = kDapY + CellRowY(first + 1) - 3;
         MakeLabel(MixerInputGroupBox, QStringLiteral("SDIN%1Label").arg(s + 1), l.input, 8,
-                  (y1 + y2) / 2, 50, 18);
+                  (y1 + y2) / 2, 50, 18, Qt::AlignLeft | Qt::AlignVCenter);
         MakeLabel(MixerInputGroupBox, QStringLiteral("SDIN%1Ch1Label").arg(s + 1),
-                  l.firstChannel, 64, y1, 70, 18);
+                  l.firstChannel, 64, y1, 70, 18, Qt::AlignLeft | Qt::AlignVCenter);
         MakeLabel(MixerInputGroupBox, QStringLiteral("SDIN%1Ch2Label").arg(s + 1),
-                  l.secondChannel, 64, y2, 70, 18);
+                  l.secondChannel, 64, y2, 70, 18, Qt::AlignLeft | Qt::AlignVCenter);
     }
     for (int n = 1; n <= vqm::kMixerChannelCount; ++n) {
         auto* box = new QGroupBox(QStringLiteral("DAP%1").arg(n), MixerInputGroupBox);
@@ -136,10 +128,10 @@ void MixerPanelUi::setupUi(QFrame* panel) {
     const char* const colours[] = {"#ff3030", "#20e020", "#40a0ff"};
     for (int i = 0; i < 3; ++i) {
         auto* glyph = MakeLabel(MapPanel, QStringLiteral("MapGlyph%1").arg(i + 1), QString(), 10,
-                                8 + i * 24, kGlyph, kGlyph);
+                                8 + i * 24, kGlyph, kGlyph, Qt::AlignLeft | Qt::AlignVCenter);
         legendGlyphs[static_cast<std::size_t>(i)] = glyph;
         MakeLabel(MapPanel, QStringLiteral("MapLabel%1").arg(i + 1), texts[i], 30, 4 + i * 24, 60,
-                  20)
+                  20, Qt::AlignLeft | Qt::AlignVCenter)
             ->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colours[i]));
     }
 

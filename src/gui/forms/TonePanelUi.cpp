@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "blocks/Toneunit.h"
+#include "forms/UiBuilders.h"
 #include "widgets/TrackBarBand.h"
 
 namespace {
@@ -67,15 +68,6 @@ const char* const kInlineOnColour = "#00ff00";
 const QColor kFineGrooveColour(0x0d, 0x1f, 0x4f);
 const QColor kFineHandleColour(0x2c, 0x4f, 0xb0);
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
-                  int h, Qt::Alignment align = Qt::AlignCenter) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(x, y, w, h);
-    label->setAlignment(align);
-    return label;
-}
-
 // A frame drawn as a thin rounded outline, like the volume strips.
 QFrame* MakeOutlinedFrame(QWidget* parent, const QString& name, const QRect& geometry) {
     auto* frame = new QFrame(parent);
@@ -105,11 +97,11 @@ TonePanelUi::ValueColumn MakeColumn(QWidget* box, vqm::ToneSide side, int group)
         box, p + "TonePanel" + g,
         QRect(kColumnX + (group - 1) * kColumnPitch, kColumnY, kColumnWidth, kColumnHeight));
 
-    c.numLabel = MakeLabel(c.panel, p + "NumLabel" + g, tg.channelsText, 0, 3, kColumnWidth, 16);
+    c.numLabel = MakeLabel(c.panel, p + "NumLabel" + g, tg.channelsText, 0, 3, kColumnWidth, 16, Qt::AlignCenter);
     c.numLabel->setStyleSheet(kCaptionStyle);
     const int valueLabel = bass ? group : group + vqm::kToneGroupCount;
     c.valueLabel = MakeLabel(c.panel, "ToneValueLabel" + QString::number(valueLabel),
-                             kInitialValueText, 0, 20, kColumnWidth, 16);
+                             kInitialValueText, 0, 20, kColumnWidth, 16, Qt::AlignCenter);
     c.valueLabel->setStyleSheet(kValueStyle);
 
     // End labels to the left of the track bar, level with its ends.
@@ -172,7 +164,7 @@ void MakeValueBox(QWidget* panel, TonePanelUi::Side& s, vqm::ToneSide side) {
                       kColumnHeight);
     s.blankPanel = MakeOutlinedFrame(s.valueBox, p + "BlankPanel", blank);
     s.blankLabel =
-        MakeLabel(s.blankPanel, p + "BlankLabel", kBlankText, 0, 0, blank.width(), blank.height());
+        MakeLabel(s.blankPanel, p + "BlankLabel", kBlankText, 0, 0, blank.width(), blank.height(), Qt::AlignCenter);
     s.blankLabel->setStyleSheet(kValueStyle);
     s.blankPanel->hide();
 }
@@ -234,14 +226,14 @@ void TonePanelUi::setupUi(QFrame* panel) {
     PanelTone = panel;
     panel->setGeometry(0, 0, kPanelWidth, kPanelHeight);
 
-    TitleLabel = MakeLabel(panel, "ToneTitleLabel", "TONE CONTROL", 0, 4, kPanelWidth, 20);
+    TitleLabel = MakeLabel(panel, "ToneTitleLabel", "TONE CONTROL", 0, 4, kPanelWidth, 20, Qt::AlignCenter);
     TitleLabel->setStyleSheet("color: #00ffff; font-size: 11pt; font-weight: bold;");
 
     MakeValueBox(panel, bass, vqm::ToneSide::Bass);
     MakeValueBox(panel, treble, vqm::ToneSide::Treble);
 
     FilterSetsLabel =
-        MakeLabel(panel, "FilterSetsLabel", "FILTER SETS", kRightX, kValueBoxY, kRightWidth, 16);
+        MakeLabel(panel, "FilterSetsLabel", "FILTER SETS", kRightX, kValueBoxY, kRightWidth, 16, Qt::AlignCenter);
     FilterSetsLabel->setStyleSheet(kCaptionStyle);
     const int bassFilterY = kValueBoxY + 14;
     MakeFilterSetBox(panel, bass, vqm::ToneSide::Bass, bassFilterY);

@@ -15,6 +15,11 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, con
     return label;
 }
 
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
+                  int h, Qt::Alignment align) {
+    return MakeLabel(parent, name, text, QRect(x, y, w, h), align);
+}
+
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
                         const QRect& r, const QString& hint) {
     auto* button = new QPushButton(caption, parent);

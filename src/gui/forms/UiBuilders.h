@@ -15,6 +15,9 @@ class QWidget;
 // and text in one call.
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& r,
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+// The same with the geometry as four numbers, as the form descriptions give it.
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
+                  int h, Qt::Alignment align);
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
                         const QRect& r, const QString& hint = QString());
 QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QString& text, const QRect& r);

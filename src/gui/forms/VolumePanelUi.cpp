@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "blocks/Volumeunit.h"
+#include "forms/UiBuilders.h"
 #include "widgets/TrackBarBand.h"
 #include "widgets/UpDown.h"
 
@@ -37,15 +38,6 @@ const char* const kLevelStyle = "color: #00ffff; font-weight: bold;";
 const char* const kCaptionStyle = "color: #ffffff; font-weight: bold;";
 const char* const kEndLabelStyle = "color: #ffffff; font-size: 7pt;";
 const char* const kSmallButtonStyle = "padding: 1px 4px;";
-
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w,
-                  int h, Qt::Alignment align = Qt::AlignCenter) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(x, y, w, h);
-    label->setAlignment(align);
-    return label;
-}
 
 QPushButton* MakeSmallButton(QWidget* parent, const QString& name, const QString& caption,
                              const QString& hint, int x, int y, int w, int h) {
@@ -92,9 +84,9 @@ VolumePanelUi::Strip MakeStrip(QWidget* parent, int strip) {
         QStringLiteral("QFrame#%1 { border: 1px solid #2c4a96; border-radius: 3px; }")
             .arg(n.panel));
 
-    s.caption = MakeLabel(s.panel, n.captionLabel, n.caption, 0, 3, kStripWidth, 16);
+    s.caption = MakeLabel(s.panel, n.captionLabel, n.caption, 0, 3, kStripWidth, 16, Qt::AlignCenter);
     s.caption->setStyleSheet(kCaptionStyle);
-    s.levelLabel = MakeLabel(s.panel, n.level, "0.0 dB", 0, 20, kStripWidth, 16);
+    s.levelLabel = MakeLabel(s.panel, n.level, "0.0 dB", 0, 20, kStripWidth, 16, Qt::AlignCenter);
     s.levelLabel->setStyleSheet(kLevelStyle);
 
     // End labels to the left of the track bar, level with its ends.
@@ -147,7 +139,7 @@ void VolumePanelUi::setupUi(QFrame* panel) {
     panel->setGeometry(0, 0, kPanelWidth, kPanelHeight);
     panel->setAutoFillBackground(true);
 
-    TitleLabel = MakeLabel(panel, "VolumeTitleLabel", "VOLUME CONTROL", 0, 4, kPanelWidth, 20);
+    TitleLabel = MakeLabel(panel, "VolumeTitleLabel", "VOLUME CONTROL", 0, 4, kPanelWidth, 20, Qt::AlignCenter);
     TitleLabel->setStyleSheet("color: #00ffff; font-size: 11pt; font-weight: bold;");
 
     for (int i = 0; i < kStripCount; ++i) strips[static_cast<std::size_t>(i)] = MakeStrip(panel, i);
@@ -170,7 +162,7 @@ void VolumePanelUi::setupUi(QFrame* panel) {
         "QFrame#BlankVolumePanel { border: 1px solid #2c4a96; border-radius: 3px; }");
     BlankVolumeLabel =
         MakeLabel(BlankVolumePanel, "BlankVolumeLabel", "PWM Channels 3-7 Not available at Fs>96K",
-                  10, 0, blankW - 20, kStripHeight);
+                  10, 0, blankW - 20, kStripHeight, Qt::AlignCenter);
     BlankVolumeLabel->setWordWrap(true);
     BlankVolumeLabel->setStyleSheet("color: #00ffff; font-size: 11pt; font-weight: bold;");
     BlankVolumePanel->hide();
