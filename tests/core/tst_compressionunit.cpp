@@ -27,8 +27,6 @@ using vqmtest::Hex;
 
 namespace {
 
-const std::string kMapFile = std::string(VQM_DATA_DIR) + "/VQM7740.addr";
-const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg";
 const std::string kExampleFile = std::string(VQM_DATA_DIR) + "/DRCMedium48.DRC774x";
 
 constexpr int kDrc1 = 0;

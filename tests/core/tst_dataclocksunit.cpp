@@ -22,7 +22,6 @@ using vqmtest::Hex;
 namespace {
 
 const std::string kMapFile = std::string(VQM_DATA_DIR) + "/VQM7740.addr";
-const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg";
 
 // zeroed and the trace empty.
 struct Rig : vqmtest::DeviceRig {

@@ -29,9 +29,6 @@ using vqmtest::WriteFile;
 
 namespace {
 
-const std::string kMapFile = std::string(VQM_DATA_DIR) + "/VQM7740.addr";
-const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg";
-
 const char* kAllPassHex = "00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
 
 // The shipped address map over a simulated device; the trace starts empty.

@@ -21,9 +21,6 @@ using vqmtest::Hex;
 
 namespace {
 
-const std::string kMapFile = std::string(VQM_DATA_DIR) + "/VQM7740.addr";
-const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg";
-
 using Strings = std::vector<std::string>;
 
 // test's own; the trace starts empty.

@@ -26,8 +26,6 @@ using vqmtest::Hex;
 
 namespace {
 
-const std::string kMapFile = std::string(VQM_DATA_DIR) + "/VQM7740.addr";
-const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg";
 const std::string kExampleFile = std::string(VQM_DATA_DIR) + "/Loudness48.LD774x";
 
 // The shipped address map over a simulated device; the trace starts empty.

@@ -21,9 +21,6 @@ using vqmtest::Bytes;
 
 namespace {
 
-const std::string kMapFile = std::string(VQM_DATA_DIR) + "/VQM7740.addr";
-const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg";
-
 // The shipped map and defaults in the image, over a simulated device.
 struct Rig : vqmtest::DeviceRig {
     Rig() : DeviceRig(std::string(), true) {

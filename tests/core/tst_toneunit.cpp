@@ -22,9 +22,6 @@ using vqmtest::Hex;
 
 namespace {
 
-const std::string kMapFile = std::string(VQM_DATA_DIR) + "/VQM7740.addr";
-const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg";
-
 const char* kOnPattern = "00 00 00 00 00 80 00 00";
 const char* kOffPattern = "00 80 00 00 00 00 00 00";
 

@@ -20,9 +20,6 @@ using vqmtest::Hex;
 
 namespace {
 
-const std::string kMapFile = std::string(VQM_DATA_DIR) + "/VQM7740.addr";
-const std::string kDefaultsFile = std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg";
-
 // The shipped address map over a simulated device; the trace starts empty.
 struct Rig : vqmtest::DeviceRig {
     explicit Rig(const std::string& mapText = std::string()) : DeviceRig(mapText) {
