@@ -75,25 +75,15 @@ void Save(QWidget* window, const QString& name) {
     else std::printf("%s  %dx%d\n", qPrintable(path), picture.width(), picture.height());
 }
 
-// Modal windows are shown, photographed and closed; file dialogs answer from a queue.
-class PhotographingDialogs : public IDialogs {
+// File dialogs answer from a queue; a modal window (none comes up on the walk) is declined.
+class ScriptedDialogs : public IDialogs {
 public:
     bool ExecuteOpen(QWidget*, FileDialogState& state) override { return Answer(state); }
     bool ExecuteSave(QWidget*, FileDialogState& state) override { return Answer(state); }
-    int Exec(QDialog& dialog) override {
-        const QString name = modalNames.empty() ? QString() : modalNames.front();
-        if (!modalNames.empty()) modalNames.pop_front();
-        if (!name.isEmpty()) {
-            dialog.show();
-            Save(&dialog, name);
-            dialog.hide();
-        }
-        return QDialog::Accepted;
-    }
+    int Exec(QDialog&) override { return QDialog::Rejected; }
     void Beep() override {}
 
     std::deque<QString> openAnswers;  // full paths; none left: the dialog is cancelled
-    std::deque<QString> modalNames;   // picture names for the next modal windows ("" = none)
 
 private:
     bool Answer(FileDialogState& state) {
@@ -111,7 +101,7 @@ public:
 
 class Walk {
 public:
-    Walk(Application& app, PhotographingDialogs& dialogs, QString dir)
+    Walk(Application& app, ScriptedDialogs& dialogs, QString dir)
         : app_(app), dialogs_(dialogs), dir_(std::move(dir)) {}
 
     template <class T>
@@ -236,7 +226,7 @@ public:
 
 private:
     Application& app_;
-    PhotographingDialogs& dialogs_;
+    ScriptedDialogs& dialogs_;
     QString dir_;
 };
 
@@ -272,7 +262,7 @@ int main(int argc, char* argv[]) {
     for (const QString& name : data.entryList(QDir::Files))
         QFile::copy(data.filePath(name), QDir(workDir).filePath(name));
 
-    PhotographingDialogs dialogs;
+    ScriptedDialogs dialogs;
     NoLauncher launcher;
     AppContext context;
     context.startDirectory = workDir.toStdString();
