@@ -1,10 +1,16 @@
 #include "Ctl.h"
 
+#include <getopt.h>
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -25,6 +31,7 @@ namespace {
 
 constexpr const char* kVersion = "vqm7740ctl 1.0";
 constexpr int kMuteSubaddress = 0x0F;
+constexpr const char* kAddressMapFile = "VQM7740.addr";
 
 // A usage or file problem found while parsing or running; ends the run with kExitUsage.
 struct UsageError {
@@ -107,19 +114,10 @@ struct Command {
     std::vector<std::string> operands;
 };
 
-const char* const kCommandNames[] = {"read", "write",  "dump", "load",    "load-channel",
-                                     "save", "verify", "diff", "convert", "response"};
-
-bool IsCommandName(const std::string& t) {
-    for (const char* c : kCommandNames)
-        if (t == c) return true;
-    return false;
-}
-
 struct Options {
     std::string link;
     bool linkGiven = false;
-    std::string dir = ".";
+    std::string dir;  // "" until --dir or the search decides
     bool trace = false;
     bool json = false;
     bool mute = true;
@@ -143,7 +141,16 @@ public:
     Session(const Options& options, const Environment& env, std::ostream& out, std::ostream& err)
         : options_(options), env_(env), out_(out), err_(err) {}
 
-    void Execute(const Command& c);
+    void CmdRead(const Command& c);
+    void CmdWrite(const Command& c);
+    void CmdDump(const Command& c);
+    void CmdLoad(const Command& c) { Load(c, false); }
+    void CmdLoadChannel(const Command& c) { Load(c, true); }
+    void CmdSave(const Command& c);
+    void CmdVerify(const Command& c);
+    void CmdDiff(const Command& c);
+    void CmdConvert(const Command& c);
+    void CmdResponse(const Command& c);
 
 private:
     vqm::TConfigDataUnit& Image();
@@ -156,15 +163,7 @@ private:
     std::map<int, std::vector<uint8_t>> FileRegisters(const std::string& file);
     void Report(const std::string& text, const std::string& json);
 
-    void CmdRead(const Command& c);
-    void CmdWrite(const Command& c);
-    void CmdDump(const Command& c);
-    void CmdLoad(const Command& c, bool channel);
-    void CmdSave(const Command& c);
-    void CmdVerify(const Command& c);
-    void CmdDiff(const Command& c);
-    void CmdConvert(const Command& c);
-    void CmdResponse(const Command& c);
+    void Load(const Command& c, bool channel);
 
     const Options& options_;
     const Environment& env_;
@@ -181,8 +180,15 @@ public:
 vqm::TConfigDataUnit& Session::Image() {
     if (!image_) {
         image_ = std::make_unique<vqm::TConfigDataUnit>(nullptr);
-        std::string map = (std::filesystem::path(options_.dir) / "VQM7740.addr").string();
-        if (!image_->LoadAddressMap(map)) throw UsageError{"cannot read the address map " + map};
+        std::string map = (std::filesystem::path(options_.dir) / kAddressMapFile).string();
+        if (!image_->LoadAddressMap(map)) {
+            std::string searched;
+            for (const std::string& dir : env_.dataDirectories)
+                searched += (searched.empty() ? "" : ", ") + dir;
+            throw UsageError{"cannot read the address map " + map +
+                             (searched.empty() ? std::string()
+                                               : " (looked in " + searched + "; use --dir DIR)")};
+        }
     }
     return *image_;
 }
@@ -194,9 +200,12 @@ vqm::I2cLink& Session::Link() {
         if (env_.createTransport) {
             transport = env_.createTransport(setting, options_.dir);
         } else {
-            std::string note;
-            transport = vqm::CreateTransport(setting, options_.dir, note);
-            if (!note.empty()) err_ << "note: " << note << "\n";
+            // The simulated device only when asked for: a test station must never pass a
+            // board that was not there.
+            std::string error;
+            transport = vqm::CreateRequestedTransport(vqm::ParseLinkSetting(setting), options_.dir,
+                                                      "/sys", error);
+            if (!transport && !error.empty()) throw DeviceError{error};
         }
         if (transport && options_.trace)
             transport = std::make_unique<TracingTransport>(std::move(transport), err_);
@@ -251,19 +260,6 @@ void Session::Report(const std::string& text, const std::string& json) {
     }
 }
 
-void Session::Execute(const Command& c) {
-    if (c.name == "read") CmdRead(c);
-    else if (c.name == "write") CmdWrite(c);
-    else if (c.name == "dump") CmdDump(c);
-    else if (c.name == "load") CmdLoad(c, false);
-    else if (c.name == "load-channel") CmdLoad(c, true);
-    else if (c.name == "save") CmdSave(c);
-    else if (c.name == "verify") CmdVerify(c);
-    else if (c.name == "diff") CmdDiff(c);
-    else if (c.name == "convert") CmdConvert(c);
-    else if (c.name == "response") CmdResponse(c);
-}
-
 void Session::CmdRead(const Command& c) {
     int sub = ParseSubaddress(c.operands[0]);
     std::vector<uint8_t> bytes = ReadRegister(sub);
@@ -305,7 +301,7 @@ void Session::CmdDump(const Command& c) {
                JsonString(SubText(last)) + ",\"file\":" + JsonString(file) + "}");
 }
 
-void Session::CmdLoad(const Command& c, bool channel) {
+void Session::Load(const Command& c, bool channel) {
     const std::string& file = c.operands[0];
     std::string content = ReadFileOrFail(file);
     int base = channel ? ParseInteger(c.operands[1], "BASE") : 0;
@@ -537,72 +533,164 @@ void Session::CmdResponse(const Command& c) {
     }
 }
 
-// Splits the command line into options and commands, checking arity before anything runs.
-std::vector<Command> Parse(const std::vector<std::string>& args, Options& options) {
-    std::vector<Command> commands;
-    size_t i = 0;
+// How a command takes its operands from the command line.
+enum class OperandForm {
+    Fixed,     // exactly `count` operands
+    HexBytes,  // `count` operands, then hexadecimal byte tokens for as long as they come
+    Response,  // --channel N [--fs HZ] SOURCE
+};
+
+// One command of the tool: adding a command is one entry here and its Session method.
+struct CommandSpec {
+    const char* name;
+    OperandForm form;
+    size_t count;
+    const char* operandNames;  // for the usage message
+    void (Session::*run)(const Command&);
+};
+
+const CommandSpec kCommands[] = {
+    {"read", OperandForm::Fixed, 1, "SUB", &Session::CmdRead},
+    {"write", OperandForm::HexBytes, 1, "SUB HEX...", &Session::CmdWrite},
+    {"dump", OperandForm::Fixed, 3, "START STOP FILE", &Session::CmdDump},
+    {"load", OperandForm::Fixed, 1, "FILE", &Session::CmdLoad},
+    {"load-channel", OperandForm::Fixed, 2, "FILE BASE", &Session::CmdLoadChannel},
+    {"save", OperandForm::Fixed, 1, "FILE", &Session::CmdSave},
+    {"verify", OperandForm::Fixed, 1, "FILE", &Session::CmdVerify},
+    {"diff", OperandForm::Fixed, 2, "A B", &Session::CmdDiff},
+    {"convert", OperandForm::HexBytes, 1, "FORM VALUE...", &Session::CmdConvert},
+    {"response", OperandForm::Response, 0, "--channel N [--fs HZ] FILE|live",
+     &Session::CmdResponse},
+};
+
+const CommandSpec* FindCommand(const std::string& name) {
+    for (const CommandSpec& spec : kCommands)
+        if (name == spec.name) return &spec;
+    return nullptr;
+}
+
+struct ParsedCommand {
+    const CommandSpec* spec;
+    Command command;
+};
+
+// Takes the operands of one command from args[i...]; i ends after them.
+Command TakeOperands(const CommandSpec& spec, const std::vector<std::string>& args, size_t& i) {
+    Command c{spec.name, {}};
     auto need = [&](const std::string& what) -> const std::string& {
-        if (i >= args.size()) throw UsageError{"missing " + what};
+        if (i >= args.size())
+            throw UsageError{"missing " + what + " (" + spec.name + " " + spec.operandNames + ")"};
         return args[i++];
     };
-    while (i < args.size()) {
-        const std::string t = args[i++];
-        if (t == "--link") {
-            options.link = need("value of --link");
-            options.linkGiven = true;
-        } else if (t == "--dir") {
-            options.dir = need("value of --dir");
-        } else if (t == "--trace") {
-            options.trace = true;
-        } else if (t == "--json") {
-            options.json = true;
-        } else if (t == "--no-mute") {
-            options.mute = false;
-        } else if (t == "--force") {
-            options.force = true;
-        } else if (t == "--help" || t == "-h") {
-            options.help = true;
-        } else if (t == "--version") {
-            options.version = true;
-        } else if (t == "read" || t == "load" || t == "save" || t == "verify") {
-            commands.push_back({t, {need("operand of " + t)}});
-        } else if (t == "diff" || t == "load-channel") {
-            const std::string& x = need("operands of " + t);
-            const std::string& y = need("operands of " + t);
-            commands.push_back({t, {x, y}});
-        } else if (t == "dump") {
-            const std::string& x = need("START of dump");
-            const std::string& y = need("STOP of dump");
-            const std::string& z = need("FILE of dump");
-            commands.push_back({t, {x, y, z}});
-        } else if (t == "write" || t == "convert") {
-            Command c{t, {need("operand of " + t)}};
-            bool bytes = t == "write" || c.operands[0] == "hex" || c.operands[0] == "db";
+    switch (spec.form) {
+        case OperandForm::Fixed:
+            for (size_t k = 0; k < spec.count; ++k) c.operands.push_back(need("operand"));
+            break;
+        case OperandForm::HexBytes: {
+            c.operands.push_back(need("operand"));
+            const bool bytes = c.name == "write" || c.operands[0] == "hex" || c.operands[0] == "db";
             if (bytes) {
-                while (i < args.size() && IsHexByteToken(args[i]) && !IsCommandName(args[i]))
+                while (i < args.size() && IsHexByteToken(args[i]) && !FindCommand(args[i]))
                     c.operands.push_back(args[i++]);
             } else {
                 c.operands.push_back(need("value to convert"));
             }
-            commands.push_back(c);
-        } else if (t == "response") {
-            Command c{t, {"", "", ""}};
+            break;
+        }
+        case OperandForm::Response: {
+            c.operands = {"", "", ""};
             for (;;) {
-                const std::string& o = need("source of response (a file or live)");
-                if (o == "--channel") {
-                    c.operands[0] = need("value of --channel");
-                } else if (o == "--fs") {
-                    c.operands[1] = need("value of --fs");
+                const std::string o = need("source (a file or live)");
+                auto value = [&](const std::string& option) -> std::optional<std::string> {
+                    if (o == option) return need("value of " + option);
+                    if (o.compare(0, option.size() + 1, option + "=") == 0)
+                        return o.substr(option.size() + 1);
+                    return std::nullopt;
+                };
+                if (auto v = value("--channel")) {
+                    c.operands[0] = *v;
+                } else if (auto f = value("--fs")) {
+                    c.operands[1] = *f;
                 } else {
                     c.operands[2] = o;
                     break;
                 }
             }
             if (c.operands[0].empty()) throw UsageError{"response needs --channel N"};
-            commands.push_back(c);
-        } else {
-            throw UsageError{"unknown command or option: " + t};
+            break;
         }
+    }
+    return c;
+}
+
+// Splits the command line into options and commands, checking arity before anything runs.
+// Options may stand before and between commands; after "--" every word is a command or
+// an operand, so a file may be named "--force".
+std::vector<ParsedCommand> Parse(const std::vector<std::string>& args, Options& options) {
+    enum LongOnly { kLink = 256, kDir, kTrace, kJson, kNoMute, kForce };
+    static const struct option kLongOptions[] = {
+        {"link", required_argument, nullptr, kLink},
+        {"dir", required_argument, nullptr, kDir},
+        {"trace", no_argument, nullptr, kTrace},
+        {"json", no_argument, nullptr, kJson},
+        {"no-mute", no_argument, nullptr, kNoMute},
+        {"force", no_argument, nullptr, kForce},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    // getopt_long wants a C argument vector with the program name first.
+    std::vector<std::string> words;
+    words.reserve(args.size() + 1);
+    words.push_back("vqm7740ctl");
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    std::vector<ParsedCommand> commands;
+    bool optionsEnded = false;
+    ::opterr = 0;   // messages are ours, on the error stream we were given
+    ::optind = 0;   // start afresh: Run may be called many times in one process
+    int next = 1;
+    while (next < argc) {
+        if (!optionsEnded) {
+            const int roundStart = next;
+            ::optind = next;
+            for (;;) {
+                // '+': stop at the first command word; ':': report a missing value as ':'.
+                const int opt = ::getopt_long(argc, argv.data(), "+:hV", kLongOptions, nullptr);
+                if (opt == -1) break;
+                const std::string word = argv[static_cast<size_t>(::optind - 1)];
+                switch (opt) {
+                    case kLink: options.link = ::optarg; options.linkGiven = true; break;
+                    case kDir: options.dir = ::optarg; break;
+                    case kTrace: options.trace = true; break;
+                    case kJson: options.json = true; break;
+                    case kNoMute: options.mute = false; break;
+                    case kForce: options.force = true; break;
+                    case 'h': options.help = true; break;
+                    case 'V': options.version = true; break;
+                    case ':': throw UsageError{"missing value of " + word};
+                    default:
+                        throw UsageError{"unknown option: " +
+                                         (::optopt ? std::string("-") + static_cast<char>(::optopt)
+                                                   : word)};
+                }
+            }
+            next = ::optind;
+            if (next > roundStart && std::strcmp(argv[static_cast<size_t>(next - 1)], "--") == 0)
+                optionsEnded = true;
+            if (next >= argc) break;
+        }
+        size_t i = static_cast<size_t>(next - 1);  // index into args
+        const std::string word = args[i++];
+        const CommandSpec* spec = FindCommand(word);
+        if (!spec) throw UsageError{"unknown command: " + word};
+        Command c = TakeOperands(*spec, args, i);
+        commands.push_back({spec, std::move(c)});
+        next = static_cast<int>(i) + 1;
     }
     return commands;
 }
@@ -615,15 +703,20 @@ std::string HelpText() {
 Programs and checks a VQM7740 from scripts, with the address map, configuration files
 and link rules of the configuration tool. Several commands run in order in one session.
 
-Options:
-  --link sim|none|i2c:/dev/i2c-N   the adapter (default: $VQM7740_LINK, then auto:
-                                   the first USB-backed i2c-dev bus, else simulated)
-  --dir DIR        where VQM7740.addr and the defaults live (default: .)
+Options (also as --option=value; "--" ends the options):
+  --link LINK      the adapter: i2c:/dev/i2c-N, auto (the first USB-backed i2c-dev
+                   bus), sim (the simulated device; sim:fail-at=K fails transfer K and
+                   every later one), none. Default: $VQM7740_LINK, else auto. Without
+                   an adapter the run fails: the simulated device is used only when asked.
+  --dir DIR        where VQM7740.addr and VQM7740Init.cfg are (default: the current
+                   directory if it holds VQM7740.addr, else $VQM7740_HOME or ~/VQM7740,
+                   else the installed data directory)
   --trace          print every transfer on standard error
   --json           one JSON object per result line on standard output
   --no-mute        load without muting all channels around the records
   --force          let save and dump replace an existing file
-  --help, --version
+  -h, --help       this text
+  -V, --version    the version
 
 Commands (SUB, START, STOP: hexadecimal subaddress, with or without 0x):
   read SUB                 print the register's bytes (lower-case hex)
@@ -652,10 +745,24 @@ Example: vqm7740ctl --link sim load a.cfg read 0x41 verify a.cfg
 )";
 }
 
+std::vector<std::string> DefaultDataDirectories() {
+    std::vector<std::string> dirs{"."};
+    const char* home = std::getenv("VQM7740_HOME");
+    const char* user = std::getenv("HOME");
+    if (home && *home)
+        dirs.push_back(home);
+    else if (user && *user)
+        dirs.push_back((std::filesystem::path(user) / "VQM7740").string());
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) dirs.push_back((self.parent_path().parent_path() / "share/vqm7740/data").string());
+    return dirs;
+}
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
         const Environment& env) {
     Options options;
-    std::vector<Command> commands;
+    std::vector<ParsedCommand> commands;
     try {
         commands = Parse(args, options);
     } catch (const UsageError& e) {
@@ -674,9 +781,28 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << HelpText();
         return kExitUsage;
     }
+    // A link setting nobody understands is a mistake in the script: stop before any
+    // transfer rather than guess an adapter.
+    const std::string setting = options.linkGiven ? options.link : env.linkSetting;
+    const vqm::LinkChoice choice = vqm::ParseLinkSetting(setting);
+    if (choice.kind == vqm::LinkChoice::Kind::Invalid) {
+        err << "vqm7740ctl: " << (options.linkGiven ? "--link " : "VQM7740_LINK ") << choice.error
+            << "\n";
+        return kExitUsage;
+    }
+    if (options.dir.empty()) {
+        options.dir = ".";
+        for (const std::string& dir : env.dataDirectories) {
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(std::filesystem::path(dir) / kAddressMapFile, ec)) {
+                options.dir = dir;
+                break;
+            }
+        }
+    }
     Session session(options, env, out, err);
     try {
-        for (const Command& c : commands) session.Execute(c);
+        for (const ParsedCommand& c : commands) (session.*(c.spec->run))(c.command);
     } catch (const UsageError& e) {
         err << "vqm7740ctl: " << e.message << "\n";
         return kExitUsage;
