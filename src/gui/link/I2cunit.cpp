@@ -25,8 +25,12 @@ TI2CForm::TI2CForm(TMainForm& mainForm, std::unique_ptr<vqm::IPMBusTransport> tr
     noteText_ = new QLabel(this);
     noteText_->setObjectName("NotificationNoteLabel");
     noteText_->setWordWrap(true);
+    errorText_ = new QLabel(this);
+    errorText_->setObjectName("LinkErrorLabel");
+    errorText_->setWordWrap(true);
     layout->addWidget(linkText_);
     layout->addWidget(noteText_);
+    layout->addWidget(errorText_);
     layout->addStretch();
     auto* status = new QStatusBar(this);
     status->setObjectName("StatusBar1");
@@ -50,10 +54,18 @@ void TI2CForm::ShowCommunicationError() {
     if (errorWindow_) errorWindow_->ShowOnTop();
 }
 
+QString TI2CForm::LinkErrorText() const { return errorText_->text(); }
+
+void TI2CForm::ShowLinkError() {
+    errorText_->setText(QString::fromStdString(link_->LastError()));
+}
+
 void TI2CForm::SetStatus(const std::string& text, uint32_t colourBGR) {
     mainForm_.SetStatus(QString::fromStdString(text), colourBGR == vqm::kColourLime);
+    ShowLinkError();
 }
 
 void TI2CForm::SetUsbStatusPanel(const std::string& text) {
     usbStatus_->setText(QString::fromStdString(text));
+    ShowLinkError();
 }

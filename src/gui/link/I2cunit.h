@@ -29,6 +29,8 @@ public:
     void SetNotificationNote(const QString& text);
 
     QString UsbStatusText() const;
+    // The adapter's reason for its last failure, as the system gives it; "" when none.
+    QString LinkErrorText() const;
 
     // ILinkObserver
     void ShowCommunicationError() override;
@@ -43,4 +45,7 @@ private:
     QLabel* serialNumber_;
     QLabel* linkText_;
     QLabel* noteText_;
+    QLabel* errorText_;
+
+    void ShowLinkError();
 };
