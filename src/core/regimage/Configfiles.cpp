@@ -309,6 +309,27 @@ std::string TConfigDataUnit::RegisterRangeText(int firstSlot, int lastSlot) cons
     return text;
 }
 
+std::string TConfigDataUnit::RegisterListText(const std::vector<int>& subaddresses) const {
+    std::string text;
+    for (int sub : subaddresses) {
+        if (FindSlot(sub) < 0) continue;
+        text += RegisterText(sub);
+    }
+    return text;
+}
+
+bool TConfigDataUnit::SaveRegisterList(const std::string& fileName,
+                                       const std::vector<int>& subaddresses,
+                                       const OverwriteQuestion& ask, std::string* error) {
+    if (fileName.empty()) return false;
+    std::error_code ec;
+    if (std::filesystem::exists(fileName, ec) && ask && !ask(fileName)) return false;
+    std::string why;
+    const bool written = SafeFileWriter::Write(fileName, RegisterListText(subaddresses), why);
+    if (error) *error = why;
+    return written;
+}
+
 bool TConfigDataUnit::SaveConfigFile(const std::string& fileName, const OverwriteQuestion& ask) {
     if (fileName.empty()) return false;
     std::error_code ec;
