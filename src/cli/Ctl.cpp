@@ -3,6 +3,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "Json.h"
 #include "TracingTransport.h"
 #include "coeff/BiquadResponse.h"
 #include "coeff/Conversions.h"
@@ -24,6 +26,7 @@
 #include "link/TransportFactory.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
+#include "regimage/SafeFileWriter.h"
 
 namespace vqmctl {
 
@@ -56,28 +59,6 @@ std::string SubText(int sub) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "0x%02x", sub & 0xFF);
     return buf;
-}
-
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
 }
 
 bool IsHexByteToken(const std::string& t) {
@@ -136,6 +117,8 @@ public:
     std::string panel;
 };
 
+using RegisterMap = std::map<int, std::vector<uint8_t>>;
+
 class Session {
 public:
     Session(const Options& options, const Environment& env, std::ostream& out, std::ostream& err)
@@ -147,23 +130,30 @@ public:
     void CmdLoad(const Command& c) { Load(c, false); }
     void CmdLoadChannel(const Command& c) { Load(c, true); }
     void CmdSave(const Command& c);
-    void CmdVerify(const Command& c);
+    void CmdVerify(const Command& c) { Verify(c, false); }
+    void CmdVerifyChannel(const Command& c) { Verify(c, true); }
     void CmdDiff(const Command& c);
     void CmdConvert(const Command& c);
     void CmdResponse(const Command& c);
 
+    bool differences = false;
+
 private:
     vqm::TConfigDataUnit& Image();
     vqm::I2cLink& Link();
+    [[noreturn]] void DeviceFailure(int sub, const std::string& more = std::string());
     void CheckDevice(int sub);
     std::string ReadFileOrFail(const std::string& file);
+    void CheckTarget(const std::string& file);
+    void WriteOutput(const std::string& file, const std::string& content);
     std::vector<uint8_t> ReadRegister(int sub);
+    void ReadAll(const std::vector<int>& subs, const std::string& file);
     void SendRegister(int sub);
     void Mute(uint8_t value);
-    std::map<int, std::vector<uint8_t>> FileRegisters(const std::string& file);
-    void Report(const std::string& text, const std::string& json);
-
+    RegisterMap FileRegisters(const std::string& file, bool channel = false, int base = 0);
+    void Report(const std::string& text, const Json& json);
     void Load(const Command& c, bool channel);
+    void Verify(const Command& c, bool channel);
 
     const Options& options_;
     const Environment& env_;
@@ -172,23 +162,36 @@ private:
     std::unique_ptr<vqm::TConfigDataUnit> image_;
     std::unique_ptr<vqm::I2cLink> link_;
     Recorder recorder_;
-
-public:
-    bool differences = false;
+    std::optional<std::string> standardInput_;  // read once, for every "-" of the run
 };
+
+int ParseBase(const std::string& text) {
+    const int base = ParseInteger(text, "BASE");
+    if (base < 0 || base > 255) throw UsageError{"BASE takes 0..255: " + text};
+    return base;
+}
+
+Json CommandJson(const std::string& name) {
+    Json j;
+    j["command"] = name;
+    return j;
+}
 
 vqm::TConfigDataUnit& Session::Image() {
     if (!image_) {
         image_ = std::make_unique<vqm::TConfigDataUnit>(nullptr);
         std::string map = (std::filesystem::path(options_.dir) / kAddressMapFile).string();
-        if (!image_->LoadAddressMap(map)) {
+        std::string why;
+        std::string content;
+        if (!vqm::ReadTextFile(map, content, why)) {
             std::string searched;
             for (const std::string& dir : env_.dataDirectories)
                 searched += (searched.empty() ? "" : ", ") + dir;
-            throw UsageError{"cannot read the address map " + map +
+            throw UsageError{"cannot read the address map " + why +
                              (searched.empty() ? std::string()
                                                : " (looked in " + searched + "; use --dir DIR)")};
         }
+        image_->LoadAddressMapText(content);
     }
     return *image_;
 }
@@ -208,7 +211,8 @@ vqm::I2cLink& Session::Link() {
             if (!transport && !error.empty()) throw DeviceError{error};
         }
         if (transport && options_.trace)
-            transport = std::make_unique<TracingTransport>(std::move(transport), err_);
+            transport =
+                std::make_unique<TracingTransport>(std::move(transport), err_, options_.json);
         link_ = std::make_unique<vqm::I2cLink>(std::move(transport), nullptr);
         link_->SetObserver(&recorder_);
         // A script must not reset the chip behind the user's back: ask for the connection
@@ -219,26 +223,79 @@ vqm::I2cLink& Session::Link() {
     return *link_;
 }
 
+void Session::DeviceFailure(int sub, const std::string& more) {
+    std::string text = recorder_.status.empty() ? vqm::kTextUsbError : recorder_.status;
+    text += " at subaddress " + SubText(sub);
+    const std::string reason = link_ ? link_->LastError() : std::string();
+    if (!reason.empty()) text += " (" + reason + ")";
+    throw DeviceError{text + more};
+}
+
 void Session::CheckDevice(int sub) {
     if (link_ && link_->UsbConnected() && link_->I2cOk()) return;
-    std::string text = recorder_.status.empty() ? vqm::kTextUsbError : recorder_.status;
-    throw DeviceError{text + " at subaddress " + SubText(sub)};
+    DeviceFailure(sub);
 }
 
 std::string Session::ReadFileOrFail(const std::string& file) {
     std::string content;
-    if (!vqm::ReadTextFile(file, content)) throw UsageError{"cannot read " + file};
+    if (file == "-") {
+        if (!standardInput_) {
+            if (!env_.in) throw UsageError{"no standard input to read"};
+            standardInput_ = std::string(std::istreambuf_iterator<char>(*env_.in),
+                                         std::istreambuf_iterator<char>());
+        }
+        content = *standardInput_;
+    } else {
+        std::string why;
+        if (!vqm::ReadTextFile(file, content, why)) throw UsageError{"cannot read " + why};
+    }
     return vqm::NormalizeLineEnds(content);
 }
 
+// Before any transfer: the file may be written, and is not replaced without --force.
+void Session::CheckTarget(const std::string& file) {
+    if (file == "-") return;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        throw UsageError{"cannot write " + file + ": " + ec.message()};
+    if (fs::exists(st) && !options_.force)
+        throw UsageError{file + " exists; use --force to replace it"};
+    if (fs::is_directory(st)) throw UsageError{"cannot write " + file + ": a directory"};
+    fs::path dir = fs::path(file).parent_path();
+    if (dir.empty()) dir = ".";
+    if (!fs::is_directory(dir, ec))
+        throw UsageError{"cannot write " + file + ": " +
+                         (ec ? ec.message() : dir.string() + " is not a directory")};
+}
+
+void Session::WriteOutput(const std::string& file, const std::string& content) {
+    if (file == "-") {
+        out_ << content;
+        return;
+    }
+    std::string why;
+    if (!vqm::SafeFileWriter::Write(file, content, why)) throw UsageError{"cannot write " + why};
+}
+
 std::vector<uint8_t> Session::ReadRegister(int sub) {
-    vqm::I2cLink& link = Link();
-    (void)link;
+    Link();
     if (Image().GetRegisterSize(sub) == 0) throw UsageError{"no register at " + SubText(sub)};
     Image().ReadRegisters(static_cast<uint8_t>(sub), static_cast<uint8_t>(sub));
     CheckDevice(sub);
     vqm::RegisterBytes data = Image().GetRegister(sub);
     return std::vector<uint8_t>(data.begin(), data.begin() + Image().GetRegisterSize(sub));
+}
+
+// Reads the registers for a file; a failure names the register and writes nothing.
+void Session::ReadAll(const std::vector<int>& subs, const std::string& file) {
+    Link();
+    const size_t read = Image().ReadRegisterList(subs);
+    if (read < subs.size())
+        DeviceFailure(subs[read], "; " + std::to_string(read) + " of " +
+                                      std::to_string(subs.size()) +
+                                      " register(s) read, nothing written to " + file);
 }
 
 void Session::SendRegister(int sub) {
@@ -252,9 +309,9 @@ void Session::Mute(uint8_t value) {
     SendRegister(kMuteSubaddress);
 }
 
-void Session::Report(const std::string& text, const std::string& json) {
+void Session::Report(const std::string& text, const Json& json) {
     if (options_.json) {
-        out_ << json << "\n";
+        out_ << JsonLine(json) << "\n";
     } else if (!text.empty()) {
         out_ << text << "\n";
     }
@@ -263,10 +320,11 @@ void Session::Report(const std::string& text, const std::string& json) {
 void Session::CmdRead(const Command& c) {
     int sub = ParseSubaddress(c.operands[0]);
     std::vector<uint8_t> bytes = ReadRegister(sub);
-    std::string hex = Hex(bytes.data(), bytes.size());
-    Report(hex, "{\"command\":\"read\",\"subaddress\":" + JsonString(SubText(sub)) +
-                    ",\"name\":" + JsonString(Image().GetRegisterName(sub)) +
-                    ",\"bytes\":" + JsonString(hex) + "}");
+    Json j = CommandJson("read");
+    j["subaddress"] = SubText(sub);
+    j["name"] = Image().GetRegisterName(sub);
+    AddBytes(j, "bytes", "values", bytes);
+    Report(HexText(bytes), j);
 }
 
 void Session::CmdWrite(const Command& c) {
@@ -281,32 +339,44 @@ void Session::CmdWrite(const Command& c) {
         c.operands[i].size() == 1 ? "0" + c.operands[i] : c.operands[i]));
     Image().SetRegister(sub, bytes);
     SendRegister(sub);
-    Report("", "{\"command\":\"write\",\"subaddress\":" + JsonString(SubText(sub)) +
-                   ",\"bytes\":" + JsonString(Hex(bytes.data(), bytes.size())) + "}");
+    Json j = CommandJson("write");
+    j["subaddress"] = SubText(sub);
+    AddBytes(j, "bytes", "values", bytes);
+    Report("", j);
 }
 
 void Session::CmdDump(const Command& c) {
-    int first = ParseSubaddress(c.operands[0]);
-    int last = ParseSubaddress(c.operands[1]);
+    const int first = ParseSubaddress(c.operands[0]);
+    // A stop below the start reads the start register alone, as the register window does.
+    const int last = std::max(first, ParseSubaddress(c.operands[1]));
     const std::string& file = c.operands[2];
-    if (!options_.force && std::filesystem::exists(file))
-        throw UsageError{file + " exists; use --force to replace it"};
-    Link();
-    Image().ReadRegisters(static_cast<uint8_t>(first), static_cast<uint8_t>(last));
-    CheckDevice(first);
-    if (!Image().SaveRegisterRange(file, first, last, [](const std::string&) { return true; }))
-        throw UsageError{"cannot write " + file};
-    Report("dumped " + SubText(first) + ".." + SubText(last) + " to " + file,
-           "{\"command\":\"dump\",\"first\":" + JsonString(SubText(first)) + ",\"last\":" +
-               JsonString(SubText(last)) + ",\"file\":" + JsonString(file) + "}");
+    CheckTarget(file);
+    // The dump holds exactly the registers read: the walk never reaches 0xFF from below.
+    const std::vector<int> subs = vqm::TConfigDataUnit::RangeWalk(
+        static_cast<uint8_t>(first), static_cast<uint8_t>(last));
+    ReadAll(subs, file);
+    WriteOutput(file, Image().RegisterListText(subs));
+    if (file == "-") return;
+    Json j = CommandJson("dump");
+    j["first"] = SubText(subs.front());
+    j["last"] = SubText(subs.back());
+    j["file"] = file;
+    Report("dumped " + SubText(subs.front()) + ".." + SubText(subs.back()) + " to " + file, j);
 }
 
 void Session::Load(const Command& c, bool channel) {
     const std::string& file = c.operands[0];
+    const int base = channel ? ParseBase(c.operands[1]) : 0;
     std::string content = ReadFileOrFail(file);
-    int base = channel ? ParseInteger(c.operands[1], "BASE") : 0;
-    Link();
     auto sizeOf = [this](int sub) { return Image().GetRegisterSize(sub); };
+    {
+        vqm::ConfigRecord record;
+        vqm::ConfigFileReader probe(content, sizeOf, channel, base);
+        if (!probe.Next(record))
+            throw UsageError{file + " holds no register records" +
+                             (channel ? std::string() : "; a channel file loads with load-channel FILE BASE")};
+    }
+    Link();
     std::vector<int> sent;
     try {
         if (options_.mute) Mute(0xFF);
@@ -328,31 +398,34 @@ void Session::Load(const Command& c, bool channel) {
         throw DeviceError{e.message + "; " + std::to_string(sent.size()) +
                           " record(s) sent before: " + (names.empty() ? "none" : names)};
     }
-    std::string list;
-    for (int s : sent) list += (list.empty() ? "\"" : ",\"") + SubText(s) + "\"";
-    Report("loaded " + std::to_string(sent.size()) + " record(s) from " + file,
-           "{\"command\":" + JsonString(c.name) + ",\"file\":" + JsonString(file) +
-               ",\"sent\":[" + list + "]}");
+    Json j = CommandJson(c.name);
+    j["file"] = file;
+    j["sent"] = Json::array();
+    for (int s : sent) j["sent"].push_back(SubText(s));
+    Report("loaded " + std::to_string(sent.size()) + " record(s) from " + file, j);
 }
 
 void Session::CmdSave(const Command& c) {
     const std::string& file = c.operands[0];
-    if (!options_.force && std::filesystem::exists(file))
-        throw UsageError{file + " exists; use --force to replace it"};
-    Link();
-    Image().ReadRegisters(0x00, 0xFF);
-    CheckDevice(0x00);
-    if (!Image().SaveConfigFile(file, [](const std::string&) { return true; }))
-        throw UsageError{"cannot write " + file};
-    Report("saved " + file, "{\"command\":\"save\",\"file\":" + JsonString(file) + "}");
+    CheckTarget(file);
+    // Only the registers a whole-configuration file holds are read back.
+    const std::vector<int> subs = Image().SavedRegisterList();
+    ReadAll(subs, file);
+    WriteOutput(file, Image().SavedRegistersText());
+    if (file == "-") return;
+    Json j = CommandJson("save");
+    j["file"] = file;
+    j["registers"] = subs.size();
+    Report("saved " + std::to_string(subs.size()) + " register(s) to " + file, j);
 }
 
-std::map<int, std::vector<uint8_t>> Session::FileRegisters(const std::string& file) {
+RegisterMap Session::FileRegisters(const std::string& file, bool channel, int base) {
     std::string content = ReadFileOrFail(file);
     auto sizeOf = [this](int sub) { return Image().GetRegisterSize(sub); };
-    vqm::ConfigFileReader reader(content, sizeOf, false);
-    std::map<int, std::vector<uint8_t>> regs;
+    vqm::ConfigFileReader reader(content, sizeOf, channel, base);
+    RegisterMap regs;
     vqm::ConfigRecord r;
+    // A later record of the same register wins, as it does when the file is loaded.
     while (reader.Next(r)) {
         if (r.byteCount == 0) continue;
         regs[r.subaddress] = std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + r.byteCount);
@@ -360,37 +433,54 @@ std::map<int, std::vector<uint8_t>> Session::FileRegisters(const std::string& fi
     return regs;
 }
 
-void Session::CmdVerify(const Command& c) {
-    auto expected = FileRegisters(c.operands[0]);
+void Session::Verify(const Command& c, bool channel) {
+    const std::string& file = c.operands[0];
+    const int base = channel ? ParseBase(c.operands[1]) : 0;
+    auto expected = FileRegisters(file, channel, base);
+    // Nothing checked is no pass: an EQ file given to verify would "match" trivially.
+    if (expected.empty())
+        throw UsageError{file + " holds no register records" +
+                         (channel ? std::string()
+                                  : "; a channel file is checked with verify-channel FILE BASE")};
     int bad = 0;
-    std::string json;
+    size_t compared = 0;
     for (const auto& [sub, bytes] : expected) {
-        std::vector<uint8_t> actual = ReadRegister(sub);
+        std::vector<uint8_t> actual;
+        try {
+            actual = ReadRegister(sub);
+        } catch (const DeviceError& e) {
+            throw DeviceError{e.message + "; " + std::to_string(compared) + " of " +
+                              std::to_string(expected.size()) + " register(s) compared before"};
+        }
+        ++compared;
         if (actual == bytes) continue;
         ++bad;
         std::string name = Image().GetRegisterName(sub);
-        Report(SubText(sub) + " " + name + ": file " + Hex(bytes.data(), bytes.size()) +
-                   ", device " + Hex(actual.data(), actual.size()),
-               "{\"command\":\"verify\",\"subaddress\":" + JsonString(SubText(sub)) +
-                   ",\"name\":" + JsonString(name) + ",\"file\":" +
-                   JsonString(Hex(bytes.data(), bytes.size())) + ",\"device\":" +
-                   JsonString(Hex(actual.data(), actual.size())) + "}");
+        Json j = CommandJson(c.name);
+        j["subaddress"] = SubText(sub);
+        j["name"] = name;
+        AddBytes(j, "file", "file_values", bytes);
+        AddBytes(j, "device", "device_values", actual);
+        Report(SubText(sub) + " " + name + ": file " + HexText(bytes) + ", device " +
+                   HexText(actual),
+               j);
     }
     if (bad) differences = true;
-    Report(bad ? std::to_string(bad) + " register(s) differ from " + c.operands[0]
-               : "all " + std::to_string(expected.size()) + " register(s) match " +
-                     c.operands[0],
-           "{\"command\":\"verify\",\"file\":" + JsonString(c.operands[0]) +
-               ",\"registers\":" + std::to_string(expected.size()) +
-               ",\"different\":" + std::to_string(bad) + "}");
+    Json j = CommandJson(c.name);
+    j["file"] = file;
+    j["registers"] = expected.size();
+    j["different"] = bad;
+    Report(bad ? std::to_string(bad) + " register(s) differ from " + file
+               : "all " + std::to_string(expected.size()) + " register(s) match " + file,
+           j);
 }
 
 void Session::CmdDiff(const Command& c) {
     const std::string& a = c.operands[0];
     const std::string& b = c.operands[1];
     if (a == "live" && b == "live") throw UsageError{"diff needs at least one file"};
-    std::map<int, std::vector<uint8_t>> left = a == "live" ? decltype(left){} : FileRegisters(a);
-    std::map<int, std::vector<uint8_t>> right = b == "live" ? decltype(right){} : FileRegisters(b);
+    RegisterMap left = a == "live" ? RegisterMap{} : FileRegisters(a);
+    RegisterMap right = b == "live" ? RegisterMap{} : FileRegisters(b);
     // The chip side holds the registers the file names.
     if (a == "live")
         for (const auto& kv : right) left[kv.first] = ReadRegister(kv.first);
@@ -404,28 +494,33 @@ void Session::CmdDiff(const Command& c) {
     for (const auto& [sub, where] : subs) {
         std::string name = Image().GetRegisterName(sub);
         std::string text;
-        std::string json = "{\"command\":\"diff\",\"subaddress\":" + JsonString(SubText(sub)) +
-                           ",\"name\":" + JsonString(name);
+        Json j = CommandJson("diff");
+        j["subaddress"] = SubText(sub);
+        j["name"] = name;
         if (where == 1) {
             text = "only in " + a;
-            json += ",\"only\":" + JsonString(a);
+            j["only"] = a;
         } else if (where == 2) {
             text = "only in " + b;
-            json += ",\"only\":" + JsonString(b);
+            j["only"] = b;
         } else if (left[sub] != right[sub]) {
-            text = a + " " + Hex(left[sub].data(), left[sub].size()) + ", " + b + " " +
-                   Hex(right[sub].data(), right[sub].size());
-            json += ",\"a\":" + JsonString(Hex(left[sub].data(), left[sub].size())) +
-                    ",\"b\":" + JsonString(Hex(right[sub].data(), right[sub].size()));
+            text = a + " " + HexText(left[sub]) + ", " + b + " " + HexText(right[sub]);
+            AddBytes(j, "a", "a_values", left[sub]);
+            AddBytes(j, "b", "b_values", right[sub]);
         } else {
             continue;
         }
         ++count;
-        Report(SubText(sub) + " " + name + ": " + text, json + "}");
+        Report(SubText(sub) + " " + name + ": " + text, j);
     }
     if (count) differences = true;
-    if (!options_.json)
-        out_ << (count ? std::to_string(count) + " register(s) differ" : "no differences") << "\n";
+    // The summary comes also when nothing differs, so a script always gets an answer.
+    Json j = CommandJson("diff");
+    j["a"] = a;
+    j["b"] = b;
+    j["registers"] = subs.size();
+    j["different"] = count;
+    Report(count ? std::to_string(count) + " register(s) differ" : "no differences", j);
 }
 
 void Session::CmdConvert(const Command& c) {
@@ -464,8 +559,10 @@ void Session::CmdConvert(const Command& c) {
     } else {
         throw UsageError{"convert: unknown form " + form + " (5.23, 25.23, hex, db, linear)"};
     }
-    Report(result, "{\"command\":\"convert\",\"form\":" + JsonString(form) +
-                       ",\"result\":" + JsonString(result) + "}");
+    Json j = CommandJson("convert");
+    j["form"] = form;
+    j["result"] = result;
+    Report(result, j);
 }
 
 // operands: channel, sample rate ("" = from the source), source (a file or "live").
@@ -557,6 +654,7 @@ const CommandSpec kCommands[] = {
     {"load-channel", OperandForm::Fixed, 2, "FILE BASE", &Session::CmdLoadChannel},
     {"save", OperandForm::Fixed, 1, "FILE", &Session::CmdSave},
     {"verify", OperandForm::Fixed, 1, "FILE", &Session::CmdVerify},
+    {"verify-channel", OperandForm::Fixed, 2, "FILE BASE", &Session::CmdVerifyChannel},
     {"diff", OperandForm::Fixed, 2, "A B", &Session::CmdDiff},
     {"convert", OperandForm::HexBytes, 1, "FORM VALUE...", &Session::CmdConvert},
     {"response", OperandForm::Response, 0, "--channel N [--fs HZ] FILE|live",
