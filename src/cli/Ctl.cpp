@@ -816,15 +816,19 @@ Options (also as --option=value; "--" ends the options):
   -h, --help       this text
   -V, --version    the version
 
-Commands (SUB, START, STOP: hexadecimal subaddress, with or without 0x):
+Commands (SUB, START, STOP: hexadecimal subaddress, with or without 0x; FILE "-":
+standard input for load, load-channel, verify, verify-channel, diff and response,
+standard output for save and dump):
   read SUB                 print the register's bytes (lower-case hex)
   write SUB HEX...         write the register (exactly its number of bytes)
-  dump START STOP FILE     read a range and write it in configuration-file form
+  dump START STOP FILE     read START..STOP (START alone when STOP is below it; never
+                           0xFF from below) and write those registers
   load FILE                store and send each record in file order, between a mute
                            and an unmute of all channels
-  load-channel FILE BASE   load a channel file (Q1..Q7, T, K, O relative to BASE)
-  save FILE                read every register back, write a whole configuration
+  load-channel FILE BASE   load a channel file (Q1..Q7, T, K, O relative to BASE 0..255)
+  save FILE                read back the registers of a whole configuration, write it
   verify FILE              read back each register the file sets; list differences
+  verify-channel FILE BASE the same for a channel file placed at BASE
   diff A B                 compare two files, or a file and "live" (the chip)
   convert 5.23 VALUE       decimal to 5.23 bytes       convert 25.23 VALUE
   convert hex B B B B      5.23 bytes to decimal (8 bytes: 25.23)
@@ -835,9 +839,9 @@ Commands (SUB, START, STOP: hexadecimal subaddress, with or without 0x):
                            --fs, else the chip's clock register (live) or the file's
                            0x00 record, else 48000
 
-Exit status: 0 success; 1 the device failed (the link's error text and the subaddress
-on standard error); 2 bad usage or an unreadable or unwritable file; 3 verify or diff
-found differences.
+Exit status: 0 success; 1 the device failed or no adapter was found (the link's error
+text, the subaddress and the system's reason on standard error); 2 bad usage or a file
+that cannot be read or written (nothing is changed); 3 verify or diff found differences.
 
 Example: vqm7740ctl --link sim load a.cfg read 0x41 verify a.cfg
 )";

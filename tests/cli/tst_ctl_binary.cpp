@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -322,6 +323,43 @@ TEST_F(CtlBinaryTest, DashIsStandardInputOrOutput) {
                         "Xd9 00 00 00 11\r\n");
     EXPECT_EQ(loaded.code, 0) << loaded.err;
     EXPECT_EQ(loaded.out, "loaded 1 record(s) from -\n00 00 00 11\nall 1 register(s) match -\n");
+}
+
+// The man page's first block of examples, run as written in an installed layout with the
+// launcher that prepares the working directory.
+TEST_F(CtlBinaryTest, ManPageExamplesRunAsWritten) {
+    const std::string page = vqmtest::ReadFile(VQM_MAN_PAGE);
+    const size_t examples = page.find(".SH EXAMPLES");
+    ASSERT_NE(examples, std::string::npos);
+    const size_t from = page.find(".nf\n", examples) + 4;
+    const size_t to = page.find(".fi\n", from);
+    std::string script;
+    int number = 0;
+    std::istringstream lines(page.substr(from, to - from));
+    for (std::string line; std::getline(lines, line);) {
+        for (size_t p; (p = line.find("\\-")) != std::string::npos;) line.replace(p, 2, "-");
+        script += line + " || echo \"EXAMPLE FAILED: " + std::to_string(++number) + "\"\n";
+    }
+    ASSERT_GE(number, 5);
+
+    vqmtest::TempDir prefix, user;
+    fs::create_directories(prefix.File("bin"));
+    fs::create_directories(prefix.File("share/vqm7740"));
+    fs::copy(VQM_DATA_DIR, prefix.File("share/vqm7740/data"), fs::copy_options::recursive);
+    fs::copy_file(VQM_CTL_BINARY, prefix.File("bin/vqm7740ctl"));
+    fs::copy_file(VQM_LAUNCHER, prefix.File("bin/vqm7740"));
+    Invocation inv;
+    inv.program = "/bin/sh";
+    inv.args = {"-c", script};
+    inv.cwd = user.Path();
+    inv.env = {{"PATH", prefix.File("bin") + ":/usr/bin:/bin"}, {"HOME", user.Path()}};
+    Result r = Execute(inv);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(Contains(r.out, "EXAMPLE FAILED")) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, "all 16 register(s) match VQM7740BassManOne.cfg")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "all 7 register(s) match JAZZ48.EQ774X")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\n1\n")) << r.out;  // the injected fault's exit status
+    EXPECT_TRUE(Contains(r.out, "00 40 00 00")) << r.out;
 }
 
 }  // namespace
