@@ -119,6 +119,7 @@ private slots:
         TestApp app(TestApp::WithDevice([](vqm::SimulatedDevice& d) { d.FailFromTransfer(2); }));
         QVERIFY(app.App().I2CForm().LinkErrorText().contains(
             "simulated device: transfer 2 fails"));
+        QCOMPARE(app.Main().LabelStatusUnits()->toolTip(), app.App().I2CForm().LinkErrorText());
     }
 
     void missingAddressMapIsReported() {

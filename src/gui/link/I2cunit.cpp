@@ -56,16 +56,19 @@ void TI2CForm::ShowCommunicationError() {
 
 QString TI2CForm::LinkErrorText() const { return errorText_->text(); }
 
-void TI2CForm::ShowLinkError() {
-    errorText_->setText(QString::fromStdString(link_->LastError()));
+void TI2CForm::ShowLinkError(bool linkOk) {
+    const QString reason = linkOk ? QString() : QString::fromStdString(link_->LastError());
+    errorText_->setText(reason);
+    // This window is never shown; the STATUS field's hint carries the reason to the user.
+    if (QLabel* status = mainForm_.LabelStatusUnits()) status->setToolTip(reason);
 }
 
 void TI2CForm::SetStatus(const std::string& text, uint32_t colourBGR) {
     mainForm_.SetStatus(QString::fromStdString(text), colourBGR == vqm::kColourLime);
-    ShowLinkError();
+    ShowLinkError(colourBGR == vqm::kColourLime);
 }
 
 void TI2CForm::SetUsbStatusPanel(const std::string& text) {
     usbStatus_->setText(QString::fromStdString(text));
-    ShowLinkError();
+    ShowLinkError(text == vqm::kTextUsbConnected);
 }

@@ -47,5 +47,5 @@ private:
     QLabel* noteText_;
     QLabel* errorText_;
 
-    void ShowLinkError();
+    void ShowLinkError(bool linkOk);
 };
