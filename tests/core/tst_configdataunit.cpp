@@ -108,6 +108,27 @@ TEST(RegisterImage, DuplicateSubaddressUsesTheHighestSlotForEveryOperation) {
     EXPECT_EQ(Hex(t[0].bytes), "11 22 33 44 55 66 77 88");
 }
 
+TEST(RegisterImage, ReassignedSlotsKeepFindingTheHighestSlot) {
+    // A map may give a slot another subaddress later on: the lookup follows every change.
+    struct Step {
+        int slot;
+        int32_t subaddress;
+    };
+    const Step steps[] = {{3, 0x41}, {10, 0x41}, {7, 0x41}, {10, 0x42}, {3, -1},
+                          {200, 0x41}, {200, 0x7FFFFFFF}, {0, 0x41}};
+    TConfigDataUnit image;
+    for (const Step& step : steps) {
+        image.SetSlot(step.slot, step.subaddress, 4);
+        // The answer a scan of every slot from the top gives.
+        for (int sub : {0x41, 0x42, 0x7FFFFFFF, -1}) {
+            int expected = -1;
+            for (int i = vqm::kSlotCount - 1; i >= 0 && expected < 0; --i)
+                if (image.Slot(i).Subaddress == sub) expected = i;
+            EXPECT_EQ(image.FindSlot(sub), expected) << "after slot " << step.slot << ", sub " << sub;
+        }
+    }
+}
+
 TEST(RegisterImage, SendingAnUnknownSubaddressWritesNoDataToSubaddressZero) {
     Rig rig;
     rig.image->SendRegister(0x77);

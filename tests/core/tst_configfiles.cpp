@@ -141,6 +141,14 @@ TEST(ConfigLoad, RecordWhoseAddressTheEndOfFileCutsOffIsDropped) {
     }
 }
 
+TEST(ConfigLoad, OnlyCrLfPairsBecomeLineFeeds) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\r\nb", "a\nb"},   {"\r\r\n", "\r\n"},   {"\r", "\r"},     {"x\r", "x\r"},
+        {"\r\n\r\n", "\n\n"}, {"\n\r", "\n\r"},    {"", ""},         {"a\rb\r\n", "a\rb\n"},
+    };
+    for (const auto& [raw, expected] : cases) EXPECT_EQ(vqm::NormalizeLineEnds(raw), expected);
+}
+
 TEST(ConfigLoad, OnlyRegularFilesAreReadAndNothingWaits) {
     vqmtest::TempDir dir;
     const std::string fifo = dir.File("pipe.cfg");

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "link/I2cLink.h"
@@ -34,7 +35,7 @@ constexpr size_t kMapLinePiece = 127;
 
 // Numbers of the map are read like scanf reads them: a leading number counts, whatever
 // follows it; no number at all leaves the previous value.
-bool ParseMapNumber(const std::string& token, int base, long long& value) {
+bool ParseMapNumber(std::string_view token, int base, long long& value) {
     size_t i = 0;
     bool negative = false;
     if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
@@ -77,6 +78,7 @@ TConfigDataUnit::TConfigDataUnit(I2cLink* link) : link_(link) {
         slot.Subaddress = -1;
         slot.ByteCount = 0;
     }
+    slotOfSubaddress_.fill(-1);
 }
 
 void TConfigDataUnit::SetDeviceAddressSource(std::function<uint8_t()> source) {
@@ -95,11 +97,33 @@ const CElements& TConfigDataUnit::Slot(int index) const {
 void TConfigDataUnit::SetSlot(int index, int32_t subaddress, uint32_t byteCount) {
     if (index < 0 || index >= kSlotCount) return;
     CElements& slot = slots_[static_cast<size_t>(index)];
+    const int32_t previous = slot.Subaddress;
     slot.Subaddress = subaddress;
     slot.ByteCount = byteCount > kMaxRegisterBytes ? kMaxRegisterBytes : byteCount;
+    // Keep the index of the highest slot per subaddress current. The slot's old
+    // subaddress may now be found lower down (or nowhere).
+    if (previous != subaddress && previous >= 0 && previous < kSlotCount &&
+        slotOfSubaddress_[static_cast<size_t>(previous)] == index) {
+        int16_t lower = -1;
+        for (int i = index - 1; i >= 0; --i) {
+            if (slots_[static_cast<size_t>(i)].Subaddress == previous) {
+                lower = static_cast<int16_t>(i);
+                break;
+            }
+        }
+        slotOfSubaddress_[static_cast<size_t>(previous)] = lower;
+    }
+    if (subaddress >= 0 && subaddress < kSlotCount) {
+        int16_t& highest = slotOfSubaddress_[static_cast<size_t>(subaddress)];
+        if (highest < index) highest = static_cast<int16_t>(index);
+    }
 }
 
 int TConfigDataUnit::FindSlot(int subaddress) const {
+    // Every register operation asks this: the usual subaddresses come from an index,
+    // anything else an address map may hold from a scan.
+    if (subaddress >= 0 && subaddress < kSlotCount)
+        return slotOfSubaddress_[static_cast<size_t>(subaddress)];
     for (int i = kSlotCount - 1; i >= 0; --i) {
         if (slots_[static_cast<size_t>(i)].Subaddress == subaddress) return i;
     }
@@ -210,11 +234,11 @@ void TConfigDataUnit::LoadAddressMapText(const std::string& text) {
         while (end < content.size() && end - pos < kMapLinePiece) {
             if (content[end++] == '\n') break;
         }
-        std::string line = content.substr(pos, end - pos);
+        std::string_view line(content.data() + pos, end - pos);
         pos = end;
         // The line buffer is a C string: a NUL ends it.
         size_t nul = line.find('\0');
-        if (nul != std::string::npos) line.resize(nul);
+        if (nul != std::string_view::npos) line = line.substr(0, nul);
 
         size_t i = 0;
         auto skipSpaces = [&] {
@@ -253,8 +277,9 @@ void TConfigDataUnit::LoadAddressMapText(const std::string& text) {
         }
         if (i < line.size() && line[i] == '!' && haveEntry) {
             size_t nameEnd = line.find('\n', i);
-            std::string name = line.substr(i, nameEnd == std::string::npos ? std::string::npos
-                                                                          : nameEnd - i);
+            std::string name(line.substr(i, nameEnd == std::string_view::npos
+                                                ? std::string_view::npos
+                                                : nameEnd - i));
             long long sub = subaddress;
             if (sub >= INT32_MIN && sub <= INT32_MAX) SetRegisterName(static_cast<int>(sub), name);
         }

@@ -89,6 +89,8 @@ private:
     std::string RegisterText(int subaddress) const;
 
     std::array<CElements, kSlotCount> slots_;
+    // For subaddresses 0..255: the highest slot carrying it, -1 for none.
+    std::array<int16_t, kSlotCount> slotOfSubaddress_;
     I2cLink* link_;
     std::function<uint8_t()> deviceAddress_;
 };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -103,10 +104,15 @@ bool ReadTextFile(const std::string& fileName, std::string& content, std::string
 std::string NormalizeLineEnds(const std::string& raw) {
     std::string content;
     content.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-        content += raw[i];
+    // Copies the runs between CR LF pairs whole; a lone CR stays.
+    size_t from = 0;
+    for (size_t cr = raw.find('\r'); cr != std::string::npos; cr = raw.find('\r', cr + 1)) {
+        if (cr + 1 < raw.size() && raw[cr + 1] == '\n') {
+            content.append(raw, from, cr - from);
+            from = cr + 1;
+        }
     }
+    content.append(raw, from, std::string::npos);
     return content;
 }
 
@@ -273,23 +279,34 @@ bool TConfigDataUnit::IsSavedRegister(int subaddress) {
 }
 
 std::string TConfigDataUnit::RegisterText(int subaddress) const {
-    std::string text = GetRegisterName(subaddress);
-    text += "\r\n";
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "X%02x ", static_cast<unsigned>(subaddress & 0xFF));
-    text += buf;
-    uint32_t count = GetRegisterSize(subaddress);
-    RegisterBytes data = GetRegister(subaddress);
-    for (uint32_t i = 0; i < count && i < kMaxRegisterBytes; ++i) {
-        std::snprintf(buf, sizeof buf, "%02x ", data[i]);
-        text += buf;
-    }
-    text += "\r\n";
+    static const char kDigits[] = "0123456789abcdef";
+    const CElements& slot = Slot(FindSlot(subaddress));
+    const uint32_t count = std::min(slot.ByteCount, kMaxRegisterBytes);
+    // "\r\nX" + subaddress + the bytes, each two digits and a blank, + "\r\n"
+    char line[3 + 3 * (1 + kMaxRegisterBytes) + 2];
+    char* p = line;
+    *p++ = '\r';
+    *p++ = '\n';
+    *p++ = 'X';
+    auto putHex = [&p](unsigned value) {
+        *p++ = kDigits[(value >> 4) & 0x0F];
+        *p++ = kDigits[value & 0x0F];
+        *p++ = ' ';
+    };
+    putHex(static_cast<unsigned>(subaddress & 0xFF));
+    for (uint32_t i = 0; i < count; ++i) putHex(slot.Data[i]);
+    *p++ = '\r';
+    *p++ = '\n';
+    std::string text;
+    text.reserve(slot.Name.size() + static_cast<size_t>(p - line));
+    text += slot.Name;
+    text.append(line, static_cast<size_t>(p - line));
     return text;
 }
 
 std::string TConfigDataUnit::SavedRegistersText() const {
     std::string text;
+    text.reserve(16384);  // the shipped map's whole configuration is about 12 KB
     for (const CElements& slot : slots_) {
         if (slot.Subaddress < 0 || !IsSavedRegister(slot.Subaddress)) continue;
         text += RegisterText(slot.Subaddress);
