@@ -9,10 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -85,6 +85,16 @@ Result Execute(const Invocation& inv) {
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// The number written just before `after` in text ("; 3 record(s) sent" -> 3), or -1.
+long NumberBefore(const std::string& text, const std::string& after) {
+    const size_t at = text.find(after);
+    if (at == std::string::npos || at == 0) return -1;
+    size_t start = at;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+    if (start == at) return -1;
+    return std::stol(text.substr(start, at - start));
 }
 
 std::vector<std::string> Listing(const std::string& dir) {
@@ -210,17 +220,16 @@ TEST_F(CtlBinaryTest, AFaultAtEveryTransferIsExitOneNamingTheRegister) {
     vqmtest::WriteFile(dir.File("ch.EQ774X"), eq + "\r\nQ2" + eq.substr(2) + "\r\nT 00 80 00 00\r\n");
     struct Case {
         std::vector<std::string> args;
-        const char* file;  // written on success, absent after a failure
-        const std::regex count;
+        const char* file;   // written on success, absent after a failure
+        const char* count;  // what follows the count in the message
     };
     const Case cases[] = {
-        {{"load", "a.cfg"}, nullptr, std::regex("; (\\d+) record\\(s\\) sent before")},
-        {{"load-channel", "ch.EQ774X", "7"}, nullptr, std::regex("; (\\d+) record\\(s\\) sent before")},
-        {{"save", "out.cfg"}, "out.cfg", std::regex("; (\\d+) of 165 register\\(s\\) read")},
-        {{"dump", "0e", "2a", "dump.cfg"}, "dump.cfg", std::regex("; (\\d+) of 29 register\\(s\\) read")},
-        {{"verify", "same.cfg"}, nullptr, std::regex("; (\\d+) of 3 register\\(s\\) compared")},
+        {{"load", "a.cfg"}, nullptr, " record(s) sent before"},
+        {{"load-channel", "ch.EQ774X", "7"}, nullptr, " record(s) sent before"},
+        {{"save", "out.cfg"}, "out.cfg", " of 165 register(s) read"},
+        {{"dump", "0e", "2a", "dump.cfg"}, "dump.cfg", " of 29 register(s) read"},
+        {{"verify", "same.cfg"}, nullptr, " of 3 register(s) compared"},
     };
-    const std::regex traceLine("^([RW]) addr=0x1b sub=(0x[0-9a-f]{2})");
     for (const Case& c : cases) {
         std::vector<std::string> args{"--link=sim", "--trace"};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -230,9 +239,12 @@ TEST_F(CtlBinaryTest, AFaultAtEveryTransferIsExitOneNamingTheRegister) {
         // The transfers of a clean run, in order.
         std::vector<std::pair<char, std::string>> transfers;
         std::istringstream lines(clean.err);
+        // "R addr=0x1b sub=0x0e [05] status=0"
         for (std::string line; std::getline(lines, line);) {
-            std::smatch m;
-            if (std::regex_search(line, m, traceLine)) transfers.push_back({m[1].str()[0], m[2]});
+            if (line.size() < 21 || (line[0] != 'R' && line[0] != 'W') ||
+                line.compare(1, 16, " addr=0x1b sub=0") != 0)
+                continue;
+            transfers.push_back({line[0], line.substr(16, 4)});
         }
         ASSERT_GE(transfers.size(), 3u) << c.args[0];
         if (c.file) fs::remove(dir.File(c.file));
@@ -249,8 +261,8 @@ TEST_F(CtlBinaryTest, AFaultAtEveryTransferIsExitOneNamingTheRegister) {
             if (c.file) {
                 EXPECT_FALSE(fs::exists(dir.File(c.file))) << where;
             }
-            std::smatch m;
-            if (!std::regex_search(r.err, m, c.count)) {
+            const long count = NumberBefore(r.err, c.count);
+            if (count < 0) {
                 ADD_FAILURE() << "no count: " << where;
                 continue;
             }
@@ -261,7 +273,7 @@ TEST_F(CtlBinaryTest, AFaultAtEveryTransferIsExitOneNamingTheRegister) {
                 expected = 0;
                 for (size_t i = 1; i < k - 1; ++i) expected += transfers[i].first == 'W';
             }
-            EXPECT_EQ(std::stoul(m[1]), expected) << where;
+            EXPECT_EQ(static_cast<size_t>(count), expected) << where;
         }
     }
 }
