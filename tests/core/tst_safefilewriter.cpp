@@ -46,6 +46,14 @@ TEST(SafeFileWriter, KilledAtAnyMomentLeavesTheOldOrTheNewFileAndNothingElse) {
         ::waitpid(child, &status, 0);
         const std::string now = vqmtest::ReadFile(file);
         EXPECT_TRUE(now == oldText || now == newText) << delayUs;
+        // Nothing else, except the complete new file when the kill fell between its link
+        // and the rename; the next save takes that away.
+        const std::vector<std::string> left = Entries(dir.Path());
+        if (left.size() == 2) {
+            EXPECT_EQ(left, (std::vector<std::string>{".board.cfg.vqm-new", "board.cfg"})) << delayUs;
+            EXPECT_EQ(vqmtest::ReadFile(dir.File(".board.cfg.vqm-new")), newText);
+            ASSERT_TRUE(vqm::SafeFileWriter::Write(file, newText));
+        }
         EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"board.cfg"}) << delayUs;
     }
 }

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <vector>
 
 namespace vqm {
@@ -19,6 +18,8 @@ namespace fs = std::filesystem;
 
 // Links followed before giving up, as the kernel's own limit for a path.
 constexpr int kMaxSymlinkHops = 40;
+// ".<name>" + this: the complete new file between its link and the rename over the target.
+constexpr const char* kPendingSuffix = ".vqm-new";
 
 bool WriteAll(int fd, const std::string& content) {
     size_t done = 0;
@@ -59,14 +60,6 @@ bool ResolveLinks(fs::path& target, std::string& why) {
     }
     why = std::strerror(ELOOP);
     return false;
-}
-
-std::string RandomSuffix() {
-    static std::mt19937 generator{std::random_device{}()};
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string s;
-    for (int i = 0; i < 8; ++i) s += kLetters[generator() % (sizeof kLetters - 1)];
-    return s;
 }
 
 // Content into fd with the given mode, flushed to disk.
@@ -123,10 +116,18 @@ bool SafeFileWriter::Write(const std::string& fileName, const std::string& conte
             ok = ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, target.c_str(),
                           AT_SYMLINK_FOLLOW) == 0;
         } else {
-            // Replacing: a name is needed for the atomic rename; it lives for two calls.
-            const fs::path named = dir / ("." + target.filename().string() + ".tmp" + RandomSuffix());
+            // Replacing needs a name for the atomic rename. Linux cannot replace a file by
+            // an unnamed one, so the new file has a fixed name for the two calls between
+            // link and rename; a run killed right there leaves it, and the next save of
+            // the same file takes it away.
+            const fs::path named = dir / ("." + target.filename().string() + kPendingSuffix);
             ok = ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, named.c_str(),
                           AT_SYMLINK_FOLLOW) == 0;
+            if (!ok && errno == EEXIST) {
+                ::unlink(named.c_str());
+                ok = ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, named.c_str(),
+                              AT_SYMLINK_FOLLOW) == 0;
+            }
             if (ok) {
                 ok = ::rename(named.c_str(), target.c_str()) == 0;
                 if (!ok) {

@@ -6,8 +6,9 @@ namespace vqm {
 
 // Writes a whole file so that the user's existing file is never left empty or
 // half-written: the content goes to an unnamed file in the same directory (O_TMPFILE)
-// that is given a name only once it is completely on disk, or, where the file system
-// has no unnamed files, to a hidden temporary file that replaces the target at the end.
+// that is given a name only once it is completely on disk (replacing a file, the name
+// ".<name>.vqm-new" for the two calls before the rename), or, where the file system has
+// no unnamed files, to a hidden temporary file that replaces the target at the end.
 // A symbolic link as the target is written through, to the file it names, also when
 // that file does not exist yet.
 class SafeFileWriter {
