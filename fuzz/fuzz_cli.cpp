@@ -1,8 +1,9 @@
 // vqm7740ctl's argument handling and command loop, in process: the input is one argument
 // per line. The run happens in a scratch directory holding the shipped address map and
-// defaults, on a simulated device; names with '/' are skipped so that nothing outside
-// that directory is read or written, and so is "response" (a whole-spectrum computation
-// that would swamp every other case).
+// defaults, on a simulated device. Inputs are skipped when an argument holds '/' (nothing
+// outside that directory is read or written), is "response" (a whole-spectrum
+// computation) or abbreviates --trace (a traced save prints 165 JSON lines): each would
+// swamp every other case, and their output is tested on its own.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -27,8 +28,8 @@ const vqm::DeviceRegisters& ResetValues() {
         for (const char* name : {"VQM7740.addr", "VQM7740Init.cfg"})
             fs::copy_file(fs::path(VQM_DATA_DIR) / name, dir / name,
                           fs::copy_options::overwrite_existing);
-        fs::current_path(dir);
-        return vqm::LoadDeviceDefaults("VQM7740.addr", "VQM7740Init.cfg");
+        return vqm::LoadDeviceDefaults((dir / "VQM7740.addr").string(),
+                                       (dir / "VQM7740Init.cfg").string());
     }();
     return registers;
 }
@@ -61,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     for (const std::string& a : args)
-        if (a.find('/') != std::string::npos || a == "response") return -1;
+        if (a.find('/') != std::string::npos || a == "response" || a.rfind("--t", 0) == 0)
+            return -1;
 
     vqmctl::Environment env;
     env.createTransport = [&resetValues](const std::string& link, const std::string&)
@@ -72,9 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream in("X0e 05\r\nXd9 00 00 00 48\r\n");
     env.in = &in;
     std::ostringstream out, err;
+    // The run sees the scratch directory as its working directory; libFuzzer's own paths
+    // (corpus, artifacts) may be relative to the one it was started in.
+    static const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(vqmfuzz::ScratchDirectory());
     const int code = vqmctl::Run(args, out, err, env);
+    RemoveWrittenFiles();
+    std::filesystem::current_path(home);
     if (code < 0 || code > 3) __builtin_trap();
     if (code != 0 && err.str().empty() && code != vqmctl::kExitDifferent) __builtin_trap();
-    RemoveWrittenFiles();
     return 0;
 }
