@@ -236,9 +236,7 @@ int main(int argc, char* argv[]) {
     QApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
-    QApplication::setApplicationName(kAppTitle);
-    QApplication::setApplicationDisplayName(kAppTitle);
-    ApplyStyle(qapp);
+    ConfigureApplication(qapp);
 
     const QStringList args = QApplication::arguments();
     if (args.size() != 3) {

@@ -1,6 +1,8 @@
 #include "app/Mainunit.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/Style.h"
 #include "app/Texts.h"
 #include "blocks/Volumeunit.h"
 #include "blocks/VolumePanel.h"
@@ -66,6 +69,7 @@ void Guarded(F&& f) {
 TMainForm::TMainForm(AppContext& context)
     : QMainWindow(nullptr), context_(context), ui_(std::make_unique<MainFormUi>()) {
     setObjectName("MainForm");
+    StyleWindow(*this);
     setWindowTitle(kFrameLeft + QStringLiteral("  \u2014  ") + kAppTitle + QStringLiteral("  \u2014  ") +
                    kFrameRight);
 
@@ -515,3 +519,15 @@ void TMainForm::ExitsuiButtonClick() {
 }
 
 void TMainForm::exitClick() { close(); }
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted()) return;
+    // The program ends with its main window: no poll after it, and every window beside
+    // it (the gain window stands on its own) closes too, or the event loop would go on
+    // with nothing left to end it.
+    ui_->FsPollTimer->stop();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible()) window->close();
+    }
+}

@@ -1,6 +1,18 @@
 #pragma once
 
+#include <QString>
+#include <memory>
+
 #include "app/Seams.h"
+
+class QFileDialog;
+
+// The file-type filter for a pattern such as "*.cfg": every case form once, then all files.
+QString FileDialogFilter(const QString& pattern);
+
+// Qt's own file dialog as the program shows it (open or save), ready to run.
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const FileDialogState& state,
+                                            bool save);
 
 // The production dialogs: Qt's own file dialogs and modal execution.
 class QtDialogs : public IDialogs {

@@ -9,6 +9,7 @@ class QLabel;
 class QStatusBar;
 class TMainForm;
 class TACK_ErrorDialogForm;
+class BusyCursor;
 
 namespace vqm {
 class I2cLink;
@@ -34,6 +35,7 @@ public:
     void ShowCommunicationError() override;
     void SetStatus(const std::string& text, uint32_t colourBGR) override;
     void SetUsbStatusPanel(const std::string& text) override;
+    void TransferStarting() override;
 
 private:
     TMainForm& mainForm_;
@@ -43,4 +45,5 @@ private:
     QLabel* serialNumber_;
     QLabel* linkText_;
     QLabel* noteText_;
+    BusyCursor* busyCursor_;
 };
