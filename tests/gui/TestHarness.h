@@ -61,9 +61,12 @@ public:
     int RunAndWait(QWidget*, const QString& path, const QString& workingDirectory) override {
         paths << path;
         directories << workingDirectory;
+        if (whileRunning) whileRunning();
         return result;
     }
     int result = 1;
+    // Runs while the document or program is "open": what the program does meanwhile.
+    std::function<void()> whileRunning;
     QStringList paths;
     QStringList directories;
 };

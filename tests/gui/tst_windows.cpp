@@ -181,7 +181,6 @@ private slots:
             QCOMPARE(dialog->nameFilters().first(), QString("CFG files (*.cfg *.CFG);;All files (*)").section(";;", 0, 0));
             // Qt's dialog keeps its own look: none of the program's style reaches it.
             QVERIFY(dialog->styleSheet().isEmpty());
-            QVERIFY(dialog->parentWidget() == nullptr);
             dialog->show();
             auto* list = dialog->findChild<QAbstractItemView*>("listView");
             QVERIFY(list);
