@@ -166,6 +166,14 @@ bool ComboCaption(QComboBox* combo, QWidget* window, Caption& c) {
     return true;
 }
 
+bool CaptionOf(QWidget* w, QWidget* window, Caption& c) {
+    if (auto* l = qobject_cast<QLabel*>(w)) return LabelCaption(l, window, c);
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return ButtonCaption(b, window, c);
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return GroupBoxCaption(g, window, c);
+    if (auto* cb = qobject_cast<QComboBox*>(w)) return ComboCaption(cb, window, c);
+    return false;
+}
+
 // What a widget paints over whatever lies below it, in window coordinates; empty for
 // containers that only draw their children.
 QRect PaintedRect(QWidget* w, QWidget* window, const QHash<QWidget*, Caption>& captions) {
@@ -243,12 +251,7 @@ QStringList LayoutProblems(QWidget* window) {
         // A combo box's own line edit is measured with the combo.
         if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
         Caption c;
-        bool has = false;
-        if (auto* l = qobject_cast<QLabel*>(w)) has = LabelCaption(l, window, c);
-        else if (auto* b = qobject_cast<QAbstractButton*>(w)) has = ButtonCaption(b, window, c);
-        else if (auto* g = qobject_cast<QGroupBox*>(w)) has = GroupBoxCaption(g, window, c);
-        else if (auto* cb = qobject_cast<QComboBox*>(w)) has = ComboCaption(cb, window, c);
-        if (!has) continue;
+        if (!CaptionOf(w, window, c)) continue;
         captions.insert(w, c);
         if (c.needed.width() > c.available.width() + 1 || c.needed.height() > c.available.height() + 2)
             problems << QStringLiteral("%1: \"%2\" needs %3x%4 px, has %5x%6")
@@ -311,16 +314,13 @@ QStringList ContrastProblems(QWidget* window, double minimum) {
         if (contrast > 0.0 && contrast < minimum)
             problems << QStringLiteral("%1: \"%2\" contrast %3:1").arg(Name(w), text).arg(contrast, 0, 'f', 2);
     };
-    QHash<QWidget*, Caption> captions;
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!Shown(w, window) || !w->isEnabled() || UnderAnotherPage(w, window)) continue;
         if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
         Caption c;
-        bool has = false;
-        if (auto* l = qobject_cast<QLabel*>(w)) has = LabelCaption(l, window, c);
-        else if (auto* b = qobject_cast<QAbstractButton*>(w)) has = ButtonCaption(b, window, c);
-        else if (auto* g = qobject_cast<QGroupBox*>(w)) has = GroupBoxCaption(g, window, c);
-        if (has) check(w, c.rect & VisiblePart(w, window), c.text);
+        // A list's text is measured where it is drawn, by its line edit.
+        if (!qobject_cast<QComboBox*>(w) && CaptionOf(w, window, c))
+            check(w, c.rect & VisiblePart(w, window), c.text);
         if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !edit->text().isEmpty())
             check(w, InWindow(edit, edit->rect().adjusted(3, 3, -3, -3), window) & VisiblePart(w, window), edit->text());
         if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->model()) {
