@@ -1,14 +1,22 @@
 #include "Ctl.h"
 
+#include <getopt.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
 
+#include "Json.h"
 #include "TracingTransport.h"
 #include "coeff/BiquadResponse.h"
 #include "coeff/Conversions.h"
@@ -18,6 +26,7 @@
 #include "link/TransportFactory.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
+#include "regimage/SafeFileWriter.h"
 
 namespace vqmctl {
 
@@ -25,6 +34,7 @@ namespace {
 
 constexpr const char* kVersion = "vqm7740ctl 1.0";
 constexpr int kMuteSubaddress = 0x0F;
+constexpr const char* kAddressMapFile = "VQM7740.addr";
 
 // A usage or file problem found while parsing or running; ends the run with kExitUsage.
 struct UsageError {
@@ -49,28 +59,6 @@ std::string SubText(int sub) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "0x%02x", sub & 0xFF);
     return buf;
-}
-
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
 }
 
 bool IsHexByteToken(const std::string& t) {
@@ -107,19 +95,10 @@ struct Command {
     std::vector<std::string> operands;
 };
 
-const char* const kCommandNames[] = {"read", "write",  "dump", "load",    "load-channel",
-                                     "save", "verify", "diff", "convert", "response"};
-
-bool IsCommandName(const std::string& t) {
-    for (const char* c : kCommandNames)
-        if (t == c) return true;
-    return false;
-}
-
 struct Options {
     std::string link;
     bool linkGiven = false;
-    std::string dir = ".";
+    std::string dir;  // "" until --dir or the search decides
     bool trace = false;
     bool json = false;
     bool mute = true;
@@ -138,33 +117,43 @@ public:
     std::string panel;
 };
 
+using RegisterMap = std::map<int, std::vector<uint8_t>>;
+
 class Session {
 public:
     Session(const Options& options, const Environment& env, std::ostream& out, std::ostream& err)
         : options_(options), env_(env), out_(out), err_(err) {}
 
-    void Execute(const Command& c);
+    void CmdRead(const Command& c);
+    void CmdWrite(const Command& c);
+    void CmdDump(const Command& c);
+    void CmdLoad(const Command& c) { Load(c, false); }
+    void CmdLoadChannel(const Command& c) { Load(c, true); }
+    void CmdSave(const Command& c);
+    void CmdVerify(const Command& c) { Verify(c, false); }
+    void CmdVerifyChannel(const Command& c) { Verify(c, true); }
+    void CmdDiff(const Command& c);
+    void CmdConvert(const Command& c);
+    void CmdResponse(const Command& c);
+
+    bool differences = false;
 
 private:
     vqm::TConfigDataUnit& Image();
     vqm::I2cLink& Link();
+    [[noreturn]] void DeviceFailure(int sub, const std::string& more = std::string());
     void CheckDevice(int sub);
     std::string ReadFileOrFail(const std::string& file);
+    void CheckTarget(const std::string& file);
+    void WriteOutput(const std::string& file, const std::string& content);
     std::vector<uint8_t> ReadRegister(int sub);
+    void ReadAll(const std::vector<int>& subs, const std::string& file);
     void SendRegister(int sub);
     void Mute(uint8_t value);
-    std::map<int, std::vector<uint8_t>> FileRegisters(const std::string& file);
-    void Report(const std::string& text, const std::string& json);
-
-    void CmdRead(const Command& c);
-    void CmdWrite(const Command& c);
-    void CmdDump(const Command& c);
-    void CmdLoad(const Command& c, bool channel);
-    void CmdSave(const Command& c);
-    void CmdVerify(const Command& c);
-    void CmdDiff(const Command& c);
-    void CmdConvert(const Command& c);
-    void CmdResponse(const Command& c);
+    RegisterMap FileRegisters(const std::string& file, bool channel = false, int base = 0);
+    void Report(const std::string& text, const Json& json);
+    void Load(const Command& c, bool channel);
+    void Verify(const Command& c, bool channel);
 
     const Options& options_;
     const Environment& env_;
@@ -173,16 +162,36 @@ private:
     std::unique_ptr<vqm::TConfigDataUnit> image_;
     std::unique_ptr<vqm::I2cLink> link_;
     Recorder recorder_;
-
-public:
-    bool differences = false;
+    std::optional<std::string> standardInput_;  // read once, for every "-" of the run
 };
+
+int ParseBase(const std::string& text) {
+    const int base = ParseInteger(text, "BASE");
+    if (base < 0 || base > 255) throw UsageError{"BASE takes 0..255: " + text};
+    return base;
+}
+
+Json CommandJson(const std::string& name) {
+    Json j;
+    j["command"] = name;
+    return j;
+}
 
 vqm::TConfigDataUnit& Session::Image() {
     if (!image_) {
         image_ = std::make_unique<vqm::TConfigDataUnit>(nullptr);
-        std::string map = (std::filesystem::path(options_.dir) / "VQM7740.addr").string();
-        if (!image_->LoadAddressMap(map)) throw UsageError{"cannot read the address map " + map};
+        std::string map = (std::filesystem::path(options_.dir) / kAddressMapFile).string();
+        std::string why;
+        std::string content;
+        if (!vqm::ReadTextFile(map, content, why)) {
+            std::string searched;
+            for (const std::string& dir : env_.dataDirectories)
+                searched += (searched.empty() ? "" : ", ") + dir;
+            throw UsageError{"cannot read the address map " + why +
+                             (searched.empty() ? std::string()
+                                               : " (looked in " + searched + "; use --dir DIR)")};
+        }
+        image_->LoadAddressMapText(content);
     }
     return *image_;
 }
@@ -194,12 +203,16 @@ vqm::I2cLink& Session::Link() {
         if (env_.createTransport) {
             transport = env_.createTransport(setting, options_.dir);
         } else {
-            std::string note;
-            transport = vqm::CreateTransport(setting, options_.dir, note);
-            if (!note.empty()) err_ << "note: " << note << "\n";
+            // The simulated device only when asked for: a test station must never pass a
+            // board that was not there.
+            std::string error;
+            transport = vqm::CreateRequestedTransport(vqm::ParseLinkSetting(setting), options_.dir,
+                                                      "/sys", error);
+            if (!transport && !error.empty()) throw DeviceError{error};
         }
         if (transport && options_.trace)
-            transport = std::make_unique<TracingTransport>(std::move(transport), err_);
+            transport =
+                std::make_unique<TracingTransport>(std::move(transport), err_, options_.json);
         link_ = std::make_unique<vqm::I2cLink>(std::move(transport), nullptr);
         link_->SetObserver(&recorder_);
         // A script must not reset the chip behind the user's back: ask for the connection
@@ -210,26 +223,79 @@ vqm::I2cLink& Session::Link() {
     return *link_;
 }
 
+void Session::DeviceFailure(int sub, const std::string& more) {
+    std::string text = recorder_.status.empty() ? vqm::kTextUsbError : recorder_.status;
+    text += " at subaddress " + SubText(sub);
+    const std::string reason = link_ ? link_->LastError() : std::string();
+    if (!reason.empty()) text += " (" + reason + ")";
+    throw DeviceError{text + more};
+}
+
 void Session::CheckDevice(int sub) {
     if (link_ && link_->UsbConnected() && link_->I2cOk()) return;
-    std::string text = recorder_.status.empty() ? vqm::kTextUsbError : recorder_.status;
-    throw DeviceError{text + " at subaddress " + SubText(sub)};
+    DeviceFailure(sub);
 }
 
 std::string Session::ReadFileOrFail(const std::string& file) {
     std::string content;
-    if (!vqm::ReadTextFile(file, content)) throw UsageError{"cannot read " + file};
+    if (file == "-") {
+        if (!standardInput_) {
+            if (!env_.in) throw UsageError{"no standard input to read"};
+            standardInput_ = std::string(std::istreambuf_iterator<char>(*env_.in),
+                                         std::istreambuf_iterator<char>());
+        }
+        content = *standardInput_;
+    } else {
+        std::string why;
+        if (!vqm::ReadTextFile(file, content, why)) throw UsageError{"cannot read " + why};
+    }
     return vqm::NormalizeLineEnds(content);
 }
 
+// Before any transfer: the file may be written, and is not replaced without --force.
+void Session::CheckTarget(const std::string& file) {
+    if (file == "-") return;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        throw UsageError{"cannot write " + file + ": " + ec.message()};
+    if (fs::exists(st) && !options_.force)
+        throw UsageError{file + " exists; use --force to replace it"};
+    if (fs::is_directory(st)) throw UsageError{"cannot write " + file + ": a directory"};
+    fs::path dir = fs::path(file).parent_path();
+    if (dir.empty()) dir = ".";
+    if (!fs::is_directory(dir, ec))
+        throw UsageError{"cannot write " + file + ": " +
+                         (ec ? ec.message() : dir.string() + " is not a directory")};
+}
+
+void Session::WriteOutput(const std::string& file, const std::string& content) {
+    if (file == "-") {
+        out_ << content;
+        return;
+    }
+    std::string why;
+    if (!vqm::SafeFileWriter::Write(file, content, why)) throw UsageError{"cannot write " + why};
+}
+
 std::vector<uint8_t> Session::ReadRegister(int sub) {
-    vqm::I2cLink& link = Link();
-    (void)link;
+    Link();
     if (Image().GetRegisterSize(sub) == 0) throw UsageError{"no register at " + SubText(sub)};
     Image().ReadRegisters(static_cast<uint8_t>(sub), static_cast<uint8_t>(sub));
     CheckDevice(sub);
     vqm::RegisterBytes data = Image().GetRegister(sub);
     return std::vector<uint8_t>(data.begin(), data.begin() + Image().GetRegisterSize(sub));
+}
+
+// Reads the registers for a file; a failure names the register and writes nothing.
+void Session::ReadAll(const std::vector<int>& subs, const std::string& file) {
+    Link();
+    const size_t read = Image().ReadRegisterList(subs);
+    if (read < subs.size())
+        DeviceFailure(subs[read], "; " + std::to_string(read) + " of " +
+                                      std::to_string(subs.size()) +
+                                      " register(s) read, nothing written to " + file);
 }
 
 void Session::SendRegister(int sub) {
@@ -243,34 +309,22 @@ void Session::Mute(uint8_t value) {
     SendRegister(kMuteSubaddress);
 }
 
-void Session::Report(const std::string& text, const std::string& json) {
+void Session::Report(const std::string& text, const Json& json) {
     if (options_.json) {
-        out_ << json << "\n";
+        out_ << JsonLine(json) << "\n";
     } else if (!text.empty()) {
         out_ << text << "\n";
     }
 }
 
-void Session::Execute(const Command& c) {
-    if (c.name == "read") CmdRead(c);
-    else if (c.name == "write") CmdWrite(c);
-    else if (c.name == "dump") CmdDump(c);
-    else if (c.name == "load") CmdLoad(c, false);
-    else if (c.name == "load-channel") CmdLoad(c, true);
-    else if (c.name == "save") CmdSave(c);
-    else if (c.name == "verify") CmdVerify(c);
-    else if (c.name == "diff") CmdDiff(c);
-    else if (c.name == "convert") CmdConvert(c);
-    else if (c.name == "response") CmdResponse(c);
-}
-
 void Session::CmdRead(const Command& c) {
     int sub = ParseSubaddress(c.operands[0]);
     std::vector<uint8_t> bytes = ReadRegister(sub);
-    std::string hex = Hex(bytes.data(), bytes.size());
-    Report(hex, "{\"command\":\"read\",\"subaddress\":" + JsonString(SubText(sub)) +
-                    ",\"name\":" + JsonString(Image().GetRegisterName(sub)) +
-                    ",\"bytes\":" + JsonString(hex) + "}");
+    Json j = CommandJson("read");
+    j["subaddress"] = SubText(sub);
+    j["name"] = Image().GetRegisterName(sub);
+    AddBytes(j, "bytes", "values", bytes);
+    Report(HexText(bytes), j);
 }
 
 void Session::CmdWrite(const Command& c) {
@@ -285,32 +339,44 @@ void Session::CmdWrite(const Command& c) {
         c.operands[i].size() == 1 ? "0" + c.operands[i] : c.operands[i]));
     Image().SetRegister(sub, bytes);
     SendRegister(sub);
-    Report("", "{\"command\":\"write\",\"subaddress\":" + JsonString(SubText(sub)) +
-                   ",\"bytes\":" + JsonString(Hex(bytes.data(), bytes.size())) + "}");
+    Json j = CommandJson("write");
+    j["subaddress"] = SubText(sub);
+    AddBytes(j, "bytes", "values", bytes);
+    Report("", j);
 }
 
 void Session::CmdDump(const Command& c) {
-    int first = ParseSubaddress(c.operands[0]);
-    int last = ParseSubaddress(c.operands[1]);
+    const int first = ParseSubaddress(c.operands[0]);
+    // A stop below the start reads the start register alone, as the register window does.
+    const int last = std::max(first, ParseSubaddress(c.operands[1]));
     const std::string& file = c.operands[2];
-    if (!options_.force && std::filesystem::exists(file))
-        throw UsageError{file + " exists; use --force to replace it"};
-    Link();
-    Image().ReadRegisters(static_cast<uint8_t>(first), static_cast<uint8_t>(last));
-    CheckDevice(first);
-    if (!Image().SaveRegisterRange(file, first, last, [](const std::string&) { return true; }))
-        throw UsageError{"cannot write " + file};
-    Report("dumped " + SubText(first) + ".." + SubText(last) + " to " + file,
-           "{\"command\":\"dump\",\"first\":" + JsonString(SubText(first)) + ",\"last\":" +
-               JsonString(SubText(last)) + ",\"file\":" + JsonString(file) + "}");
+    CheckTarget(file);
+    // The dump holds exactly the registers read: the walk never reaches 0xFF from below.
+    const std::vector<int> subs = vqm::TConfigDataUnit::RangeWalk(
+        static_cast<uint8_t>(first), static_cast<uint8_t>(last));
+    ReadAll(subs, file);
+    WriteOutput(file, Image().RegisterListText(subs));
+    if (file == "-") return;
+    Json j = CommandJson("dump");
+    j["first"] = SubText(subs.front());
+    j["last"] = SubText(subs.back());
+    j["file"] = file;
+    Report("dumped " + SubText(subs.front()) + ".." + SubText(subs.back()) + " to " + file, j);
 }
 
-void Session::CmdLoad(const Command& c, bool channel) {
+void Session::Load(const Command& c, bool channel) {
     const std::string& file = c.operands[0];
+    const int base = channel ? ParseBase(c.operands[1]) : 0;
     std::string content = ReadFileOrFail(file);
-    int base = channel ? ParseInteger(c.operands[1], "BASE") : 0;
-    Link();
     auto sizeOf = [this](int sub) { return Image().GetRegisterSize(sub); };
+    {
+        vqm::ConfigRecord record;
+        vqm::ConfigFileReader probe(content, sizeOf, channel, base);
+        if (!probe.Next(record))
+            throw UsageError{file + " holds no register records" +
+                             (channel ? std::string() : "; a channel file loads with load-channel FILE BASE")};
+    }
+    Link();
     std::vector<int> sent;
     try {
         if (options_.mute) Mute(0xFF);
@@ -332,31 +398,34 @@ void Session::CmdLoad(const Command& c, bool channel) {
         throw DeviceError{e.message + "; " + std::to_string(sent.size()) +
                           " record(s) sent before: " + (names.empty() ? "none" : names)};
     }
-    std::string list;
-    for (int s : sent) list += (list.empty() ? "\"" : ",\"") + SubText(s) + "\"";
-    Report("loaded " + std::to_string(sent.size()) + " record(s) from " + file,
-           "{\"command\":" + JsonString(c.name) + ",\"file\":" + JsonString(file) +
-               ",\"sent\":[" + list + "]}");
+    Json j = CommandJson(c.name);
+    j["file"] = file;
+    j["sent"] = Json::array();
+    for (int s : sent) j["sent"].push_back(SubText(s));
+    Report("loaded " + std::to_string(sent.size()) + " record(s) from " + file, j);
 }
 
 void Session::CmdSave(const Command& c) {
     const std::string& file = c.operands[0];
-    if (!options_.force && std::filesystem::exists(file))
-        throw UsageError{file + " exists; use --force to replace it"};
-    Link();
-    Image().ReadRegisters(0x00, 0xFF);
-    CheckDevice(0x00);
-    if (!Image().SaveConfigFile(file, [](const std::string&) { return true; }))
-        throw UsageError{"cannot write " + file};
-    Report("saved " + file, "{\"command\":\"save\",\"file\":" + JsonString(file) + "}");
+    CheckTarget(file);
+    // Only the registers a whole-configuration file holds are read back.
+    const std::vector<int> subs = Image().SavedRegisterList();
+    ReadAll(subs, file);
+    WriteOutput(file, Image().SavedRegistersText());
+    if (file == "-") return;
+    Json j = CommandJson("save");
+    j["file"] = file;
+    j["registers"] = subs.size();
+    Report("saved " + std::to_string(subs.size()) + " register(s) to " + file, j);
 }
 
-std::map<int, std::vector<uint8_t>> Session::FileRegisters(const std::string& file) {
+RegisterMap Session::FileRegisters(const std::string& file, bool channel, int base) {
     std::string content = ReadFileOrFail(file);
     auto sizeOf = [this](int sub) { return Image().GetRegisterSize(sub); };
-    vqm::ConfigFileReader reader(content, sizeOf, false);
-    std::map<int, std::vector<uint8_t>> regs;
+    vqm::ConfigFileReader reader(content, sizeOf, channel, base);
+    RegisterMap regs;
     vqm::ConfigRecord r;
+    // A later record of the same register wins, as it does when the file is loaded.
     while (reader.Next(r)) {
         if (r.byteCount == 0) continue;
         regs[r.subaddress] = std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + r.byteCount);
@@ -364,37 +433,54 @@ std::map<int, std::vector<uint8_t>> Session::FileRegisters(const std::string& fi
     return regs;
 }
 
-void Session::CmdVerify(const Command& c) {
-    auto expected = FileRegisters(c.operands[0]);
+void Session::Verify(const Command& c, bool channel) {
+    const std::string& file = c.operands[0];
+    const int base = channel ? ParseBase(c.operands[1]) : 0;
+    auto expected = FileRegisters(file, channel, base);
+    // Nothing checked is no pass: an EQ file given to verify would "match" trivially.
+    if (expected.empty())
+        throw UsageError{file + " holds no register records" +
+                         (channel ? std::string()
+                                  : "; a channel file is checked with verify-channel FILE BASE")};
     int bad = 0;
-    std::string json;
+    size_t compared = 0;
     for (const auto& [sub, bytes] : expected) {
-        std::vector<uint8_t> actual = ReadRegister(sub);
+        std::vector<uint8_t> actual;
+        try {
+            actual = ReadRegister(sub);
+        } catch (const DeviceError& e) {
+            throw DeviceError{e.message + "; " + std::to_string(compared) + " of " +
+                              std::to_string(expected.size()) + " register(s) compared before"};
+        }
+        ++compared;
         if (actual == bytes) continue;
         ++bad;
         std::string name = Image().GetRegisterName(sub);
-        Report(SubText(sub) + " " + name + ": file " + Hex(bytes.data(), bytes.size()) +
-                   ", device " + Hex(actual.data(), actual.size()),
-               "{\"command\":\"verify\",\"subaddress\":" + JsonString(SubText(sub)) +
-                   ",\"name\":" + JsonString(name) + ",\"file\":" +
-                   JsonString(Hex(bytes.data(), bytes.size())) + ",\"device\":" +
-                   JsonString(Hex(actual.data(), actual.size())) + "}");
+        Json j = CommandJson(c.name);
+        j["subaddress"] = SubText(sub);
+        j["name"] = name;
+        AddBytes(j, "file", "file_values", bytes);
+        AddBytes(j, "device", "device_values", actual);
+        Report(SubText(sub) + " " + name + ": file " + HexText(bytes) + ", device " +
+                   HexText(actual),
+               j);
     }
     if (bad) differences = true;
-    Report(bad ? std::to_string(bad) + " register(s) differ from " + c.operands[0]
-               : "all " + std::to_string(expected.size()) + " register(s) match " +
-                     c.operands[0],
-           "{\"command\":\"verify\",\"file\":" + JsonString(c.operands[0]) +
-               ",\"registers\":" + std::to_string(expected.size()) +
-               ",\"different\":" + std::to_string(bad) + "}");
+    Json j = CommandJson(c.name);
+    j["file"] = file;
+    j["registers"] = expected.size();
+    j["different"] = bad;
+    Report(bad ? std::to_string(bad) + " register(s) differ from " + file
+               : "all " + std::to_string(expected.size()) + " register(s) match " + file,
+           j);
 }
 
 void Session::CmdDiff(const Command& c) {
     const std::string& a = c.operands[0];
     const std::string& b = c.operands[1];
     if (a == "live" && b == "live") throw UsageError{"diff needs at least one file"};
-    std::map<int, std::vector<uint8_t>> left = a == "live" ? decltype(left){} : FileRegisters(a);
-    std::map<int, std::vector<uint8_t>> right = b == "live" ? decltype(right){} : FileRegisters(b);
+    RegisterMap left = a == "live" ? RegisterMap{} : FileRegisters(a);
+    RegisterMap right = b == "live" ? RegisterMap{} : FileRegisters(b);
     // The chip side holds the registers the file names.
     if (a == "live")
         for (const auto& kv : right) left[kv.first] = ReadRegister(kv.first);
@@ -408,28 +494,33 @@ void Session::CmdDiff(const Command& c) {
     for (const auto& [sub, where] : subs) {
         std::string name = Image().GetRegisterName(sub);
         std::string text;
-        std::string json = "{\"command\":\"diff\",\"subaddress\":" + JsonString(SubText(sub)) +
-                           ",\"name\":" + JsonString(name);
+        Json j = CommandJson("diff");
+        j["subaddress"] = SubText(sub);
+        j["name"] = name;
         if (where == 1) {
             text = "only in " + a;
-            json += ",\"only\":" + JsonString(a);
+            j["only"] = a;
         } else if (where == 2) {
             text = "only in " + b;
-            json += ",\"only\":" + JsonString(b);
+            j["only"] = b;
         } else if (left[sub] != right[sub]) {
-            text = a + " " + Hex(left[sub].data(), left[sub].size()) + ", " + b + " " +
-                   Hex(right[sub].data(), right[sub].size());
-            json += ",\"a\":" + JsonString(Hex(left[sub].data(), left[sub].size())) +
-                    ",\"b\":" + JsonString(Hex(right[sub].data(), right[sub].size()));
+            text = a + " " + HexText(left[sub]) + ", " + b + " " + HexText(right[sub]);
+            AddBytes(j, "a", "a_values", left[sub]);
+            AddBytes(j, "b", "b_values", right[sub]);
         } else {
             continue;
         }
         ++count;
-        Report(SubText(sub) + " " + name + ": " + text, json + "}");
+        Report(SubText(sub) + " " + name + ": " + text, j);
     }
     if (count) differences = true;
-    if (!options_.json)
-        out_ << (count ? std::to_string(count) + " register(s) differ" : "no differences") << "\n";
+    // The summary comes also when nothing differs, so a script always gets an answer.
+    Json j = CommandJson("diff");
+    j["a"] = a;
+    j["b"] = b;
+    j["registers"] = subs.size();
+    j["different"] = count;
+    Report(count ? std::to_string(count) + " register(s) differ" : "no differences", j);
 }
 
 void Session::CmdConvert(const Command& c) {
@@ -468,8 +559,10 @@ void Session::CmdConvert(const Command& c) {
     } else {
         throw UsageError{"convert: unknown form " + form + " (5.23, 25.23, hex, db, linear)"};
     }
-    Report(result, "{\"command\":\"convert\",\"form\":" + JsonString(form) +
-                       ",\"result\":" + JsonString(result) + "}");
+    Json j = CommandJson("convert");
+    j["form"] = form;
+    j["result"] = result;
+    Report(result, j);
 }
 
 // operands: channel, sample rate ("" = from the source), source (a file or "live").
@@ -537,72 +630,165 @@ void Session::CmdResponse(const Command& c) {
     }
 }
 
-// Splits the command line into options and commands, checking arity before anything runs.
-std::vector<Command> Parse(const std::vector<std::string>& args, Options& options) {
-    std::vector<Command> commands;
-    size_t i = 0;
+// How a command takes its operands from the command line.
+enum class OperandForm {
+    Fixed,     // exactly `count` operands
+    HexBytes,  // `count` operands, then hexadecimal byte tokens for as long as they come
+    Response,  // --channel N [--fs HZ] SOURCE
+};
+
+// One command of the tool: adding a command is one entry here and its Session method.
+struct CommandSpec {
+    const char* name;
+    OperandForm form;
+    size_t count;
+    const char* operandNames;  // for the usage message
+    void (Session::*run)(const Command&);
+};
+
+const CommandSpec kCommands[] = {
+    {"read", OperandForm::Fixed, 1, "SUB", &Session::CmdRead},
+    {"write", OperandForm::HexBytes, 1, "SUB HEX...", &Session::CmdWrite},
+    {"dump", OperandForm::Fixed, 3, "START STOP FILE", &Session::CmdDump},
+    {"load", OperandForm::Fixed, 1, "FILE", &Session::CmdLoad},
+    {"load-channel", OperandForm::Fixed, 2, "FILE BASE", &Session::CmdLoadChannel},
+    {"save", OperandForm::Fixed, 1, "FILE", &Session::CmdSave},
+    {"verify", OperandForm::Fixed, 1, "FILE", &Session::CmdVerify},
+    {"verify-channel", OperandForm::Fixed, 2, "FILE BASE", &Session::CmdVerifyChannel},
+    {"diff", OperandForm::Fixed, 2, "A B", &Session::CmdDiff},
+    {"convert", OperandForm::HexBytes, 1, "FORM VALUE...", &Session::CmdConvert},
+    {"response", OperandForm::Response, 0, "--channel N [--fs HZ] FILE|live",
+     &Session::CmdResponse},
+};
+
+const CommandSpec* FindCommand(const std::string& name) {
+    for (const CommandSpec& spec : kCommands)
+        if (name == spec.name) return &spec;
+    return nullptr;
+}
+
+struct ParsedCommand {
+    const CommandSpec* spec;
+    Command command;
+};
+
+// Takes the operands of one command from args[i...]; i ends after them.
+Command TakeOperands(const CommandSpec& spec, const std::vector<std::string>& args, size_t& i) {
+    Command c{spec.name, {}};
     auto need = [&](const std::string& what) -> const std::string& {
-        if (i >= args.size()) throw UsageError{"missing " + what};
+        if (i >= args.size())
+            throw UsageError{"missing " + what + " (" + spec.name + " " + spec.operandNames + ")"};
         return args[i++];
     };
-    while (i < args.size()) {
-        const std::string t = args[i++];
-        if (t == "--link") {
-            options.link = need("value of --link");
-            options.linkGiven = true;
-        } else if (t == "--dir") {
-            options.dir = need("value of --dir");
-        } else if (t == "--trace") {
-            options.trace = true;
-        } else if (t == "--json") {
-            options.json = true;
-        } else if (t == "--no-mute") {
-            options.mute = false;
-        } else if (t == "--force") {
-            options.force = true;
-        } else if (t == "--help" || t == "-h") {
-            options.help = true;
-        } else if (t == "--version") {
-            options.version = true;
-        } else if (t == "read" || t == "load" || t == "save" || t == "verify") {
-            commands.push_back({t, {need("operand of " + t)}});
-        } else if (t == "diff" || t == "load-channel") {
-            const std::string& x = need("operands of " + t);
-            const std::string& y = need("operands of " + t);
-            commands.push_back({t, {x, y}});
-        } else if (t == "dump") {
-            const std::string& x = need("START of dump");
-            const std::string& y = need("STOP of dump");
-            const std::string& z = need("FILE of dump");
-            commands.push_back({t, {x, y, z}});
-        } else if (t == "write" || t == "convert") {
-            Command c{t, {need("operand of " + t)}};
-            bool bytes = t == "write" || c.operands[0] == "hex" || c.operands[0] == "db";
+    switch (spec.form) {
+        case OperandForm::Fixed:
+            for (size_t k = 0; k < spec.count; ++k) c.operands.push_back(need("operand"));
+            break;
+        case OperandForm::HexBytes: {
+            c.operands.push_back(need("operand"));
+            const bool bytes = c.name == "write" || c.operands[0] == "hex" || c.operands[0] == "db";
             if (bytes) {
-                while (i < args.size() && IsHexByteToken(args[i]) && !IsCommandName(args[i]))
+                while (i < args.size() && IsHexByteToken(args[i]) && !FindCommand(args[i]))
                     c.operands.push_back(args[i++]);
             } else {
                 c.operands.push_back(need("value to convert"));
             }
-            commands.push_back(c);
-        } else if (t == "response") {
-            Command c{t, {"", "", ""}};
+            break;
+        }
+        case OperandForm::Response: {
+            c.operands = {"", "", ""};
             for (;;) {
-                const std::string& o = need("source of response (a file or live)");
-                if (o == "--channel") {
-                    c.operands[0] = need("value of --channel");
-                } else if (o == "--fs") {
-                    c.operands[1] = need("value of --fs");
+                const std::string o = need("source (a file or live)");
+                auto value = [&](const std::string& option) -> std::optional<std::string> {
+                    if (o == option) return need("value of " + option);
+                    if (o.compare(0, option.size() + 1, option + "=") == 0)
+                        return o.substr(option.size() + 1);
+                    return std::nullopt;
+                };
+                if (auto v = value("--channel")) {
+                    c.operands[0] = *v;
+                } else if (auto f = value("--fs")) {
+                    c.operands[1] = *f;
                 } else {
                     c.operands[2] = o;
                     break;
                 }
             }
             if (c.operands[0].empty()) throw UsageError{"response needs --channel N"};
-            commands.push_back(c);
-        } else {
-            throw UsageError{"unknown command or option: " + t};
+            break;
         }
+    }
+    return c;
+}
+
+// Splits the command line into options and commands, checking arity before anything runs.
+// Options may stand before and between commands; after "--" every word is a command or
+// an operand, so a file may be named "--force".
+std::vector<ParsedCommand> Parse(const std::vector<std::string>& args, Options& options) {
+    enum LongOnly { kLink = 256, kDir, kTrace, kJson, kNoMute, kForce };
+    static const struct option kLongOptions[] = {
+        {"link", required_argument, nullptr, kLink},
+        {"dir", required_argument, nullptr, kDir},
+        {"trace", no_argument, nullptr, kTrace},
+        {"json", no_argument, nullptr, kJson},
+        {"no-mute", no_argument, nullptr, kNoMute},
+        {"force", no_argument, nullptr, kForce},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    // getopt_long wants a C argument vector with the program name first.
+    std::vector<std::string> words;
+    words.reserve(args.size() + 1);
+    words.push_back("vqm7740ctl");
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    std::vector<ParsedCommand> commands;
+    bool optionsEnded = false;
+    ::opterr = 0;   // messages are ours, on the error stream we were given
+    ::optind = 0;   // start afresh: Run may be called many times in one process
+    int next = 1;
+    while (next < argc) {
+        if (!optionsEnded) {
+            const int roundStart = next;
+            ::optind = next;
+            for (;;) {
+                // '+': stop at the first command word; ':': report a missing value as ':'.
+                const int opt = ::getopt_long(argc, argv.data(), "+:hV", kLongOptions, nullptr);
+                if (opt == -1) break;
+                const std::string word = argv[static_cast<size_t>(::optind - 1)];
+                switch (opt) {
+                    case kLink: options.link = ::optarg; options.linkGiven = true; break;
+                    case kDir: options.dir = ::optarg; break;
+                    case kTrace: options.trace = true; break;
+                    case kJson: options.json = true; break;
+                    case kNoMute: options.mute = false; break;
+                    case kForce: options.force = true; break;
+                    case 'h': options.help = true; break;
+                    case 'V': options.version = true; break;
+                    case ':': throw UsageError{"missing value of " + word};
+                    default:
+                        throw UsageError{"unknown option: " +
+                                         (::optopt ? std::string("-") + static_cast<char>(::optopt)
+                                                   : word)};
+                }
+            }
+            next = ::optind;
+            if (next > roundStart && std::strcmp(argv[static_cast<size_t>(next - 1)], "--") == 0)
+                optionsEnded = true;
+            if (next >= argc) break;
+        }
+        size_t i = static_cast<size_t>(next - 1);  // index into args
+        const std::string word = args[i++];
+        const CommandSpec* spec = FindCommand(word);
+        if (!spec) throw UsageError{"unknown command: " + word};
+        Command c = TakeOperands(*spec, args, i);
+        commands.push_back({spec, std::move(c)});
+        next = static_cast<int>(i) + 1;
     }
     return commands;
 }
@@ -615,25 +801,34 @@ std::string HelpText() {
 Programs and checks a VQM7740 from scripts, with the address map, configuration files
 and link rules of the configuration tool. Several commands run in order in one session.
 
-Options:
-  --link sim|none|i2c:/dev/i2c-N   the adapter (default: $VQM7740_LINK, then auto:
-                                   the first USB-backed i2c-dev bus, else simulated)
-  --dir DIR        where VQM7740.addr and the defaults live (default: .)
+Options (also as --option=value; "--" ends the options):
+  --link LINK      the adapter: i2c:/dev/i2c-N, auto (the first USB-backed i2c-dev
+                   bus), sim (the simulated device; sim:fail-at=K fails transfer K and
+                   every later one), none. Default: $VQM7740_LINK, else auto. Without
+                   an adapter the run fails: the simulated device is used only when asked.
+  --dir DIR        where VQM7740.addr and VQM7740Init.cfg are (default: the current
+                   directory if it holds VQM7740.addr, else $VQM7740_HOME or ~/VQM7740,
+                   else the installed data directory)
   --trace          print every transfer on standard error
   --json           one JSON object per result line on standard output
   --no-mute        load without muting all channels around the records
   --force          let save and dump replace an existing file
-  --help, --version
+  -h, --help       this text
+  -V, --version    the version
 
-Commands (SUB, START, STOP: hexadecimal subaddress, with or without 0x):
+Commands (SUB, START, STOP: hexadecimal subaddress, with or without 0x; FILE "-":
+standard input for load, load-channel, verify, verify-channel, diff and response,
+standard output for save and dump):
   read SUB                 print the register's bytes (lower-case hex)
   write SUB HEX...         write the register (exactly its number of bytes)
-  dump START STOP FILE     read a range and write it in configuration-file form
+  dump START STOP FILE     read START..STOP (START alone when STOP is below it; never
+                           0xFF from below) and write those registers
   load FILE                store and send each record in file order, between a mute
                            and an unmute of all channels
-  load-channel FILE BASE   load a channel file (Q1..Q7, T, K, O relative to BASE)
-  save FILE                read every register back, write a whole configuration
+  load-channel FILE BASE   load a channel file (Q1..Q7, T, K, O relative to BASE 0..255)
+  save FILE                read back the registers of a whole configuration, write it
   verify FILE              read back each register the file sets; list differences
+  verify-channel FILE BASE the same for a channel file placed at BASE
   diff A B                 compare two files, or a file and "live" (the chip)
   convert 5.23 VALUE       decimal to 5.23 bytes       convert 25.23 VALUE
   convert hex B B B B      5.23 bytes to decimal (8 bytes: 25.23)
@@ -644,18 +839,32 @@ Commands (SUB, START, STOP: hexadecimal subaddress, with or without 0x):
                            --fs, else the chip's clock register (live) or the file's
                            0x00 record, else 48000
 
-Exit status: 0 success; 1 the device failed (the link's error text and the subaddress
-on standard error); 2 bad usage or an unreadable or unwritable file; 3 verify or diff
-found differences.
+Exit status: 0 success; 1 the device failed or no adapter was found (the link's error
+text, the subaddress and the system's reason on standard error); 2 bad usage or a file
+that cannot be read or written (nothing is changed); 3 verify or diff found differences.
 
 Example: vqm7740ctl --link sim load a.cfg read 0x41 verify a.cfg
 )";
 }
 
+std::vector<std::string> DefaultDataDirectories() {
+    std::vector<std::string> dirs{"."};
+    const char* home = std::getenv("VQM7740_HOME");
+    const char* user = std::getenv("HOME");
+    if (home && *home)
+        dirs.push_back(home);
+    else if (user && *user)
+        dirs.push_back((std::filesystem::path(user) / "VQM7740").string());
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) dirs.push_back((self.parent_path().parent_path() / "share/vqm7740/data").string());
+    return dirs;
+}
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
         const Environment& env) {
     Options options;
-    std::vector<Command> commands;
+    std::vector<ParsedCommand> commands;
     try {
         commands = Parse(args, options);
     } catch (const UsageError& e) {
@@ -674,9 +883,28 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << HelpText();
         return kExitUsage;
     }
+    // A link setting nobody understands is a mistake in the script: stop before any
+    // transfer rather than guess an adapter.
+    const std::string setting = options.linkGiven ? options.link : env.linkSetting;
+    const vqm::LinkChoice choice = vqm::ParseLinkSetting(setting);
+    if (choice.kind == vqm::LinkChoice::Kind::Invalid) {
+        err << "vqm7740ctl: " << (options.linkGiven ? "--link " : "VQM7740_LINK ") << choice.error
+            << "\n";
+        return kExitUsage;
+    }
+    if (options.dir.empty()) {
+        options.dir = ".";
+        for (const std::string& dir : env.dataDirectories) {
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(std::filesystem::path(dir) / kAddressMapFile, ec)) {
+                options.dir = dir;
+                break;
+            }
+        }
+    }
     Session session(options, env, out, err);
     try {
-        for (const Command& c : commands) session.Execute(c);
+        for (const ParsedCommand& c : commands) (session.*(c.spec->run))(c.command);
     } catch (const UsageError& e) {
         err << "vqm7740ctl: " << e.message << "\n";
         return kExitUsage;

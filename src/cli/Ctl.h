@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -22,6 +23,11 @@ enum ExitCode : int {
 
 struct Environment {
     std::string linkSetting;  // VQM7740_LINK, used when --link is not given
+    // Where the data files are looked for without --dir, in order; the first directory
+    // holding the address map wins. Empty: the current directory.
+    std::vector<std::string> dataDirectories;
+    // Standard input, read for a file named "-"; null when there is none.
+    std::istream* in = nullptr;
     // Builds the adapter for a link setting and data directory. Tests pass their own to
     // keep hold of a simulated device; null means the production factory.
     std::function<std::unique_ptr<vqm::IPMBusTransport>(const std::string& link,
@@ -35,5 +41,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         const Environment& env);
 
 std::string HelpText();
+
+// The directories searched for the data files when --dir is not given: the current
+// directory, the per-user working directory the launcher prepares ($VQM7740_HOME, else
+// ~/VQM7740) and the installed data directory next to the program (../share/vqm7740/data).
+std::vector<std::string> DefaultDataDirectories();
 
 }  // namespace vqmctl

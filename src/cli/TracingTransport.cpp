@@ -1,11 +1,15 @@
 #include "TracingTransport.h"
 
+#include <chrono>
 #include <cstdio>
+
+#include "Json.h"
 
 namespace vqmctl {
 
-TracingTransport::TracingTransport(std::unique_ptr<vqm::IPMBusTransport> inner, std::ostream& out)
-    : inner_(std::move(inner)), out_(out) {}
+TracingTransport::TracingTransport(std::unique_ptr<vqm::IPMBusTransport> inner, std::ostream& out,
+                                   bool json)
+    : inner_(std::move(inner)), out_(out), json_(json) {}
 
 vqm::HResult TracingTransport::GetConnectionState(int32_t& state) {
     return inner_->GetConnectionState(state);
@@ -29,6 +33,23 @@ vqm::HResult TracingTransport::I2CRead(uint8_t addr7, uint8_t sub, int32_t count
 
 void TracingTransport::Print(char direction, uint8_t addr7, uint8_t sub,
                              const std::vector<uint8_t>& bytes, int32_t status, vqm::HResult hr) {
+    if (json_) {
+        // steady_clock is CLOCK_MONOTONIC: comparable between lines and runs of one boot.
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        char addr[8], subText[8];
+        std::snprintf(addr, sizeof addr, "0x%02x", addr7);
+        std::snprintf(subText, sizeof subText, "0x%02x", sub);
+        Json line;
+        line["trace"] = direction == 'W' ? "write" : "read";
+        line["t_us"] = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+        line["addr"] = addr;
+        line["subaddress"] = subText;
+        AddBytes(line, "bytes", "values", bytes);
+        line["status"] = status;
+        line["hresult"] = hr;
+        out_ << JsonLine(line) << "\n";
+        return;
+    }
     char head[64];
     std::snprintf(head, sizeof head, "%c addr=0x%02x sub=0x%02x", direction, addr7, sub);
     out_ << head << " [";

@@ -11,5 +11,7 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> args(argv + 1, argv + argc);
     vqmctl::Environment env;
     env.linkSetting = vqm::LinkSettingFromEnvironment();
+    env.dataDirectories = vqmctl::DefaultDataDirectories();
+    env.in = &std::cin;
     return vqmctl::Run(args, std::cout, std::cerr, env);
 }

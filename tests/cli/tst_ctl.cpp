@@ -7,6 +7,8 @@
 #include <functional>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "Ctl.h"
 #include "TestSupport.h"
 #include "link/SimulatedDevice.h"
@@ -185,6 +187,35 @@ TEST_F(CtlTest, SaveAndDumpRefuseToReplaceWithoutForce) {
     EXPECT_EQ(vqmtest::ReadFile(file).find("X00 "), std::string::npos);  // not a saved register
 }
 
+TEST_F(CtlTest, DumpAndSaveHoldOnlyTheRegistersTheyRead) {
+    auto reads = [this] {
+        std::vector<int> subs;
+        for (const auto& e : device->Trace())
+            if (e.op == vqm::TraceEntry::Op::Read) subs.push_back(e.subaddress);
+        return subs;
+    };
+    auto records = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t p = text.find("\r\nX"); p != std::string::npos; p = text.find("\r\nX", p + 1)) ++n;
+        return n;
+    };
+    // 00..ff: the walk never reaches 0xFF from below, and neither does the dump.
+    ASSERT_EQ(Run({"dump", "00", "ff", dir.File("all.cfg")}).code, 0);
+    EXPECT_EQ(reads().size(), 255u);
+    const std::string all = vqmtest::ReadFile(dir.File("all.cfg"));
+    EXPECT_NE(all.find("\r\nXfe "), std::string::npos);
+    EXPECT_EQ(all.find("\r\nXff "), std::string::npos);
+    // A stop below the start reads and dumps the start register alone.
+    ASSERT_EQ(Run({"dump", "21", "08", dir.File("one.cfg")}).code, 0);
+    EXPECT_EQ(reads(), std::vector<int>{0x21});
+    EXPECT_EQ(records(vqmtest::ReadFile(dir.File("one.cfg"))), 1u);
+    EXPECT_EQ(vqmtest::ReadFile(dir.File("one.cfg")).find("X08"), std::string::npos);
+    // save reads exactly the registers of a whole-configuration file.
+    ASSERT_EQ(Run({"save", dir.File("saved.cfg")}).code, 0);
+    EXPECT_EQ(reads().size(), 165u);
+    EXPECT_EQ(records(vqmtest::ReadFile(dir.File("saved.cfg"))), 165u);
+}
+
 TEST_F(CtlTest, ConvertFollowsTheNumberFormatRules) {
     struct Case {
         std::vector<std::string> args;
@@ -248,11 +279,72 @@ TEST_F(CtlTest, ResponseOfAChannelCascade) {
 }
 
 TEST_F(CtlTest, JsonAndTraceOutput) {
-    Result r = Run({"--json", "--trace", "read", "0e"});
+    Result r = Run({"--json", "--trace", "read", "0e", "write", "0e", "07"});
     EXPECT_EQ(r.out,
               "{\"command\":\"read\",\"subaddress\":\"0x0e\",\"name\":\"!Serial data format\","
-              "\"bytes\":\"05\"}\n");
-    EXPECT_NE(r.err.find("R addr=0x1b sub=0x0e [05] status=0"), std::string::npos) << r.err;
+              "\"bytes\":\"05\",\"values\":[5]}\n"
+              "{\"command\":\"write\",\"subaddress\":\"0x0e\",\"bytes\":\"07\",\"values\":[7]}\n");
+    // Each transfer is a JSON line with a monotonic timestamp in microseconds.
+    std::istringstream lines(r.err);
+    std::vector<nlohmann::json> trace;
+    for (std::string line; std::getline(lines, line);) trace.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(trace.size(), 2u) << r.err;
+    EXPECT_EQ(trace[0]["trace"], "read");
+    EXPECT_EQ(trace[0]["subaddress"], "0x0e");
+    EXPECT_EQ(trace[0]["values"], nlohmann::json::array({5}));
+    EXPECT_EQ(trace[1]["trace"], "write");
+    EXPECT_EQ(trace[1]["bytes"], "07");
+    EXPECT_LE(trace[0]["t_us"].get<int64_t>(), trace[1]["t_us"].get<int64_t>());
+
+    Result plain = Run({"--trace", "read", "0e"});
+    EXPECT_NE(plain.err.find("R addr=0x1b sub=0x0e [05] status=0"), std::string::npos) << plain.err;
+}
+
+TEST_F(CtlTest, JsonIsValidUtf8AndAlwaysAnswers) {
+    // A map written in another encoding: names with bytes that are no UTF-8.
+    vqmtest::WriteFile(dir.File("VQM7740.addr"),
+                       "#14 0e 1 !Gain \xb5 \xff\"quoted\"\r\n#217 d9 4 !Caf\xc3\xa9\r\n");
+    Result r = Run({"--json", "read", "0e", "read", "d9"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    for (unsigned char c : line) EXPECT_LT(c, 0x80) << line;  // escaped, never raw
+    EXPECT_EQ(nlohmann::json::parse(line)["name"], "!Gain \xef\xbf\xbd \xef\xbf\xbd\"quoted\"");
+    std::getline(lines, line);
+    EXPECT_EQ(nlohmann::json::parse(line)["name"], "!Caf\xc3\xa9");
+
+    // diff --json gives its result also when nothing differs; verify and diff carry bytes
+    // as numbers too.
+    vqmtest::WriteFile(dir.File("a.cfg"), "X0e 03\r\n");
+    Result same = Run({"--json", "diff", dir.File("a.cfg"), dir.File("a.cfg")});
+    EXPECT_EQ(same.code, 0);
+    EXPECT_EQ(nlohmann::json::parse(same.out),
+              nlohmann::json::parse("{\"command\":\"diff\",\"a\":\"" + dir.File("a.cfg") +
+                                    "\",\"b\":\"" + dir.File("a.cfg") +
+                                    "\",\"registers\":1,\"different\":0}"));
+    Result differ = Run({"--json", "verify", dir.File("a.cfg")});
+    EXPECT_EQ(differ.code, vqmctl::kExitDifferent);
+    std::istringstream vl(differ.out);
+    std::getline(vl, line);
+    auto first = nlohmann::json::parse(line);
+    EXPECT_EQ(first["file_values"], nlohmann::json::array({3}));
+    EXPECT_EQ(first["device_values"], nlohmann::json::array({5}));
+}
+
+TEST_F(CtlTest, VerifyChannelChecksTheFileWhereLoadChannelPutsIt) {
+    std::string record = "Q2";  // b0 = 0.5; the defaults pass through (b0 = 1)
+    for (int i = 0; i < 20; ++i) record += i == 1 ? " 40" : " 00";
+    vqmtest::WriteFile(dir.File("ch.EQ774X"), record + "\r\n");
+    // Before loading, the channel-3 biquad 2 (base 14: 0x60) holds its default.
+    Result before = Run({"verify-channel", dir.File("ch.EQ774X"), "14"});
+    EXPECT_EQ(before.code, vqmctl::kExitDifferent) << before.err << before.out;
+    EXPECT_NE(before.out.find("0x60 "), std::string::npos) << before.out;
+    Result after = Run({"load-channel", dir.File("ch.EQ774X"), "14", "verify-channel",
+                        dir.File("ch.EQ774X"), "14", "verify-channel", dir.File("ch.EQ774X"), "0"});
+    EXPECT_EQ(after.code, vqmctl::kExitDifferent);
+    EXPECT_NE(after.out.find("all 1 register(s) match"), std::string::npos) << after.out;
+    EXPECT_NE(after.out.find("0x52 "), std::string::npos) << after.out;  // base 0: not loaded there
 }
 
 }  // namespace

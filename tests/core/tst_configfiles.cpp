@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -115,6 +116,56 @@ TEST(ConfigLoad, RecordSyntaxEdgeCases) {
     }
 }
 
+TEST(ConfigLoad, RecordWhoseAddressTheEndOfFileCutsOffIsDropped) {
+    struct Case {
+        const char* content;
+        bool channel;
+        Strings writes;
+    };
+    // Before, "Mix" at the very end started a record for register 0x00, the clock control.
+    const Case cases[] = {
+        {"X0e 05\nMix", false, {"0e:05"}},
+        {"X0e 05\r\nX", false, {"0e:05"}},
+        {"X0e 05 x4", false, {"0e:05"}},
+        {"X0e 05 X41", false, {"0e:05", "41:00 30 30 30"}},  // address complete: data rule
+        {"T 00 00 00 07 Q", true, {"99:00 00 00 07"}},
+        {"T 00 00 00 07 X0", true, {"99:00 00 00 07"}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        if (c.channel)
+            rig.image->LoadChannelText(c.content, 0);
+        else
+            rig.image->LoadConfigText(c.content);
+        EXPECT_EQ(rig.Writes(), c.writes) << c.content;
+    }
+}
+
+TEST(ConfigLoad, OnlyRegularFilesAreReadAndNothingWaits) {
+    vqmtest::TempDir dir;
+    const std::string fifo = dir.File("pipe.cfg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {fifo, "a FIFO"},
+        {"/dev/null", "a character device"},
+        {dir.Path(), "a directory"},
+        {dir.File("missing.cfg"), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::string content = "untouched", error;
+        EXPECT_FALSE(vqm::ReadTextFile(c.file, content, error)) << c.file;
+        EXPECT_EQ(content, "untouched");
+        EXPECT_EQ(error, c.file + ": " + c.reason + (c.reason[0] == 'N' ? "" : ", not a file"));
+    }
+    Rig rig;
+    rig.image->LoadConfigFile(fifo);  // returns at once, sends nothing
+    EXPECT_TRUE(rig.Writes().empty());
+}
+
 TEST(ConfigLoad, ShortRecordTakesItsBytesFromWhatFollows) {
     // The 'X' of the next record stands where a digit should: it is consumed (the byte
     // keeps 0x30), "42" becomes the last byte, and the X42 record is lost.
@@ -185,6 +236,9 @@ TEST(ChannelLoad, BaseArithmeticIsModulo256) {
         {"Q1", 0, 0x51},  {"q7", 0, 0x57},  {"Q1", 7, 0x58},   {"T", 0, 0x99},
         {"k", 0, 0x9a},   {"O", 0, 0x9b},   {"t", 5, 0x9e},    {"o", 5, 0xa0},
         {"Q1", 200, 0x19},  // 200 + 81 wraps past 0xFF
+        // Only the low byte of any base counts, without overflow on the way.
+        {"Q1", 256 + 200, 0x19}, {"O", 2147483647, 0x9a}, {"T", -2147483647 - 1, 0x99},
+        {"K", -1, 0x99},
     };
     for (const Case& c : cases) {
         Rig rig;

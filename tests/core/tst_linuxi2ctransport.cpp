@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,13 +28,27 @@ class FakeNode : public vqm::II2cDevNode {
 public:
     int Open(const std::string& path) override {
         openedPaths.push_back(path);
-        if (!canOpen) return -1;
+        if (!canOpen) {
+            errno = ENOENT;
+            return -1;
+        }
         return nextFd++;
+    }
+    int Functionality(int, unsigned long& f) override {
+        if (!isAdapter) {
+            errno = ENOTTY;
+            return -1;
+        }
+        f = functions;
+        return 0;
     }
     int Transfer(int fd, std::vector<I2cMessage>& messages) override {
         transferFds.push_back(fd);
         transfers.push_back(messages);
-        if (!acknowledge) return -1;
+        if (!acknowledge) {
+            errno = EREMOTEIO;
+            return -1;
+        }
         for (I2cMessage& m : messages) {
             if (m.flags & vqm::kI2cMessageRead) {
                 for (size_t i = 0; i < m.data.size(); ++i)
@@ -48,6 +63,8 @@ public:
     }
 
     bool canOpen = true;
+    bool isAdapter = true;
+    unsigned long functions = 0x0eff0009;  // I2C, SMBus quick and block transfers
     bool acknowledge = true;
     int nextFd = 10;
     std::vector<std::string> openedPaths;
@@ -156,6 +173,44 @@ TEST_F(LinuxI2cTransportTest, NodeThatCannotBeOpenedFailsTheCall) {
     EXPECT_TRUE(node_->transfers.empty());
 }
 
+TEST_F(LinuxI2cTransportTest, FailuresNameTheNodeAndTheSystemsReason) {
+    struct Case {
+        const char* what;
+        bool canOpen, isAdapter, acknowledge;
+        unsigned long functions;
+        int32_t state;       // after GetConnectionState
+        const char* reason;  // LastError after a write
+    };
+    const Case cases[] = {
+        {"unplugged", false, true, true, 0x0eff0009, 7, "/dev/i2c-7: No such file or directory"},
+        {"no adapter", true, false, true, 0, 7,
+         "/dev/i2c-7: not an I2C adapter (Inappropriate ioctl for device)"},
+        {"SMBus only", true, true, true, 0x0eff0008, 7,
+         "/dev/i2c-7: the adapter offers SMBus transfers only, not the plain I2C transfers "
+         "the device's registers need"},
+        {"no acknowledge", true, true, false, 0x0eff0009, 0, "/dev/i2c-7: Remote I/O error"},
+        {"working", true, true, true, 0x0eff0009, 0, ""},
+    };
+    for (const Case& c : cases) {
+        auto* node = new FakeNode;
+        node->canOpen = c.canOpen;
+        node->isAdapter = c.isAdapter;
+        node->acknowledge = c.acknowledge;
+        node->functions = c.functions;
+        LinuxI2cTransport transport(kNode, std::unique_ptr<vqm::II2cDevNode>(node));
+        int32_t state = -1, status = -1;
+        transport.GetConnectionState(state);
+        EXPECT_EQ(state, c.state) << c.what;
+        transport.I2CWrite(0x1B, 0x0E, 1, {0x01}, status);
+        EXPECT_EQ(transport.LastError(), c.reason) << c.what;
+        // A refused adapter is never asked to transfer, and its descriptor is closed.
+        if (c.state == 7) {
+            EXPECT_TRUE(node->transfers.empty()) << c.what;
+            EXPECT_EQ(node->closedFds.size(), c.canOpen ? 2u : 0u) << c.what;
+        }
+    }
+}
+
 TEST_F(LinuxI2cTransportTest, ConnectionStateOpensTheNodeAfresh) {
     int32_t state = -1;
     EXPECT_EQ(transport_.GetConnectionState(state), vqm::kOk);
@@ -236,8 +291,7 @@ TEST(LinuxI2cTransportLink, UnpluggedBridgeTakesTheLinksErrorPaths) {
 namespace {
 
 // The real system calls, on nodes every machine has: a missing node is an unplugged
-// adapter; a node that is no I2C bus refuses the transfer like a device that does not
-// answer.
+// adapter; a node that is no I2C bus is refused when it is opened, with the reason.
 TEST(LinuxI2cTransportSystem, MissingNodeAndNodeThatIsNoBus) {
     LinuxI2cTransport missing("/dev/vqm-no-such-i2c-node");
     int32_t state = -1;
@@ -246,13 +300,15 @@ TEST(LinuxI2cTransportSystem, MissingNodeAndNodeThatIsNoBus) {
     EXPECT_EQ(state, vqm::kStateNotConnected);
     EXPECT_LT(missing.I2CWrite(0x1B, 0x0E, 1, {0x01}, status), 0);
 
+    EXPECT_EQ(missing.LastError(), "/dev/vqm-no-such-i2c-node: No such file or directory");
+
     LinuxI2cTransport notABus("/dev/null");
     EXPECT_EQ(notABus.GetConnectionState(state), vqm::kOk);
-    EXPECT_EQ(state, vqm::kStateConnected);
+    EXPECT_EQ(state, vqm::kStateNotConnected);
     std::vector<uint8_t> bytes(2, 0xEE);
-    EXPECT_EQ(notABus.I2CRead(0x1B, 0x40, 2, bytes, status), vqm::kOk);
-    EXPECT_EQ(status, 1);
+    EXPECT_LT(notABus.I2CRead(0x1B, 0x40, 2, bytes, status), 0);
     EXPECT_EQ(Hex(bytes), "00 00");
+    EXPECT_EQ(notABus.LastError(), "/dev/null: not an I2C adapter (Inappropriate ioctl for device)");
 }
 
 }  // namespace

@@ -166,3 +166,64 @@ TEST(TransportFactory, SettingFromTheEnvironment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TransportFactory, RequestedTransportNeverFallsBackToTheSimulator) {
+    FakeSysfs bareMachine;
+    bareMachine.AddBus(0, "devices/pci0000:00/0000:00:02.0");
+    FakeSysfs usbMachine;
+    usbMachine.AddBus(3, "devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/i2c-3");
+    vqmtest::TempDir start;
+
+    struct Case {
+        const char* setting;
+        const FakeSysfs* sysfs;
+        const char* description;  // nullptr: no transport
+        const char* errorPart;    // nullptr: no error
+        int failAt;
+    };
+    const Case cases[] = {
+        {"", &bareMachine, nullptr, "no USB I2C adapter found", 0},
+        {"auto", &bareMachine, nullptr, "/class/i2c-dev", 0},
+        {"auto", &usbMachine, "/dev/i2c-3", nullptr, 0},
+        {"sim", &bareMachine, kSimulated, nullptr, 0},
+        {"sim:fail-at=3", &bareMachine, kSimulated, nullptr, 3},
+        {"sim:fail-at=0", &bareMachine, nullptr, "fail-at=K", 0},
+        {"sim:fail-at=", &bareMachine, nullptr, "fail-at=K", 0},
+        {"sim:fail-at=1x", &bareMachine, nullptr, "fail-at=K", 0},
+        {"sim:slow", &bareMachine, nullptr, "fail-at=K", 0},
+        {"none", &bareMachine, nullptr, nullptr, 0},
+        {"i2c:/dev/i2c-9", &bareMachine, "/dev/i2c-9", nullptr, 0},
+        {"i2c:", &usbMachine, nullptr, "\"i2c:\" is not understood", 0},
+        {"usb", &usbMachine, nullptr, "\"usb\" is not understood", 0},
+        {"SIM", &usbMachine, nullptr, "not understood", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.setting + "\"");
+        std::string error = "stale";
+        std::unique_ptr<vqm::IPMBusTransport> transport = vqm::CreateRequestedTransport(
+            vqm::ParseLinkSetting(c.setting), start.Path(), c.sysfs->Root().string(), error);
+        if (c.description == nullptr) {
+            EXPECT_EQ(transport, nullptr);
+        } else {
+            ASSERT_NE(transport, nullptr);
+            EXPECT_EQ(transport->Description(), c.description);
+        }
+        if (c.errorPart == nullptr)
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        if (c.failAt > 0) {
+            // Transfers before K go through, K and later fail.
+            std::vector<uint8_t> bytes(1, 0);
+            int32_t status = -1;
+            for (int k = 1; k <= c.failAt; ++k) {
+                transport->I2CRead(0x1B, 0x0E, 1, bytes, status);
+                EXPECT_EQ(status != 0, k >= c.failAt) << k;
+            }
+        }
+    }
+}
+
+}  // namespace

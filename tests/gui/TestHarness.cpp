@@ -1,5 +1,7 @@
 #include "TestHarness.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -60,6 +62,10 @@ TestApp::TestApp(Options options) : options_(std::move(options)) {
     QDir data(QStringLiteral(VQM_DATA_DIR));
     for (const QString& name : data.entryList(QDir::Files)) {
         if (options_.leaveOut.contains(name)) continue;
+        if (options_.fifos.contains(name)) {
+            ::mkfifo(dir_.filePath(name).toLocal8Bit().constData(), 0600);
+            continue;
+        }
         QFile::copy(data.filePath(name), dir_.filePath(name));
     }
     context_.startDirectory = dir_.path().toStdString();

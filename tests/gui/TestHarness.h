@@ -83,6 +83,7 @@ public:
         std::string link = "sim";  // "sim" or "none"
         std::function<void(vqm::SimulatedDevice&)> prepareDevice;
         QStringList leaveOut;      // data files not copied into the start directory
+        QStringList fifos;         // data files replaced by named pipes nobody writes to
         // Registers the device holds from reset on (start-up pulses the reset, so this is
         // how a test starts with chosen device contents): subaddress -> bytes.
         std::map<int, std::vector<uint8_t>> resetValues;

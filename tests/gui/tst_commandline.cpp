@@ -314,6 +314,29 @@ class CommandLineTest : public QObject {
         QCOMPARE(ReadFile(app.Path("one.cfg")).count("\r\nX"), 1);
     }
 
+    void aDumpHoldsOnlyTheRegistersThisReadFetched() {
+        // 00..ff: the walk stops below 0xFF, so 0xFF is not in the dump either.
+        TestApp app;
+        Edit(app, "BlockStartAddrEdit")->setText("00");
+        Edit(app, "BlockStopAddrEdit")->setText("ff");
+        app.dialogs.saveAnswers.push_back(app.Path("all.cfg"));
+        Click(app, "BlockReadBitBtn");
+        const QString all = ReadFile(app.Path("all.cfg"));
+        QVERIFY(all.contains("\r\nXfe "));
+        QVERIFY(!all.contains("\r\nXff "));
+
+        // A read failing at 0x22 ends the walk: 0x20 and 0x21 only.
+        TestApp failing;
+        Edit(failing, "BlockStartAddrEdit")->setText("20");
+        Edit(failing, "BlockStopAddrEdit")->setText("24");
+        failing.Device().FailFromTransfer(failing.Device().TransferCount() + 3);
+        failing.dialogs.saveAnswers.push_back(failing.Path("part.cfg"));
+        Click(failing, "BlockReadBitBtn");
+        const QString part = ReadFile(failing.Path("part.cfg"));
+        QCOMPARE(part.count("\r\nX"), 2);
+        QVERIFY(part.contains("X20 ") && part.contains("X21 ") && !part.contains("X22 "));
+    }
+
     void blockWriteSendsTheChosenFileAndEachButtonKeepsItsFolder() {
         TestApp app;
         QVERIFY(QDir(app.Dir()).mkdir("sets"));

@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QPushButton>
 #include <QTest>
+#include <unistd.h>
 
 #include "TestHarness.h"
 #include "app/Application.h"
@@ -103,6 +104,26 @@ private slots:
         QVERIFY(!errorWindow.isVisible());  // reported once until the next reset
         app.Find<QPushButton>("RESETsuiButton")->click();
         QVERIFY(errorWindow.isVisible());
+    }
+
+    void startUpFilesThatAreFifosDoNotBlockTheWindow() {
+        // Nothing writes to these pipes: a reader that waited would never show the window.
+        TestApp::Options options;
+        options.fifos << "VQM7740.addr" << "VQM7740Init.cfg" << "GreenMultiply.BMP"
+                      << "StartPicture.svg" << "VQM7740BassMan8Ch.jpg" << "JAZZ48.EQ774X";
+        ::alarm(60);  // a hang fails the test instead of stalling the run
+        TestApp app(options);
+        app.Main().show();
+        ::alarm(0);
+        QVERIFY(app.Main().isVisible());
+        QCOMPARE(Message(app), QString("ERROR: Reading File 'VQM7740.addr'"));
+    }
+
+    void linkWindowShowsTheSystemsReason() {
+        TestApp app(TestApp::WithDevice([](vqm::SimulatedDevice& d) { d.FailFromTransfer(2); }));
+        QVERIFY(app.App().I2CForm().LinkErrorText().contains(
+            "simulated device: transfer 2 fails"));
+        QCOMPARE(app.Main().LabelStatusUnits()->toolTip(), app.App().I2CForm().LinkErrorText());
     }
 
     void missingAddressMapIsReported() {

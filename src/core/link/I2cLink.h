@@ -53,6 +53,9 @@ public:
     IPMBusTransport* Transport() const { return transport_.get(); }
     // "Simulated device", "/dev/i2c-3", or the no-component text.
     std::string Description() const;
+    // The adapter's reason for its last failure ("/dev/i2c-7: No such file or directory"),
+    // or "".
+    std::string LastError() const { return transport_ ? transport_->LastError() : std::string(); }
 
 private:
     void ReportFailure(const char* statusText);

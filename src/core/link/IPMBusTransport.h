@@ -40,6 +40,9 @@ public:
 
     // What the user sees as the link in use, e.g. "Simulated device" or "/dev/i2c-3".
     virtual std::string Description() const = 0;
+    // Why the last call failed, in the system's words ("/dev/i2c-7: No such file or
+    // directory"); "" when the adapter has nothing to add to the status code.
+    virtual std::string LastError() const { return std::string(); }
 };
 
 }  // namespace vqm

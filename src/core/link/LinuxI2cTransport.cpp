@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -16,6 +18,7 @@ namespace vqm {
 namespace {
 
 static_assert(kI2cMessageRead == I2C_M_RD, "read flag must match the kernel's");
+static_assert(kI2cFunctionPlain == I2C_FUNC_I2C, "function bit must match the kernel's");
 
 constexpr int32_t kStatusDone = 0;
 constexpr int32_t kStatusNoAck = 1;
@@ -24,6 +27,10 @@ constexpr const char* kTextNoResetLine = "No reset line on an I2C bus: reset pul
 class SystemI2cDevNode : public II2cDevNode {
 public:
     int Open(const std::string& path) override { return ::open(path.c_str(), O_RDWR | O_CLOEXEC); }
+
+    int Functionality(int fd, unsigned long& functions) override {
+        return ::ioctl(fd, I2C_FUNCS, &functions);
+    }
 
     int Transfer(int fd, std::vector<I2cMessage>& messages) override {
         std::vector<i2c_msg> raw(messages.size());
@@ -56,8 +63,29 @@ LinuxI2cTransport::LinuxI2cTransport(std::string nodePath, std::unique_ptr<II2cD
 LinuxI2cTransport::~LinuxI2cTransport() { CloseNode(); }
 
 bool LinuxI2cTransport::EnsureOpen() {
-    if (fd_ < 0) fd_ = node_->Open(nodePath_);
-    return fd_ >= 0;
+    if (fd_ >= 0) return true;
+    const int fd = node_->Open(nodePath_);
+    if (fd < 0) {
+        lastError_ = nodePath_ + ": " + std::strerror(errno);
+        return false;
+    }
+    // A bridge that speaks SMBus only cannot carry the multi-byte register transfers:
+    // refuse it once here rather than fail on every transfer later.
+    unsigned long functions = 0;
+    if (node_->Functionality(fd, functions) < 0) {
+        lastError_ = nodePath_ + ": not an I2C adapter (" + std::strerror(errno) + ")";
+        node_->Close(fd);
+        return false;
+    }
+    if ((functions & kI2cFunctionPlain) == 0) {
+        lastError_ = nodePath_ +
+                     ": the adapter offers SMBus transfers only, not the plain I2C transfers "
+                     "the device's registers need";
+        node_->Close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
 }
 
 void LinuxI2cTransport::CloseNode() {
@@ -69,6 +97,7 @@ HResult LinuxI2cTransport::GetConnectionState(int32_t& state) {
     // Asked at start, on reset and when devices come and go. A descriptor kept from
     // before an unplug would still look fine, so the node is opened afresh each time.
     CloseNode();
+    lastError_.clear();
     state = EnsureOpen() ? kStateConnected : kStateNotConnected;
     return kOk;
 }
@@ -92,6 +121,7 @@ HResult LinuxI2cTransport::I2CWrite(uint8_t addr7, uint8_t sub, int32_t count,
     messages[0].data.insert(messages[0].data.end(), bytes.begin(),
                             bytes.begin() + static_cast<std::ptrdiff_t>(n));
     if (node_->Transfer(fd_, messages) < 0) {
+        lastError_ = nodePath_ + ": " + std::strerror(errno);
         CloseNode();
         status = kStatusNoAck;
         return kOk;
@@ -114,6 +144,7 @@ HResult LinuxI2cTransport::I2CRead(uint8_t addr7, uint8_t sub, int32_t count,
     // Nothing to read: the subaddress write alone still tells whether the device answers.
     if (n > 0) messages.push_back(I2cMessage{addr7, kI2cMessageRead, std::vector<uint8_t>(n, 0)});
     if (node_->Transfer(fd_, messages) < 0) {
+        lastError_ = nodePath_ + ": " + std::strerror(errno);
         CloseNode();
         status = kStatusNoAck;
         return kOk;

@@ -16,15 +16,19 @@ struct I2cMessage {
     std::vector<uint8_t> data;  // bytes to send, or room for the bytes to receive
 };
 
-constexpr uint16_t kI2cMessageRead = 0x0001;  // the kernel's I2C_M_RD
+constexpr uint16_t kI2cMessageRead = 0x0001;       // the kernel's I2C_M_RD
+constexpr unsigned long kI2cFunctionPlain = 0x0001;  // the kernel's I2C_FUNC_I2C
 
-// The three system calls the transport needs from an i2c-dev node, so that tests can
-// see the exact messages put on the bus.
+// The system calls the transport needs from an i2c-dev node, so that tests can see the
+// exact messages put on the bus. Failures leave errno set, as the system calls do.
 class II2cDevNode {
 public:
     virtual ~II2cDevNode() = default;
     // Returns a descriptor (>= 0) or -1.
     virtual int Open(const std::string& path) = 0;
+    // What the adapter can do (I2C_FUNCS): the kernel's I2C_FUNC_* bits. Negative when
+    // the node does not answer the question (it is no I2C adapter).
+    virtual int Functionality(int fd, unsigned long& functions) = 0;
     // All messages in one transfer, repeated start between them; received bytes land in
     // the read messages' data. Negative on failure (no acknowledge, adapter gone).
     virtual int Transfer(int fd, std::vector<I2cMessage>& messages) = 0;
@@ -46,7 +50,8 @@ public:
     LinuxI2cTransport(const LinuxI2cTransport&) = delete;
     LinuxI2cTransport& operator=(const LinuxI2cTransport&) = delete;
 
-    // 0 while the node can be opened, 7 when it cannot (the adapter is unplugged).
+    // 0 while the node can be opened and offers plain I2C transfers, 7 otherwise (the
+    // adapter is unplugged, the node is no adapter, or an SMBus-only bridge).
     HResult GetConnectionState(int32_t& state) override;
     // A bare I2C bus has no reset line: nothing is done, the text says so.
     HResult ResetPulse(std::string& text) override;
@@ -55,6 +60,7 @@ public:
     HResult I2CRead(uint8_t addr7, uint8_t sub, int32_t count, std::vector<uint8_t>& bytes,
                     int32_t& status) override;
     std::string Description() const override;
+    std::string LastError() const override { return lastError_; }
 
 private:
     bool EnsureOpen();
@@ -63,6 +69,7 @@ private:
     std::string nodePath_;
     std::unique_ptr<II2cDevNode> node_;
     int fd_ = -1;
+    std::string lastError_;
 };
 
 }  // namespace vqm

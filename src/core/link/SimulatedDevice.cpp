@@ -66,7 +66,11 @@ HResult SimulatedDevice::ResetPulse(std::string& text) {
 
 bool SimulatedDevice::NextTransferFails() {
     ++transfers_;
-    return failFrom_ > 0 && transfers_ >= failFrom_;
+    const bool fails = failFrom_ > 0 && transfers_ >= failFrom_;
+    if (fails)
+        lastError_ = "simulated device: transfer " + std::to_string(transfers_) +
+                     " fails (failing from transfer " + std::to_string(failFrom_) + " on)";
+    return fails;
 }
 
 HResult SimulatedDevice::I2CWrite(uint8_t addr7, uint8_t sub, int32_t count,

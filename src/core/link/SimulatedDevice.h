@@ -40,6 +40,7 @@ public:
     HResult I2CRead(uint8_t addr7, uint8_t sub, int32_t count, std::vector<uint8_t>& bytes,
                     int32_t& status) override;
     std::string Description() const override;
+    std::string LastError() const override { return lastError_; }
 
     // --- fault injection
     void SetConnectionState(int32_t state);          // reported by GetConnectionState; 0 at start
@@ -82,6 +83,7 @@ private:
     uint8_t addr7_ = 0x1B;
     uint8_t sampleRateCode_ = 0;
     uint8_t clockRatioCode_ = 0;
+    std::string lastError_;
 };
 
 }  // namespace vqm

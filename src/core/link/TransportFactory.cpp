@@ -56,9 +56,32 @@ bool SitsOnUsb(const fs::path& deviceBelowRoot) {
     return false;
 }
 
-std::unique_ptr<IPMBusTransport> MakeSimulatedDevice(const std::string& startDirectory) {
-    return std::make_unique<SimulatedDevice>(LoadDeviceDefaults(
+constexpr const char* kSimOptionFailAt = "fail-at=";
+constexpr const char* kSettingsHelp = "use sim, none, auto or i2c:/dev/i2c-N";
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::unique_ptr<IPMBusTransport> MakeSimulatedDevice(const std::string& startDirectory,
+                                                     int failAt) {
+    auto device = std::make_unique<SimulatedDevice>(LoadDeviceDefaults(
         startDirectory + "/" + kAddressMapFile, startDirectory + "/" + kDefaultsFile));
+    device->FailFromTransfer(failAt);
+    return device;
+}
+
+// "fail-at=K" with K a positive decimal number of at most six digits; 0 otherwise.
+int ParseFailAt(const std::string& option) {
+    if (!StartsWith(option, kSimOptionFailAt)) return 0;
+    const std::string digits = option.substr(std::string(kSimOptionFailAt).size());
+    if (digits.empty() || digits.size() > 6) return 0;
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
 }  // namespace
@@ -89,6 +112,57 @@ std::vector<std::string> FindUsbI2cBuses(const std::string& sysfsRoot) {
     return nodes;
 }
 
+LinkChoice ParseLinkSetting(const std::string& setting) {
+    LinkChoice choice;
+    const std::string simPrefix = std::string(kSettingSim) + ":";
+    if (setting.empty() || setting == kSettingAuto) {
+        choice.kind = LinkChoice::Kind::Auto;
+    } else if (setting == kSettingSim) {
+        choice.kind = LinkChoice::Kind::Simulated;
+    } else if (StartsWith(setting, simPrefix)) {
+        choice.failAt = ParseFailAt(setting.substr(simPrefix.size()));
+        choice.kind = choice.failAt > 0 ? LinkChoice::Kind::Simulated : LinkChoice::Kind::Invalid;
+        if (choice.failAt == 0)
+            choice.error = "\"" + setting + "\": the simulated device takes fail-at=K (K >= 1)";
+    } else if (setting == kSettingNone) {
+        choice.kind = LinkChoice::Kind::None;
+    } else if (StartsWith(setting, kSettingBusPrefix) &&
+               setting.size() > std::string(kSettingBusPrefix).size()) {
+        choice.kind = LinkChoice::Kind::Bus;
+        choice.node = setting.substr(std::string(kSettingBusPrefix).size());
+    } else {
+        choice.kind = LinkChoice::Kind::Invalid;
+        choice.error = "\"" + setting + "\" is not understood (" + kSettingsHelp + ")";
+    }
+    return choice;
+}
+
+std::unique_ptr<IPMBusTransport> CreateRequestedTransport(const LinkChoice& choice,
+                                                          const std::string& startDirectory,
+                                                          const std::string& sysfsRoot,
+                                                          std::string& error) {
+    error.clear();
+    switch (choice.kind) {
+        case LinkChoice::Kind::Simulated:
+            return MakeSimulatedDevice(startDirectory, choice.failAt);
+        case LinkChoice::Kind::None:
+            return nullptr;
+        case LinkChoice::Kind::Bus:
+            return std::make_unique<LinuxI2cTransport>(choice.node);
+        case LinkChoice::Kind::Invalid:
+            error = choice.error;
+            return nullptr;
+        case LinkChoice::Kind::Auto:
+            break;
+    }
+    const std::vector<std::string> buses = FindUsbI2cBuses(sysfsRoot);
+    if (!buses.empty()) return std::make_unique<LinuxI2cTransport>(buses.front());
+    error = "no USB I2C adapter found (searched " + sysfsRoot +
+            "/class/i2c-dev for an i2c-dev bus on USB); name one with i2c:/dev/i2c-N, "
+            "or ask for the simulated device with sim";
+    return nullptr;
+}
+
 std::unique_ptr<IPMBusTransport> CreateTransport(const std::string& linkSetting,
                                                  const std::string& startDirectory,
                                                  std::string& note) {
@@ -99,25 +173,20 @@ std::unique_ptr<IPMBusTransport> CreateTransport(const std::string& linkSetting,
                                                  const std::string& startDirectory,
                                                  std::string& note, const std::string& sysfsRoot) {
     note.clear();
-    if (linkSetting == kSettingSim) return MakeSimulatedDevice(startDirectory);
-    if (linkSetting == kSettingNone) return nullptr;
-
-    const std::string busPrefix = kSettingBusPrefix;
-    if (linkSetting.size() > busPrefix.size() &&
-        linkSetting.compare(0, busPrefix.size(), busPrefix) == 0) {
-        return std::make_unique<LinuxI2cTransport>(linkSetting.substr(busPrefix.size()));
+    const LinkChoice choice = ParseLinkSetting(linkSetting);
+    if (choice.kind == LinkChoice::Kind::Invalid) {
+        note = std::string(kLinkEnvironmentVariable) + "=" + choice.error +
+               "; choosing the adapter automatically.";
+    } else if (choice.kind != LinkChoice::Kind::Auto) {
+        std::string unused;
+        return CreateRequestedTransport(choice, startDirectory, sysfsRoot, unused);
     }
-
-    if (!linkSetting.empty() && linkSetting != kSettingAuto) {
-        note = std::string(kLinkEnvironmentVariable) + "=\"" + linkSetting +
-               "\" is not understood (use sim, none, auto or i2c:/dev/i2c-N); "
-               "choosing the adapter automatically.";
-    }
+    // The desktop program falls back to the simulated device and says so in its title.
     const std::vector<std::string> buses = FindUsbI2cBuses(sysfsRoot);
     if (!buses.empty()) return std::make_unique<LinuxI2cTransport>(buses.front());
     if (!note.empty()) note += ' ';
     note += "No USB I2C adapter found: using the simulated device.";
-    return MakeSimulatedDevice(startDirectory);
+    return MakeSimulatedDevice(startDirectory, 0);
 }
 
 }  // namespace vqm

@@ -17,8 +17,29 @@ std::string LinkSettingFromEnvironment();
 // is "/sys" except in tests.
 std::vector<std::string> FindUsbI2cBuses(const std::string& sysfsRoot);
 
+// A link setting taken apart. "sim" may carry options after a colon; "sim:fail-at=K"
+// makes transfer K (1-based, reads and writes together) and every later one fail, so that
+// scripts and tests can see how a failure mid-way is reported.
+struct LinkChoice {
+    enum class Kind { Auto, Simulated, None, Bus, Invalid };
+    Kind kind = Kind::Auto;
+    std::string node;   // Bus: the i2c-dev node
+    int failAt = 0;     // Simulated: 0 = never
+    std::string error;  // Invalid: what is wrong with the setting
+};
+
+LinkChoice ParseLinkSetting(const std::string& setting);
+
+// The adapter exactly as asked for, without falling back to the simulated device: "auto"
+// and "" take the first i2c-dev bus on USB and fail when there is none. Null with error
+// set when no adapter can be made; null with error empty for "none".
+std::unique_ptr<IPMBusTransport> CreateRequestedTransport(const LinkChoice& choice,
+                                                          const std::string& startDirectory,
+                                                          const std::string& sysfsRoot,
+                                                          std::string& error);
+
 // The adapter the program talks to:
-//   "sim"             the simulated device, reset values from the start directory's
+//   "sim[:fail-at=K]" the simulated device, reset values from the start directory's
 //                     address map and defaults file;
 //   "i2c:<node>"      that i2c-dev node;
 //   "none"            no adapter at all (null: the link's missing-component path);

@@ -150,9 +150,22 @@ void TConfigDataUnit::SendRegister(int subaddress) {
 }
 
 void TConfigDataUnit::ReadRegisters(uint8_t first, uint8_t last) {
-    if (!link_) return;
-    int sub = first;
-    for (;;) {
+    ReadRegisterList(RangeWalk(first, last));
+}
+
+std::vector<int> TConfigDataUnit::RangeWalk(uint8_t first, uint8_t last) {
+    std::vector<int> subs;
+    for (int sub = first;; ++sub) {
+        subs.push_back(sub);
+        if (sub + 1 > last || sub + 1 >= 0xFF) break;
+    }
+    return subs;
+}
+
+size_t TConfigDataUnit::ReadRegisterList(const std::vector<int>& subaddresses) {
+    if (!link_) return 0;
+    for (size_t i = 0; i < subaddresses.size(); ++i) {
+        const int sub = subaddresses[i];
         // A read that fails before the adapter returns data leaves the register as it was.
         RegisterBytes current = GetRegister(sub);
         uint32_t count = GetRegisterSize(sub);
@@ -160,9 +173,22 @@ void TConfigDataUnit::ReadRegisters(uint8_t first, uint8_t last) {
         link_->I2CRead(DeviceAddress(), static_cast<uint8_t>(sub), static_cast<int>(count),
                        buffer.data());
         SetRegister(sub, buffer);
-        ++sub;
-        if (sub > last || sub >= 0xFF || !link_->I2cOk()) break;
+        if (!link_->I2cOk()) return i;
     }
+    return subaddresses.size();
+}
+
+std::vector<int> TConfigDataUnit::SavedRegisterList() const {
+    std::vector<int> subs;
+    std::array<bool, kSlotCount> seen{};
+    for (const CElements& slot : slots_) {
+        const int sub = slot.Subaddress;
+        if (sub < 0 || sub >= kSlotCount || !IsSavedRegister(sub) || seen[static_cast<size_t>(sub)])
+            continue;
+        seen[static_cast<size_t>(sub)] = true;
+        subs.push_back(sub);
+    }
+    return subs;
 }
 
 bool TConfigDataUnit::LoadAddressMap(const std::string& fileName) {

@@ -51,6 +51,14 @@ public:
     // Reads first..last from the device (never reaching 0xFF from below), stopping at
     // the first failure.
     void ReadRegisters(uint8_t first, uint8_t last);
+    // The subaddresses ReadRegisters visits: first always, then upward while at most last
+    // and below 0xFF.
+    static std::vector<int> RangeWalk(uint8_t first, uint8_t last);
+    // Reads each register with its own transfer, in order, stopping at the first failure
+    // (whose bytes are stored all the same). Returns how many were read without failure.
+    size_t ReadRegisterList(const std::vector<int>& subaddresses);
+    // The registers a whole-configuration file holds, each once, in slot order.
+    std::vector<int> SavedRegisterList() const;
 
     // --- address map
     bool LoadAddressMap(const std::string& fileName);
@@ -64,6 +72,10 @@ public:
     bool SaveStateFile(const std::string& fileName);
     bool SaveRegisterRange(const std::string& fileName, int firstSlot, int lastSlot,
                            const OverwriteQuestion& ask);
+    // The registers named, in that order, in the written form of a dump; subaddresses
+    // without a register are left out.
+    bool SaveRegisterList(const std::string& fileName, const std::vector<int>& subaddresses,
+                          const OverwriteQuestion& ask, std::string* error = nullptr);
     static bool IsSavedRegister(int subaddress);
 
     // The same loaders and writers on text already in memory.
@@ -71,6 +83,7 @@ public:
     void LoadChannelText(const std::string& content, int base);
     std::string SavedRegistersText() const;
     std::string RegisterRangeText(int firstSlot, int lastSlot) const;
+    std::string RegisterListText(const std::vector<int>& subaddresses) const;
 
 private:
     std::string RegisterText(int subaddress) const;

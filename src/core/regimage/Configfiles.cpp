@@ -1,10 +1,14 @@
 // Configuration files: the record reader, the two loaders and the writers of the
 // register image.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "coeff/Conversions.h"
 #include "regimage/ConfigFileReader.h"
@@ -36,14 +40,64 @@ int DigitValue(int c) { return c == kEnd ? 0 : HexDigitValue(static_cast<char>(c
 
 }  // namespace
 
+namespace {
+
+const char* KindOfFile(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+}  // namespace
+
 bool ReadTextFile(const std::string& fileName, std::string& content) {
-    if (fileName.empty()) return false;
-    std::error_code ec;
-    if (std::filesystem::is_directory(fileName, ec)) return false;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return false;
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::string error;
+    return ReadTextFile(fileName, content, error);
+}
+
+bool ReadTextFile(const std::string& fileName, std::string& content, std::string& error) {
+    error.clear();
+    if (fileName.empty()) {
+        error = "no file name";
+        return false;
+    }
+    auto fail = [&](const std::string& why) {
+        error = fileName + ": " + why;
+        return false;
+    };
+    // Only regular files are read. A FIFO or a device node would block the program (or
+    // have side effects on opening), so it is refused before it is opened; the open
+    // itself never waits, and the descriptor is checked again in case the name changed.
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail(std::string(KindOfFile(st.st_mode)) + ", not a file");
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return fail(std::strerror(errno));
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok) {
+        ::close(fd);
+        return fail(std::string(KindOfFile(st.st_mode)) + ", not a file");
+    }
+    std::string data;
+    data.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            ::close(fd);
+            return fail(std::strerror(saved));
+        }
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    content = std::move(data);
+    return true;
 }
 
 std::string NormalizeLineEnds(const std::string& raw) {
@@ -58,7 +112,12 @@ std::string NormalizeLineEnds(const std::string& raw) {
 
 ConfigFileReader::ConfigFileReader(const std::string& content, SizeOf sizeOf, bool channelRecords,
                                    int base)
-    : content_(content), sizeOf_(std::move(sizeOf)), channelRecords_(channelRecords), base_(base) {}
+    : content_(content),
+      sizeOf_(std::move(sizeOf)),
+      channelRecords_(channelRecords),
+      // Only the base's low byte reaches a subaddress; keeping just that byte keeps the
+      // record arithmetic below from overflowing for any base.
+      base_(static_cast<int>(static_cast<unsigned>(base) & 0xFFu)) {}
 
 int ConfigFileReader::Get() {
     if (pos_ >= content_.size()) return kEnd;
@@ -111,6 +170,9 @@ bool ConfigFileReader::Next(ConfigRecord& record) {
             case 'x': {
                 int d1 = Get();
                 int d2 = Get();
+                // A record whose address the end of the file cut off addresses nothing
+                // (the end-of-file rule for missing digits is about data bytes).
+                if (d1 == kEnd || d2 == kEnd) return false;
                 subaddress = DigitValue(d1) * 16 + DigitValue(d2);
                 isRecord = true;
                 break;
@@ -120,6 +182,7 @@ bool ConfigFileReader::Next(ConfigRecord& record) {
                 if (!channelRecords_) continue;
                 {
                     int d = Get();
+                    if (d == kEnd) return false;  // the biquad number was cut off
                     if (d >= '1' && d <= '7') {
                         subaddress = (base_ + 80 + (d - '0')) & 0xFF;
                     } else {
@@ -244,6 +307,27 @@ std::string TConfigDataUnit::RegisterRangeText(int firstSlot, int lastSlot) cons
         text += RegisterText(slot.Subaddress);
     }
     return text;
+}
+
+std::string TConfigDataUnit::RegisterListText(const std::vector<int>& subaddresses) const {
+    std::string text;
+    for (int sub : subaddresses) {
+        if (FindSlot(sub) < 0) continue;
+        text += RegisterText(sub);
+    }
+    return text;
+}
+
+bool TConfigDataUnit::SaveRegisterList(const std::string& fileName,
+                                       const std::vector<int>& subaddresses,
+                                       const OverwriteQuestion& ask, std::string* error) {
+    if (fileName.empty()) return false;
+    std::error_code ec;
+    if (std::filesystem::exists(fileName, ec) && ask && !ask(fileName)) return false;
+    std::string why;
+    const bool written = SafeFileWriter::Write(fileName, RegisterListText(subaddresses), why);
+    if (error) *error = why;
+    return written;
 }
 
 bool TConfigDataUnit::SaveConfigFile(const std::string& fileName, const OverwriteQuestion& ask) {

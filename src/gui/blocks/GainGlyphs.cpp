@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPainter>
 #include <QPen>
@@ -29,7 +30,9 @@ QColor ColourOf(vqm::GainGlyph glyph) {
 
 GainGlyphs::GainGlyphs(const QString& startDirectory) {
     for (vqm::GainGlyph g : {vqm::GainGlyph::Zero, vqm::GainGlyph::One, vqm::GainGlyph::Other}) {
-        QPixmap file(QDir(startDirectory).filePath(vqm::TMixers::GlyphFileName(g)));
+        const QString name = QDir(startDirectory).filePath(vqm::TMixers::GlyphFileName(g));
+        // Only a regular file is read: opening a named pipe would wait for a writer forever.
+        QPixmap file = QFileInfo(name).isFile() ? QPixmap(name) : QPixmap();
         fromFile_[Slot(g)] = !file.isNull();
         pixmaps_[Slot(g)] = file.isNull() ? Drawn(g) : file;
     }

@@ -36,8 +36,12 @@ TI2CForm::TI2CForm(TMainForm& mainForm, std::unique_ptr<vqm::IPMBusTransport> tr
     noteText_ = new QLabel(this);
     noteText_->setObjectName("NotificationNoteLabel");
     noteText_->setWordWrap(true);
+    errorText_ = new QLabel(this);
+    errorText_->setObjectName("LinkErrorLabel");
+    errorText_->setWordWrap(true);
     layout->addWidget(linkText_);
     layout->addWidget(noteText_);
+    layout->addWidget(errorText_);
     layout->addStretch();
     auto* status = new QStatusBar(this);
     status->setObjectName("StatusBar1");
@@ -61,12 +65,23 @@ void TI2CForm::ShowCommunicationError() {
     if (errorWindow_) errorWindow_->ShowOnTop();
 }
 
+QString TI2CForm::LinkErrorText() const { return errorText_->text(); }
+
+void TI2CForm::ShowLinkError(bool linkOk) {
+    const QString reason = linkOk ? QString() : QString::fromStdString(link_->LastError());
+    errorText_->setText(reason);
+    // This window is never shown; the STATUS field's hint carries the reason to the user.
+    if (QLabel* status = mainForm_.LabelStatusUnits()) status->setToolTip(reason);
+}
+
 void TI2CForm::SetStatus(const std::string& text, uint32_t colourBGR) {
     mainForm_.SetStatus(QString::fromStdString(text), colourBGR == vqm::kColourLime);
+    ShowLinkError(colourBGR == vqm::kColourLime);
 }
 
 void TI2CForm::TransferStarting() { busyCursor_->TransferStarting(); }
 
 void TI2CForm::SetUsbStatusPanel(const std::string& text) {
     usbStatus_->setText(QString::fromStdString(text));
+    ShowLinkError(text == vqm::kTextUsbConnected);
 }

@@ -30,6 +30,8 @@ public:
     void SetNotificationNote(const QString& text);
 
     QString UsbStatusText() const;
+    // The adapter's reason for its last failure, as the system gives it; "" when none.
+    QString LinkErrorText() const;
 
     // ILinkObserver
     void ShowCommunicationError() override;
@@ -46,4 +48,7 @@ private:
     QLabel* linkText_;
     QLabel* noteText_;
     BusyCursor* busyCursor_;
+    QLabel* errorText_;
+
+    void ShowLinkError(bool linkOk);
 };

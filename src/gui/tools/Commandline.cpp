@@ -237,14 +237,17 @@ void TCommandLineForm::suitempBlockReadBitBtnClick() {
     // register, not another one the chip was never asked for.
     if (stop < start) stop = start;
     vqm::TConfigDataUnit& image = main_.Image();
-    image.ReadRegisters(start, stop);
+    // The dump holds exactly the registers this read fetched: the range walk never
+    // reaches 0xFF from below, and a failure ends it.
+    std::vector<int> read = vqm::TConfigDataUnit::RangeWalk(start, stop);
+    read.resize(image.ReadRegisterList(read));
 
     PrepareConfigDialog(blockReadDialog_, kDumpTitle);
     if (main_.Dialogs().ExecuteSave(this, blockReadDialog_)) {
         const QString name = blockReadDialog_.fileName;
         try {
-            image.SaveRegisterRange(
-                name.toStdString(), start, stop, [this](const std::string& file) {
+            image.SaveRegisterList(
+                name.toStdString(), read, [this](const std::string& file) {
                     TFileExistsForm* question = main_.FileExistsForm();
                     return question && question->ConfirmOverwrite(QString::fromStdString(file));
                 });

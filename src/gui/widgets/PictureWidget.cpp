@@ -15,6 +15,11 @@ bool PictureWidget::load(const QString& fileName) {
     svg_ = nullptr;
     delete pixmap_;
     pixmap_ = nullptr;
+    // Only a regular file is read: opening a named pipe would wait for a writer forever.
+    if (!QFileInfo(fileName).isFile()) {
+        update();
+        return false;
+    }
     if (fileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         auto* renderer = new QSvgRenderer(fileName, this);
         if (renderer->isValid()) {

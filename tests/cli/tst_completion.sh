@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The bash completion of vqm7740ctl: commands, options, link values and files where a
+# command takes one. bash-completion's helpers are stood in for by small stubs.
+set -u
+_init_completion() {
+    words=("${COMP_WORDS[@]}")
+    cword=$COMP_CWORD
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD - 1]}
+}
+_filedir() { COMPREPLY+=(FILES); }
+compopt() { :; }
+# shellcheck source=/dev/null
+source "$1"
+
+failures=0
+expect() {
+    local want=$1
+    shift
+    COMP_WORDS=("$@")
+    COMP_CWORD=$(($# - 1))
+    COMPREPLY=()
+    _vqm7740ctl
+    if [ "${COMPREPLY[*]}" != "$want" ]; then
+        echo "FAIL: '$*' gave '${COMPREPLY[*]}', expected '$want'"
+        failures=$((failures + 1))
+    fi
+}
+expect "verify verify-channel" vqm7740ctl ver
+expect "--link" vqm7740ctl --li
+expect "sim sim:fail-at=" vqm7740ctl --link s
+expect "FILES" vqm7740ctl load ""
+expect "FILES" vqm7740ctl --link sim load-channel ""
+expect "FILES" vqm7740ctl dump 00 10 ""
+expect "live FILES" vqm7740ctl diff a.cfg l
+expect "5.23 25.23 hex db linear" vqm7740ctl convert ""
+expect "--channel --fs" vqm7740ctl response --
+exit $((failures > 0))
