@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  libudev-dev
+  libudev-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6svg6 libqt6opengl6-dev
   qt6-qpa-plugins libgl-dev
   xvfb xauth

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "CtlExport.h"
 #include "TracingTransport.h"
 #include "coeff/BiquadResponse.h"
 #include "coeff/Conversions.h"
@@ -262,6 +263,11 @@ void Session::Execute(const Command& c) {
     else if (c.name == "diff") CmdDiff(c);
     else if (c.name == "convert") CmdConvert(c);
     else if (c.name == "response") CmdResponse(c);
+    else if (c.name == "export") {
+        ExportSession s{Image(), [this] { Link(); Image().ReadRegisters(0x00, 0xFF); CheckDevice(0x00); },
+                        options_.force, out_, [](const std::string& m) { throw UsageError{m}; }};
+        RunExport(c.operands, s);
+    }
 }
 
 void Session::CmdRead(const Command& c) {
@@ -585,6 +591,8 @@ std::vector<Command> Parse(const std::vector<std::string>& args, Options& option
                 c.operands.push_back(need("value to convert"));
             }
             commands.push_back(c);
+        } else if (t == "export") {
+            commands.push_back({t, ParseExportOperands(args, i, [](const std::string& m) { throw UsageError{m}; })});
         } else if (t == "response") {
             Command c{t, {"", "", ""}};
             for (;;) {
@@ -643,7 +651,7 @@ Commands (SUB, START, STOP: hexadecimal subaddress, with or without 0x):
                            gain_db) at every whole frequency up to fs/2; fs from
                            --fs, else the chip's clock register (live) or the file's
                            0x00 record, else 48000
-
+)" + std::string(ExportHelpText()) + R"(
 Exit status: 0 success; 1 the device failed (the link's error text and the subaddress
 on standard error); 2 bad usage or an unreadable or unwritable file; 3 verify or diff
 found differences.

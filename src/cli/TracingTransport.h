@@ -20,6 +20,7 @@ public:
     vqm::HResult I2CRead(uint8_t addr7, uint8_t sub, int32_t count, std::vector<uint8_t>& bytes,
                          int32_t& status) override;
     std::string Description() const override { return inner_->Description(); }
+    vqm::IPMBusTransport* Inner() override { return inner_.get(); }
 
 private:
     void Print(char direction, uint8_t addr7, uint8_t sub, const std::vector<uint8_t>& bytes,

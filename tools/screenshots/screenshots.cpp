@@ -210,7 +210,7 @@ public:
         // The window an engineer meets when the chip stops answering: the device refuses
         // every transfer from now on, then a volume change is sent.
         auto* device = dynamic_cast<vqm::SimulatedDevice*>(
-            app_.MainForm().Link() ? app_.MainForm().Link()->Transport() : nullptr);
+            vqm::InnermostTransport(app_.MainForm().Link() ? app_.MainForm().Link()->Transport() : nullptr));
         if (!device) {
             Fail("the link is not the simulated device");
             return;
