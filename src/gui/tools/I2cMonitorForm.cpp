@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,8 @@ I2cMonitorForm::I2cMonitorForm(TMainForm& main, vqm::TransferRing& ring)
     connect(ui_->ReplayJsonAction, &QAction::triggered, this,
             [this] { ReplayWrites(vqm::ExportFormat::Json); });
     connect(ui_->CloseButton, &QPushButton::clicked, this, &QWidget::hide);
+    // The window goes when the main window is closed, not when it is minimised.
+    main_.installEventFilter(this);
     ShowStatus();
 }
 
@@ -76,6 +79,11 @@ void I2cMonitorForm::showEvent(QShowEvent* event) {
 void I2cMonitorForm::hideEvent(QHideEvent* event) {
     flushTimer_->stop();
     QWidget::hideEvent(event);
+}
+
+bool I2cMonitorForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &main_ && event->type() == QEvent::Hide && !event->spontaneous()) hide();
+    return QWidget::eventFilter(watched, event);
 }
 
 void I2cMonitorForm::FlushNow() {
