@@ -329,9 +329,16 @@ class MonitorTest : public QObject {
         QCOMPARE(model.Flush(), 3);
         for (uint8_t sub : {4, 5, 6}) add(sub);
         model.Flush();
-        QCOMPARE(model.rowCount(), 4);
-        QCOMPARE(Cell(model, 0, TransferTableModel::Sequence), QString("3"));
-        QCOMPARE(Cell(model, 3, TransferTableModel::Sequence), QString("6"));
+        // Overwritten rows stay until a chunk of them can leave at once.
+        QCOMPARE(model.rowCount(), 6);
+        QCOMPARE(Cell(model, 0, TransferTableModel::Name), QString("(overwritten)"));
+        QCOMPARE(Cell(model, 2, TransferTableModel::Sequence), QString("3"));
+        for (int i = 7; i <= 5000; ++i) {
+            add(static_cast<uint8_t>(i));
+            if (i % 100 == 0) model.Flush();
+        }
+        QVERIFY(model.rowCount() < TransferTableModel::kDropChunk + 100 + 4);
+        QCOMPARE(Cell(model, model.rowCount() - 1, TransferTableModel::Sequence), QString("5000"));
         add(0x0f);
         TransferTableModel::Filter f;
         f.text = "mut";

@@ -222,6 +222,11 @@ public:
         QWidget* error = &app_.AckErrorDialogForm();
         if (!error->isVisible()) Fail("the failed write did not bring up the error window");
         Save(error, "error-window");
+        error->hide();
+
+        // The monitor at the end of the walk: the last transfers, the refused one in red.
+        Click("I2cMonitorMenuItem");
+        Save(Find<QWidget>("I2cMonitorForm"), "monitor-window");
     }
 
 private:

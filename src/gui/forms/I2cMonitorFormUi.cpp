@@ -49,7 +49,7 @@ void I2cMonitorFormUi::setupUi(QWidget* form) {
     form->setObjectName("I2cMonitorForm");
     form->setWindowTitle("I2C Monitor");
     form->setStyleSheet(kStyle);
-    form->resize(980, 520);
+    form->resize(1200, 540);
 
     FilterEdit = new QLineEdit(form);
     FilterEdit->setObjectName("FilterEdit");

@@ -58,6 +58,10 @@ void InstallFirmwareExportMenu(TMainForm& main) {
         QObject::connect(action, &QAction::triggered, &main, [&main, format] {
             const vqm::WriteSequence writes =
                 vqm::ConfigurationWrites(main.Image(), "the configuration tool's register image");
+            if (writes.writes.empty()) {
+                main.ShowHelpfulComment("Nothing to export: the address map names no registers");
+                return;
+            }
             const QString message = SaveWriteSequence(main, &main, writes, format);
             if (!message.isEmpty()) main.ShowHelpfulComment(message);
         });

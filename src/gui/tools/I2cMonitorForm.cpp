@@ -25,8 +25,8 @@
 namespace {
 
 // Widths that fit the usual contents in the monospaced table font.
-constexpr int kColumnWidths[TransferTableModel::ColumnCount] = {60, 88, 44, 44, 40, 190, 44,
-                                                                270, 150, 70};
+constexpr int kColumnWidths[TransferTableModel::ColumnCount] = {56, 84, 40, 44, 40, 230, 44,
+                                                                390, 160, 70};
 
 }  // namespace
 

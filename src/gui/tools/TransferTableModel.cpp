@@ -34,7 +34,8 @@ TransferTableModel::TransferTableModel(const vqm::TransferRing& ring,
 void TransferTableModel::SetFilter(const Filter& filter) {
     beginResetModel();
     filter_ = filter;
-    filterSubaddress_ = AsSubaddress(filter.text);
+    filterText_ = filter.text.trimmed();
+    filterSubaddress_ = AsSubaddress(filterText_);
     shown_.clear();
     for (uint64_t s = ring_.FirstSequence(); s < nextToLook_; ++s)
         if (ring_.Holds(s) && Passes(ring_.At(s))) shown_.push_back(s);
@@ -52,7 +53,9 @@ void TransferTableModel::DropOverwritten() {
         if (ring_.Holds(s)) break;
         ++gone;
     }
-    if (gone == 0) return;
+    // Taking rows off the top costs the view a pass over all its rows, so once the ring
+    // is full they leave in chunks; until then the oldest rows read "overwritten".
+    if (gone == 0 || (gone < kDropChunk && gone < static_cast<int>(shown_.size()))) return;
     beginRemoveRows(QModelIndex(), 0, gone - 1);
     shown_.erase(shown_.begin(), shown_.begin() + gone);
     endRemoveRows();
@@ -93,10 +96,10 @@ QString TransferTableModel::NameOf(const vqm::TransferRecord& record) const {
 bool TransferTableModel::Passes(const vqm::TransferRecord& r) const {
     if (filter_.writesOnly && r.kind != vqm::TransferRecord::Kind::Write) return false;
     if (filter_.errorsOnly && r.Succeeded()) return false;
-    if (filter_.text.trimmed().isEmpty()) return true;
+    if (filterText_.isEmpty()) return true;
     if (r.kind != vqm::TransferRecord::Kind::ResetPulse && filterSubaddress_ == r.subaddress)
         return true;
-    return NameOf(r).contains(filter_.text.trimmed(), Qt::CaseInsensitive);
+    return NameOf(r).contains(filterText_, Qt::CaseInsensitive);
 }
 
 int TransferTableModel::rowCount(const QModelIndex& parent) const {
@@ -109,7 +112,11 @@ int TransferTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TransferTableModel::data(const QModelIndex& index, int role) const {
     const vqm::TransferRecord* r = RecordAt(index.row());
-    if (!r) return QVariant();
+    if (!r) {
+        return role == Qt::DisplayRole && index.column() == Name && index.row() < rowCount()
+                   ? QStringLiteral("(overwritten)")
+                   : QVariant();
+    }
     if (role == Qt::ForegroundRole) {
         if (!r->Succeeded()) return QBrush(kErrorText);
         if (r->kind == vqm::TransferRecord::Kind::ResetPulse) return QBrush(kResetText);

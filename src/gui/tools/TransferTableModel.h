@@ -20,6 +20,9 @@ public:
     enum Column { Sequence, Time, Direction, Address, Subaddress, Name, Count, Bytes, Result,
                   Duration, ColumnCount };
 
+    // Rows whose records the ring has overwritten leave the table this many at a time.
+    static constexpr int kDropChunk = 4096;
+
     struct Filter {
         QString text;  // a subaddress ("41", "0x41") or part of a register name; "" = all
         bool writesOnly = false;
@@ -56,6 +59,7 @@ private:
     const vqm::TransferRing& ring_;
     const std::array<QString, 256>& names_;
     Filter filter_;
+    QString filterText_;          // the filter text without surrounding blanks
     int filterSubaddress_ = -1;   // the filter text read as a subaddress, or -1
     std::deque<uint64_t> shown_;  // sequences of the rows, oldest first
     uint64_t nextToLook_ = 1;     // first sequence no flush has seen
