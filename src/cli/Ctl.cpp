@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "CtlExport.h"
 #include "Json.h"
 #include "TracingTransport.h"
 #include "coeff/BiquadResponse.h"
@@ -135,6 +136,7 @@ public:
     void CmdDiff(const Command& c);
     void CmdConvert(const Command& c);
     void CmdResponse(const Command& c);
+    void CmdExport(const Command& c);
 
     bool differences = false;
 
@@ -315,6 +317,15 @@ void Session::Report(const std::string& text, const Json& json) {
     } else if (!text.empty()) {
         out_ << text << "\n";
     }
+}
+
+void Session::CmdExport(const Command& c) {
+    // A live export reads back only the registers a whole-configuration file holds, and a
+    // failure names the register.
+    const std::string target = c.operands[1].empty() ? std::string("the output") : c.operands[1];
+    ExportSession s{Image(), [this, target] { ReadAll(Image().SavedRegisterList(), target); },
+                    options_.force, out_, [](const std::string& m) { throw UsageError{m}; }};
+    RunExport(c.operands, s);
 }
 
 void Session::CmdRead(const Command& c) {
@@ -635,6 +646,7 @@ enum class OperandForm {
     Fixed,     // exactly `count` operands
     HexBytes,  // `count` operands, then hexadecimal byte tokens for as long as they come
     Response,  // --channel N [--fs HZ] SOURCE
+    Export,    // --format FORMAT [--output OUT] SOURCE
 };
 
 // One command of the tool: adding a command is one entry here and its Session method.
@@ -659,6 +671,8 @@ const CommandSpec kCommands[] = {
     {"convert", OperandForm::HexBytes, 1, "FORM VALUE...", &Session::CmdConvert},
     {"response", OperandForm::Response, 0, "--channel N [--fs HZ] FILE|live",
      &Session::CmdResponse},
+    {"export", OperandForm::Export, 0, "--format FORMAT [--output OUT] FILE|live",
+     &Session::CmdExport},
 };
 
 const CommandSpec* FindCommand(const std::string& name) {
@@ -695,6 +709,9 @@ Command TakeOperands(const CommandSpec& spec, const std::vector<std::string>& ar
             }
             break;
         }
+        case OperandForm::Export:
+            c.operands = ParseExportOperands(args, i, [](const std::string& m) { throw UsageError{m}; });
+            break;
         case OperandForm::Response: {
             c.operands = {"", "", ""};
             for (;;) {
@@ -838,7 +855,7 @@ standard output for save and dump):
                            gain_db) at every whole frequency up to fs/2; fs from
                            --fs, else the chip's clock register (live) or the file's
                            0x00 record, else 48000
-
+)" + std::string(ExportHelpText()) + R"(
 Exit status: 0 success; 1 the device failed or no adapter was found (the link's error
 text, the subaddress and the system's reason on standard error); 2 bad usage or a file
 that cannot be read or written (nothing is changed); 3 verify or diff found differences.

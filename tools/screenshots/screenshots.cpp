@@ -210,7 +210,7 @@ public:
         // The window an engineer meets when the chip stops answering: the device refuses
         // every transfer from now on, then a volume change is sent.
         auto* device = dynamic_cast<vqm::SimulatedDevice*>(
-            app_.MainForm().Link() ? app_.MainForm().Link()->Transport() : nullptr);
+            vqm::InnermostTransport(app_.MainForm().Link() ? app_.MainForm().Link()->Transport() : nullptr));
         if (!device) {
             Fail("the link is not the simulated device");
             return;
@@ -222,6 +222,11 @@ public:
         QWidget* error = &app_.AckErrorDialogForm();
         if (!error->isVisible()) Fail("the failed write did not bring up the error window");
         Save(error, "error-window");
+        error->hide();
+
+        // The monitor at the end of the walk: the last transfers, the refused one in red.
+        Click("I2cMonitorMenuItem");
+        Save(Find<QWidget>("I2cMonitorForm"), "monitor-window");
     }
 
 private:

@@ -15,14 +15,6 @@ namespace {
 // fails without writing its out-argument leaves the flags alone.
 constexpr int32_t kStateUnknown = 6;
 
-// The adapter answers 0 or 6 for a transfer that went through.
-constexpr int32_t kStatusDone = 0;
-constexpr int32_t kStatusDoneAlt = 6;
-
-bool TransferSucceeded(HResult hr, int32_t status) {
-    return hr >= 0 && (status == kStatusDone || status == kStatusDoneAlt);
-}
-
 }  // namespace
 
 I2cLink::I2cLink(std::unique_ptr<IPMBusTransport> transport, TDataLog* log)

@@ -207,7 +207,7 @@ void TMainForm::AttachLinkForm(TI2CForm* form) {
     image_->SetLink(Link());
     dataClocks_->SetLink(Link());
     // Without hardware the engineer plays the chip's part: its clock, the plug, silence.
-    if (Link() && dynamic_cast<vqm::SimulatedDevice*>(Link()->Transport())) {
+    if (Link() && dynamic_cast<vqm::SimulatedDevice*>(vqm::InnermostTransport(Link()->Transport()))) {
         QAction* item = ui_->ToolsMenu->addAction("Simulated Device...");
         item->setObjectName("SimulatedDeviceMenuItem");
         connect(item, &QAction::triggered, this, &TMainForm::SimulatedDeviceClick);
@@ -462,7 +462,7 @@ void TMainForm::DeviceChangeHook() {
 }
 
 void TMainForm::SimulatedDeviceClick() {
-    auto* device = Link() ? dynamic_cast<vqm::SimulatedDevice*>(Link()->Transport()) : nullptr;
+    auto* device = Link() ? dynamic_cast<vqm::SimulatedDevice*>(vqm::InnermostTransport(Link()->Transport())) : nullptr;
     if (!device) return;
     if (!simulatedDeviceForm_) simulatedDeviceForm_ = new SimulatedDeviceForm(*this, *device);
     simulatedDeviceForm_->show();
