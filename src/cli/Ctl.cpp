@@ -23,7 +23,7 @@ namespace vqmctl {
 
 namespace {
 
-constexpr const char* kVersion = "vqm7740ctl 1.0";
+constexpr const char* kVersion = "vqm7740ctl " VQM_VERSION;
 constexpr int kMuteSubaddress = 0x0F;
 
 // A usage or file problem found while parsing or running; ends the run with kExitUsage.
