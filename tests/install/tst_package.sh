@@ -19,7 +19,7 @@ deb="$(ls "$scratch"/out/vqm7740_*.deb)"
 check "the package file carries the version" test "$(basename "$deb")" = "vqm7740_${version}_$(dpkg --print-architecture).deb"
 check "the package version is the project's" test "$(dpkg-deb -f "$deb" Version)" = "$version"
 
-lintian --fail-on error,warning --no-tag-display-limit "$deb" > "$scratch/lintian.txt" 2>&1 &&
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" > "$scratch/lintian.txt" 2>&1 &&
   lintian_status=0 || lintian_status=$?
 cat "$scratch/lintian.txt"
 check "lintian reports no error and no warning" test "$lintian_status" -eq 0

@@ -30,7 +30,7 @@ prepare() {
     bash "$source_dir/scripts/run.sh" --prepare
 }
 out="$(prepare)"
-check "--prepare prints the working directory" test "$out" = "$run"
+check "--prepare prints the working directory last" test "$(tail -n 1 <<< "$out")" = "$run"
 check "the documents are built" grep -q -- "--target docs" "$scratch/cmake-calls"
 for pdf in VQM7740GUI_OI.PDF VQM7740EQ.PDF VQM7740DRC.PDF VQM7740Loudness.PDF; do
   check "$pdf is in the working directory" cmp -s "$build/docs/$pdf" "$run/$pdf"

@@ -38,6 +38,7 @@
 #include "regimage/Configdataunit.h"
 #include "regimage/Fileexistsunit.h"
 #include "tools/SimulatedDeviceForm.h"
+#include "widgets/FocusOrder.h"
 #include "widgets/PictureWidget.h"
 #include "widgets/UpDown.h"
 
@@ -380,6 +381,8 @@ void TMainForm::ShowPanel(QWidget* panel, bool refreshMixers) {
     RefreshChannelMode();
     RefreshControlsFromImage();
     if (refreshMixers) RefreshMixerButtons();
+    // Keyboard users land on the panel's first control and Tab through it as it reads.
+    OrderFocusAndEnter(panel);
 }
 
 void TMainForm::DisplaysuiImageDblClick() { ui_->GUILogicMemo->show(); }
