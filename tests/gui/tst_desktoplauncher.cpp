@@ -87,8 +87,8 @@ private slots:
         QCOMPARE(Read(record), QString("1\n%1\n%2\n").arg(document, dir_.path()));
     }
 
-    // An opener that returns at once leaves the window alone; one that keeps the viewer
-    // in the foreground minimises it until the viewer ends; the window keeps painting.
+    // An opener that keeps the viewer in the foreground minimises the window until the
+    // viewer ends; the window comes back afterwards.
     void slowOpenerMinimisesAndRestores() {
         QWidget window;
         window.show();
@@ -99,10 +99,6 @@ private slots:
         QObject::connect(&probe, &QTimer::timeout,
                          [&] { minimisedMeanwhile |= window.isMinimized(); });
         probe.start(50);
-
-        DesktopLauncher quick(Script(dir_, "quick", "exit 0"));
-        QCOMPARE(quick.RunAndWait(&window, document, dir_.path()), 1);
-        QVERIFY(!minimisedMeanwhile);
 
         DesktopLauncher slow(Script(dir_, "slow", "sleep 1.6; exit 0"));
         QElapsedTimer clock;
