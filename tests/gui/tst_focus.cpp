@@ -45,19 +45,23 @@ private slots:
     void eachPanelIsEnteredAndWalkedInReadingOrder_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("panel");
-        QTest::newRow("volume") << "VolumesuiButton" << "PanelVolume";
-        QTest::newRow("tone") << "TonesuiButton" << "PanelTone";
-        QTest::newRow("loudness") << "LoudnesssuiButton" << "PanelLoudness";
-        QTest::newRow("drc") << "DRCsuiButton" << "PanelDRC";
-        QTest::newRow("eq") << "EQsuiButton" << "PanelBiquad";
-        QTest::newRow("config control") << "ConfigControlsuiButton" << "PanelConfigControl";
-        QTest::newRow("clocks") << "DataClockControlsuiButton" << "PanelClockControl";
-        QTest::newRow("mixer") << "MixersuiButton" << "PanelMixer";
-        QTest::newRow("bass management") << "BassMansuiButton" << "PanelBassManagement";
+        QTest::addColumn<QString>("view");  // a button of the panel that shows other controls
+        QTest::newRow("volume") << "VolumesuiButton" << "PanelVolume" << "";
+        QTest::newRow("tone") << "TonesuiButton" << "PanelTone" << "";
+        QTest::newRow("loudness") << "LoudnesssuiButton" << "PanelLoudness" << "";
+        QTest::newRow("drc") << "DRCsuiButton" << "PanelDRC" << "";
+        QTest::newRow("eq") << "EQsuiButton" << "PanelBiquad" << "";
+        QTest::newRow("config control") << "ConfigControlsuiButton" << "PanelConfigControl" << "";
+        QTest::newRow("clocks") << "DataClockControlsuiButton" << "PanelClockControl" << "";
+        QTest::newRow("mixer inputs") << "MixersuiButton" << "PanelMixer" << "";
+        QTest::newRow("mixer outputs") << "MixersuiButton" << "PanelMixer"
+                                       << "MixerOutputsuiButton";
+        QTest::newRow("bass management") << "BassMansuiButton" << "PanelBassManagement" << "";
     }
     void eachPanelIsEnteredAndWalkedInReadingOrder() {
         QFETCH(QString, button);
         QFETCH(QString, panel);
+        QFETCH(QString, view);
         TestApp app;
         TMainForm& main = app.Main();
         main.show();
@@ -69,6 +73,11 @@ private slots:
         QVERIFY(shown && shown->isVisible());
         QWidget* first = QApplication::focusWidget();
         QVERIFY2(first && shown->isAncestorOf(first), "the focus is not in the panel");
+        if (!view.isEmpty()) {
+            // The other view: Tab from the panel's first control walks it in order.
+            app.Find<QPushButton>(view)->click();
+            first->setFocus();
+        }
 
         QList<QWidget*> controls;
         for (QWidget* w : shown->findChildren<QWidget*>())

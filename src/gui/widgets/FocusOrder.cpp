@@ -50,9 +50,20 @@ QList<QWidget*> FocusableInReadingOrder(QWidget* container) {
     return ordered;
 }
 
-QWidget* OrderFocusAndEnter(QWidget* container) {
+namespace {
+
+QList<QWidget*> Chain(QWidget* container) {
     QList<QWidget*> ordered = FocusableInReadingOrder(container);
     for (int i = 1; i < ordered.size(); ++i) QWidget::setTabOrder(ordered[i - 1], ordered[i]);
+    return ordered;
+}
+
+}  // namespace
+
+void OrderFocus(QWidget* container) { Chain(container); }
+
+QWidget* OrderFocusAndEnter(QWidget* container) {
+    QList<QWidget*> ordered = Chain(container);
     if (ordered.isEmpty()) return nullptr;
     ordered.front()->setFocus(Qt::OtherFocusReason);
     return ordered.front();

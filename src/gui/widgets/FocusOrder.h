@@ -12,6 +12,10 @@ class QWidget;
 // height of each other.
 QList<QWidget*> FocusableInReadingOrder(QWidget* container);
 
-// Chains those controls with QWidget::setTabOrder and gives the first one the focus.
+// Chains those controls with QWidget::setTabOrder (again after a panel shows other
+// controls); the focus stays where it is.
+void OrderFocus(QWidget* container);
+
+// Chains them and gives the first one the focus.
 // Returns that control, or nullptr when the container has none.
 QWidget* OrderFocusAndEnter(QWidget* container);
