@@ -5,7 +5,8 @@ VQM7740BassMan8Ch.jpg: mains (DAP 1, 2), centre (7) and sub (8) with every routi
 VQM7740BassMan3Ch.jpg: the three channels left above 96 kHz. The panel places its gain
 buttons, EQ buttons and mixer buttons on these drawings, so the coordinates below and
 those in src/gui/forms/BassManPanelUi.cpp must change together. The drawings are written
-as SVG and turned into JPEG with ImageMagick's convert:
+as SVG and turned into JPEG with ImageMagick's convert (Debian packages imagemagick and
+librsvg2-bin, installed by scripts/install-deps.sh; --check does not need them):
 
     python3 data/tools/make_bassman_pictures.py [DIR]     write them into DIR (default data/)
     python3 data/tools/make_bassman_pictures.py --check   exit 1 unless both pictures in
@@ -153,8 +154,13 @@ def main():
         for eight, name in PICTURES:
             src = Path(tmp) / (name + ".svg")
             src.write_text(svg(eight))
-            subprocess.run(["convert", str(src), "-quality", "90", str(Path(args.dir) / name)],
-                           check=True)
+            try:
+                subprocess.run(["convert", str(src), "-quality", "90",
+                                str(Path(args.dir) / name)], check=True)
+            except FileNotFoundError:
+                print("ImageMagick's convert is missing: run scripts/install-deps.sh "
+                      "(or apt-get install imagemagick)", file=sys.stderr)
+                return 2
     return 0
 
 

@@ -33,7 +33,7 @@ namespace vqmctl {
 
 namespace {
 
-constexpr const char* kVersion = "vqm7740ctl 1.0";
+constexpr const char* kVersion = "vqm7740ctl " VQM_VERSION;
 constexpr int kMuteSubaddress = 0x0F;
 constexpr const char* kAddressMapFile = "VQM7740.addr";
 

@@ -87,6 +87,7 @@ public:
         // Registers the device holds from reset on (start-up pulses the reset, so this is
         // how a test starts with chosen device contents): subaddress -> bytes.
         std::map<int, std::vector<uint8_t>> resetValues;
+        ILauncher* launcher = nullptr;  // used instead of the scripted launcher
     };
 
     // Shorthands for the usual options.

@@ -41,6 +41,7 @@
 #include "regimage/Configdataunit.h"
 #include "regimage/Fileexistsunit.h"
 #include "tools/SimulatedDeviceForm.h"
+#include "widgets/FocusOrder.h"
 #include "widgets/PictureWidget.h"
 #include "widgets/UpDown.h"
 
@@ -384,6 +385,8 @@ void TMainForm::ShowPanel(QWidget* panel, bool refreshMixers) {
     RefreshChannelMode();
     RefreshControlsFromImage();
     if (refreshMixers) RefreshMixerButtons();
+    // Keyboard users land on the panel's first control and Tab through it as it reads.
+    OrderFocusAndEnter(panel);
 }
 
 void TMainForm::DisplaysuiImageDblClick() { ui_->GUILogicMemo->show(); }

@@ -1,17 +1,17 @@
 #include "app/QtSeams.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
-#include <QUrl>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -71,23 +71,54 @@ int QtDialogs::Exec(QDialog& dialog) { return dialog.exec(); }
 
 void QtDialogs::Beep() { QApplication::beep(); }
 
+namespace {
+
+// Waits for a started process while the window keeps painting (user input waits too).
+// The window is minimised from minimiseAfterMs on and restored when the process ends.
+// True when the process ended normally with exit status 0.
+bool WaitFor(QProcess& process, QWidget* mainWindow, int minimiseAfterMs) {
+    bool minimised = false;
+    QTimer minimise;
+    minimise.setSingleShot(true);
+    QObject::connect(&minimise, &QTimer::timeout, [&] {
+        if (mainWindow && process.state() != QProcess::NotRunning) {
+            mainWindow->showMinimized();
+            minimised = true;
+        }
+    });
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    if (process.state() != QProcess::NotRunning) {
+        minimise.start(minimiseAfterMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (minimised) mainWindow->showNormal();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+}  // namespace
+
+DesktopLauncher::DesktopLauncher(QString opener) : opener_(std::move(opener)) {}
+
 int DesktopLauncher::RunAndWait(QWidget* mainWindow, const QString& path,
                                 const QString& workingDirectory) {
     QFileInfo info(path);
     if (!info.exists()) return -1;
-    if (!info.isExecutable() || info.isDir()) {
-        // A document: the viewer may already run, so there is nothing to wait for.
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? 1 : -1;
-    }
     QProcess process;
-    process.setProgram(info.absoluteFilePath());
     process.setWorkingDirectory(workingDirectory);
+    if (!info.isExecutable() || info.isDir()) {
+        // A document: xdg-open hands it to the viewer (or to one already running) and
+        // returns, so the window is minimised only when it takes longer than that.
+        process.setProgram(opener_);
+        process.setArguments({info.absoluteFilePath()});
+        process.start();
+        if (!process.waitForStarted(5000)) return -1;
+        return WaitFor(process, mainWindow, 1000) ? 1 : -1;
+    }
+    process.setProgram(info.absoluteFilePath());
     process.start();
     if (!process.waitForStarted(5000)) return -1;
-    if (mainWindow) mainWindow->showMinimized();
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    if (process.state() != QProcess::NotRunning) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (mainWindow) mainWindow->showNormal();
+    // A program ran: what it reported is its own business.
+    WaitFor(process, mainWindow, 0);
     return 1;
 }

@@ -23,10 +23,17 @@ public:
     void Beep() override;
 };
 
-// The production launcher: documents through the desktop's viewer, programs as child
-// processes (never through a shell) waited for while the main window is minimised.
+// The production launcher: documents through the desktop's opener (xdg-open), programs
+// as child processes (never through a shell). Both are waited for: the opener's exit
+// status tells whether a viewer took the document (non-zero when nothing can open it).
+// The main window is minimised while a program runs, and while an opener still runs
+// after a moment (an opener that keeps the viewer in the foreground).
 class DesktopLauncher : public ILauncher {
 public:
+    explicit DesktopLauncher(QString opener = QStringLiteral("xdg-open"));
     int RunAndWait(QWidget* mainWindow, const QString& path,
                    const QString& workingDirectory) override;
+
+private:
+    QString opener_;
 };
