@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "CtlEq.h"
 #include "TracingTransport.h"
 #include "coeff/BiquadResponse.h"
 #include "coeff/Conversions.h"
@@ -108,7 +109,8 @@ struct Command {
 };
 
 const char* const kCommandNames[] = {"read", "write",  "dump", "load",    "load-channel",
-                                     "save", "verify", "diff", "convert", "response"};
+                                     "save", "verify", "diff", "convert", "response",
+                                     "eq-import", "eq-export"};
 
 bool IsCommandName(const std::string& t) {
     for (const char* c : kCommandNames)
@@ -262,6 +264,10 @@ void Session::Execute(const Command& c) {
     else if (c.name == "diff") CmdDiff(c);
     else if (c.name == "convert") CmdConvert(c);
     else if (c.name == "response") CmdResponse(c);
+    else if (IsEqCommand(c.name)) {
+        std::string error = RunEqCommand(c.name, c.operands, options_.force, options_.json, out_, err_);
+        if (!error.empty()) throw UsageError{error};
+    }
 }
 
 void Session::CmdRead(const Command& c) {
@@ -492,10 +498,11 @@ void Session::CmdResponse(const Command& c) {
         if (c.operands[1].empty()) fs = rateOfClockByte(ReadRegister(0x00).at(0));
     } else {
         regs = FileRegisters(source);
+        const double fileFs = AddChannelFileBiquads(ReadFileOrFail(source), channel, regs);
         if (c.operands[1].empty()) {
             auto clock = regs.find(0x00);
             fs = clock != regs.end() && !clock->second.empty() ? rateOfClockByte(clock->second[0])
-                                                               : 48000.0;
+                                                               : fileFs > 0.0 ? fileFs : 48000.0;
         }
     }
     if (!c.operands[1].empty()) {
@@ -585,6 +592,11 @@ std::vector<Command> Parse(const std::vector<std::string>& args, Options& option
                 c.operands.push_back(need("value to convert"));
             }
             commands.push_back(c);
+        } else if (IsEqCommand(t)) {
+            Command c{t, {}};
+            std::string error = ParseEqOperands(t, args, i, c.operands);
+            if (!error.empty()) throw UsageError{error};
+            commands.push_back(c);
         } else if (t == "response") {
             Command c{t, {"", "", ""}};
             for (;;) {
@@ -642,7 +654,12 @@ Commands (SUB, START, STOP: hexadecimal subaddress, with or without 0x):
                            the channel's seven-biquad cascade as CSV (frequency_hz,
                            gain_db) at every whole frequency up to fs/2; fs from
                            --fs, else the chip's clock register (live) or the file's
-                           0x00 record, else 48000
+                           0x00 record, else 48000. FILE may be a channel file
+                           (Q1..Q7 records, e.g. *.EQ774X) for the channel
+  eq-import FILTERS --fs HZ --out FILE
+                           REW / Equalizer APO filter text to a channel file
+                           designed at HZ, with the parameters in !PEQ lines
+  eq-export FILE [--fs HZ] a designer channel file's filters as filter text
 
 Exit status: 0 success; 1 the device failed (the link's error text and the subaddress
 on standard error); 2 bad usage or an unreadable or unwritable file; 3 verify or diff

@@ -27,12 +27,20 @@ bool Number(const std::string& token, double& value) {
     return end == token.c_str() + token.size() && std::isfinite(value);
 }
 
+// The shortest of "%.15g" and "%.17g" that reads back as the same double, so parameters
+// survive the file exactly and typed values stay readable.
+std::string Exact(double v) {
+    std::string s = Num("%.15g", v);
+    if (std::strtod(s.c_str(), nullptr) != v) s = Num("%.17g", v);
+    return s;
+}
+
 std::string ParameterLine(int row, const FilterParams& p) {
     std::string s = std::string(kTag) + " Q" + std::to_string(row + 1) + " " + (p.on ? "ON " : "OFF ") +
                     FilterTypeToken(p.type);
     if (p.type == FilterType::Raw || p.type == FilterType::Continued) return s;
-    s += " Fc " + Num("%.17g", p.frequencyHz) + " Gain " + Num("%.17g", p.gainDb) + " Q " +
-         Num("%.17g", p.q) + " S " + Num("%.17g", p.shelfSlope) + " N " + std::to_string(p.order);
+    s += " Fc " + Exact(p.frequencyHz) + " Gain " + Exact(p.gainDb) + " Q " + Exact(p.q) + " S " +
+         Exact(p.shelfSlope) + " N " + std::to_string(p.order);
     return s;
 }
 
