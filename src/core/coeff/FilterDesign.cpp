@@ -105,11 +105,54 @@ std::vector<double> ButterworthQs(int order) {
     return qs;
 }
 
-std::complex<double> Evaluate(const BiquadCoefficients& c, double w) {
-    const std::complex<double> z1 = std::polar(1.0, -w);
-    const std::complex<double> z2 = z1 * z1;
-    return (c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 - c.a1 * z1 - c.a2 * z2);
+
+// The points the deviation is judged at: 20 Hz .. fs/2, log-spaced, as unit-circle points
+// e^(-jw), computed once per design rather than once per candidate rounding.
+constexpr int kDeviationPoints = 600;
+struct DeviationGrid {
+    std::vector<std::complex<double>> z;
+};
+
+DeviationGrid MakeGrid(double fs) {
+    DeviationGrid g;
+    const double lo = std::log(20.0);
+    const double hi = std::log(fs / 2.0);
+    if (!(hi > lo)) return g;
+    g.z.reserve(kDeviationPoints + 1);
+    for (int k = 0; k <= kDeviationPoints; ++k) {
+        // The last point stays a hair below fs/2, where low passes are exactly zero.
+        const double f = std::exp(lo + (hi - lo) * k / kDeviationPoints) * (k == kDeviationPoints ? 0.9999 : 1.0);
+        g.z.push_back(std::polar(1.0, -2.0 * kPi * f / fs));
+    }
+    return g;
 }
+
+// Level in dB of a cascade at every grid point.
+std::vector<double> GridLevels(const DeviationGrid& g, const std::vector<BiquadCoefficients>& sections) {
+    std::vector<double> out;
+    out.reserve(g.z.size());
+    for (const std::complex<double>& z1 : g.z) {
+        const std::complex<double> z2 = z1 * z1;
+        double power = 1.0;
+        for (const BiquadCoefficients& c : sections)
+            power *= std::norm((c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 - c.a1 * z1 - c.a2 * z2));
+        out.push_back(10.0 * std::log10(power));
+    }
+    return out;
+}
+
+double Deviation(const std::vector<double>& reference, const std::vector<double>& actual) {
+    double worst = 0.0;
+    for (std::size_t k = 0; k < reference.size(); ++k) {
+        if (!(reference[k] > kDeviationFloorDb)) continue;
+        const double d = std::isfinite(actual[k]) ? std::fabs(actual[k] - reference[k]) : 1e9;
+        worst = std::max(worst, d);
+    }
+    return worst;
+}
+
+bool QuantiseOnGrid(const BiquadCoefficients& ideal, const DeviationGrid& grid, QuantisedSection& out,
+                    std::string& error);
 
 }  // namespace
 
@@ -312,6 +355,13 @@ bool Same(double a, double b) { return std::fabs(a - b) <= 1e-12 * (std::fabs(a)
 
 bool QuantiseSection(const BiquadCoefficients& ideal, double sampleRateHz, QuantisedSection& out,
                      std::string& error) {
+    return QuantiseOnGrid(ideal, MakeGrid(sampleRateHz), out, error);
+}
+
+namespace {
+
+bool QuantiseOnGrid(const BiquadCoefficients& ideal, const DeviationGrid& grid, QuantisedSection& out,
+                    std::string& error) {
     const double values[5] = {ideal.b0, ideal.b1, ideal.b2, ideal.a1, ideal.a2};
     const char* names[5] = {"b0", "b1", "b2", "a1", "a2"};
     long long nearest[5];
@@ -366,14 +416,14 @@ bool QuantiseSection(const BiquadCoefficients& ideal, double sampleRateHz, Quant
     }
     if (shapedDiffers) add(shaped);
 
-    const std::vector<BiquadCoefficients> reference{ideal};
+    const std::vector<double> reference = GridLevels(grid, {ideal});
     double best = 0.0;
     bool found = false;
     for (const auto& c : candidates) {
         const long long n[5] = {c[0], c[1], c[2], c[3], c[4]};
         QuantisedSection q;
         if (!ToBytes(n, q)) continue;
-        const double deviation = LargestDeviationDb(reference, {q.readBack}, sampleRateHz);
+        const double deviation = Deviation(reference, GridLevels(grid, {q.readBack}));
         if (!found || deviation < best) {
             best = deviation;
             out = q;
@@ -387,27 +437,12 @@ bool QuantiseSection(const BiquadCoefficients& ideal, double sampleRateHz, Quant
     return true;
 }
 
+}  // namespace
+
 double LargestDeviationDb(const std::vector<BiquadCoefficients>& reference,
                           const std::vector<BiquadCoefficients>& actual, double fs) {
-    constexpr int kPoints = 600;
-    const double lo = std::log(20.0);
-    const double hi = std::log(fs / 2.0);
-    if (!(hi > lo)) return 0.0;
-    double worst = 0.0;
-    for (int k = 0; k <= kPoints; ++k) {
-        // The last point stays a hair below fs/2, where low passes are exactly zero.
-        const double f = std::exp(lo + (hi - lo) * k / kPoints) * (k == kPoints ? 0.9999 : 1.0);
-        const double w = 2.0 * kPi * f / fs;
-        double ref = 1.0, act = 1.0;
-        for (const BiquadCoefficients& s : reference) ref *= std::abs(Evaluate(s, w));
-        for (const BiquadCoefficients& s : actual) act *= std::abs(Evaluate(s, w));
-        const double refDb = 20.0 * std::log10(ref);
-        if (!(refDb > kDeviationFloorDb)) continue;
-        const double actDb = 20.0 * std::log10(act);
-        const double d = std::isfinite(actDb) ? std::fabs(actDb - refDb) : 1e9;
-        if (d > worst) worst = d;
-    }
-    return worst;
+    const DeviationGrid grid = MakeGrid(fs);
+    return Deviation(GridLevels(grid, reference), GridLevels(grid, actual));
 }
 
 void NormaliseRows(ChannelDesign& design) {
@@ -426,6 +461,7 @@ void NormaliseRows(ChannelDesign& design) {
 
 ChannelResult DesignChannel(const ChannelDesign& design, double fs) {
     ChannelResult result;
+    const DeviationGrid grid = MakeGrid(fs);
     auto fail = [&result](int row, const std::string& text) {
         RowResult& r = result.rows[static_cast<std::size_t>(row)];
         r.ok = false;
@@ -468,7 +504,7 @@ ChannelResult DesignChannel(const ChannelDesign& design, double fs) {
         std::vector<BiquadCoefficients> readBack;
         for (std::size_t k = 0; k < ideal.size(); ++k) {
             QuantisedSection q;
-            if (!QuantiseSection(ideal[k], fs, q, error)) {
+            if (!QuantiseOnGrid(ideal[k], grid, q, error)) {
                 fail(i, error);
                 break;
             }
@@ -478,7 +514,8 @@ ChannelResult DesignChannel(const ChannelDesign& design, double fs) {
             target.ideal = ideal[k];
             readBack.push_back(q.readBack);
         }
-        if (readBack.size() == ideal.size()) r.deviationDb = LargestDeviationDb(ideal, readBack, fs);
+        if (readBack.size() == ideal.size())
+            r.deviationDb = Deviation(GridLevels(grid, ideal), GridLevels(grid, readBack));
     }
     return result;
 }
