@@ -20,6 +20,7 @@
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
 #include "tools/ParametricEqForm.h"
+#include "widgets/RadioGroup.h"
 
 namespace {
 
@@ -185,6 +186,35 @@ private slots:
         form->LoadChannel(3);  // never designed: the chip's bytes, as they are
         QVERIFY(form->Design().rows[0].type == vqm::FilterType::Raw ||
                 form->Design().rows[0].type == vqm::FilterType::Off);
+    }
+
+    // Each bank in use gets the design made for its highest rate, through the Update Bank
+    // modes; the user's mode and map are written back afterwards.
+    void writeToAllBanksDesignsEachBankForItsRate() {
+        TestApp app;
+        for (const char* name : {"Bank88kRadioGroup", "Bank96kRadioGroup"})
+            app.Find<RadioGroup>(name)->setItemIndex(1);
+        for (const char* name : {"Bank176kRadioGroup", "Bank192kRadioGroup"})
+            app.Find<RadioGroup>(name)->setItemIndex(2);
+        const vqm::RegisterBytes control = app.Main().Image().GetRegister(0x40);
+        ParametricEqForm* form = Open(app);
+        form->SetDesign(OnePeak(1000, 6, 2.0));
+        app.ClearTrace();
+        form->Ui().WriteBanksButton->click();
+
+        const double rates[] = {48000, 96000, 192000};
+        for (int bank = 0; bank < 3; ++bank) {
+            const vqm::ChannelResult r = vqm::DesignChannel(form->Design(), rates[bank]);
+            const std::vector<uint8_t> held = app.Device().BankRegister(bank, 0x51);
+            QVERIFY2(std::equal(r.rows[0].bytes.begin(), r.rows[0].bytes.end(), held.begin(), held.end()),
+                     qPrintable(QStringLiteral("bank %1").arg(bank + 1)));
+        }
+        QStringList modes;
+        for (const QString& w : app.Writes())
+            if (w.startsWith("40:")) modes << w.mid(6, 2);
+        QCOMPARE(modes, (QStringList{"05", "06", "04", "00"}));  // the present rate's bank last
+        QCOMPARE(app.Writes().last(), QStringLiteral("40:") + QString::asprintf("%02x 00 %02x %02x", control[0], control[2], control[3]));
+        QVERIFY(form->Ui().MessageLabel->text().contains("Bank 2: 96 kHz (its other rates up to"));
     }
 
     void panelButtonOpensTheWindowOnThePanelsChannel() {

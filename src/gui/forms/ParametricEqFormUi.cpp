@@ -98,6 +98,9 @@ void ParametricEqFormUi::setupUi(QWidget* window) {
     CopyTargetComboBox->setObjectName("CopyTargetComboBox");
     for (int c = 1; c <= 8; ++c) CopyTargetComboBox->addItem(QStringLiteral("Ch%1").arg(c));
     CopyButton = Button(window, "CopyButton", "&Copy to", "Write this design to another channel");
+    WriteBanksButton = Button(window, "WriteBanksButton", "Write to all &banks",
+                              "Write this design into every bank the rate table of the Bank Select "
+                              "panel uses, designed at each bank's rate");
     CloseButton = Button(window, "CloseButton", "Close", QString());
     for (QWidget* w : std::initializer_list<QWidget*>{ApplyButton, RevertButton, ImportButton,
                                                       ExportButton, OpenButton, SaveButton})
@@ -105,6 +108,8 @@ void ParametricEqFormUi::setupUi(QWidget* window) {
     buttons->addSpacing(12);
     buttons->addWidget(CopyButton);
     buttons->addWidget(CopyTargetComboBox);
+    buttons->addSpacing(12);
+    buttons->addWidget(WriteBanksButton);
     buttons->addStretch(1);
     buttons->addWidget(CloseButton);
     layout->addLayout(buttons);

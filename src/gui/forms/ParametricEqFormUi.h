@@ -30,6 +30,7 @@ struct ParametricEqFormUi {
     QPushButton* SaveButton = nullptr;
     QComboBox* CopyTargetComboBox = nullptr;
     QPushButton* CopyButton = nullptr;
+    QPushButton* WriteBanksButton = nullptr;
     QPushButton* CloseButton = nullptr;
     QLabel* MessageLabel = nullptr;
 

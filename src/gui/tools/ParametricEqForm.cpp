@@ -19,6 +19,7 @@
 #include "regimage/Configdataunit.h"
 #include "regimage/DesignerFile.h"
 #include "regimage/SafeFileWriter.h"
+#include "widgets/RadioGroup.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ void ParametricEqForm::Connect() {
     connect(ui_->OpenButton, &QPushButton::clicked, this, [this] { OpenButtonClick(); });
     connect(ui_->SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
     connect(ui_->CopyButton, &QPushButton::clicked, this, [this] { CopyButtonClick(); });
+    connect(ui_->WriteBanksButton, &QPushButton::clicked, this, [this] { WriteBanksButtonClick(); });
     connect(ui_->CloseButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -397,23 +399,31 @@ void ParametricEqForm::FlushLive() {
 bool ParametricEqForm::WriteChannel(int channelIndex, bool onlyChanged) {
     if (!result_.ok) return false;
     bool wrote = false;
-    for (int q = 0; q < vqm::kDesignBiquads; ++q) {
-        const vqm::SectionBytes& bytes = result_.rows[static_cast<std::size_t>(q)].bytes;
-        const int sub = vqm::TEQ::BiquadSubaddress(channelIndex, q);
-        const vqm::RegisterBytes now = main_.Image().GetRegister(sub);
-        if (onlyChanged && std::equal(bytes.begin(), bytes.end(), now.begin())) continue;
-        eq_.ApplyBiquad(channelIndex, q, vqm::TEQ::BytesToBoxes(bytes));
-        wrote = true;
-    }
-    if (!wrote) {
-        if (onlyChanged) liveTimer_->stop();
-        return true;
+    if (onlyChanged) {
+        for (int q = 0; q < vqm::kDesignBiquads; ++q) {
+            const vqm::SectionBytes& bytes = result_.rows[static_cast<std::size_t>(q)].bytes;
+            const vqm::RegisterBytes now = main_.Image().GetRegister(vqm::TEQ::BiquadSubaddress(channelIndex, q));
+            if (std::equal(bytes.begin(), bytes.end(), now.begin())) continue;
+            eq_.ApplyBiquad(channelIndex, q, vqm::TEQ::BytesToBoxes(bytes));
+            wrote = true;
+        }
+        if (!wrote) {
+            liveTimer_->stop();  // nothing left to write: the next edit goes out at once
+            return true;
+        }
+    } else {
+        WriteBytes(channelIndex, result_);
     }
     remembered_[static_cast<std::size_t>(channelIndex)] = design_;
     hasRemembered_[static_cast<std::size_t>(channelIndex)] = true;
     if (eqPanel_) eqPanel_->ShowBiquad();  // the panel's boxes show what the chip holds
     UpdateOverlay();
     return true;
+}
+
+void ParametricEqForm::WriteBytes(int channelIndex, const vqm::ChannelResult& result) {
+    for (int q = 0; q < vqm::kDesignBiquads; ++q)
+        eq_.ApplyBiquad(channelIndex, q, vqm::TEQ::BytesToBoxes(result.rows[static_cast<std::size_t>(q)].bytes));
 }
 
 // --- buttons -----------------------------------------------------------------------------
@@ -439,6 +449,87 @@ void ParametricEqForm::CopyButtonClick() {
     }
     WriteChannel(target, false);
     ShowMessage(QStringLiteral("Ch%1's design written to Ch%2.").arg(channel_ + 1).arg(target + 1), false);
+}
+
+// One design for every bank: each bank the rate table uses gets the parameters designed
+// at the highest rate assigned to it (among the rates at which this channel is processed),
+// written through the bank panel's own Update Bank modes; then the user's mode is chosen
+// again, which writes register 0x40 back as it was.
+void ParametricEqForm::WriteBanksButtonClick() {
+    static const char* const kRateGroups[] = {"Bank32kRadioGroup",  "Bank38kRadioGroup",
+                                              "Bank44kRadioGroup",  "Bank48kRadioGroup",
+                                              "Bank88kRadioGroup",  "Bank96kRadioGroup",
+                                              "Bank176kRadioGroup", "Bank192kRadioGroup"};
+    constexpr int kBanks = 3;
+    constexpr int kFirstUpdateMode = 4;  // "Update Bank 1 ON"
+    auto* modeGroup = main_.findChild<RadioGroup*>("BankSelectRadioGroup");
+    if (!modeGroup) return;
+    liveTimer_->stop();
+    // Rates by bank, and which rate each bank is designed for.
+    std::array<std::vector<double>, kBanks> rates;
+    for (int i = 0; i < 8; ++i) {
+        auto* group = main_.findChild<RadioGroup*>(kRateGroups[i]);
+        const vqm::SampleRate& rate = vqm::kSampleRates[static_cast<std::size_t>(i)];
+        const bool processed = !rate.highRate || vqm::TEQ::SelectableChannelIndex(channel_, true) == channel_;
+        const int bank = group ? group->itemIndex() : 0;
+        if (processed && bank >= 0 && bank < kBanks) rates[static_cast<std::size_t>(bank)].push_back(rate.hz);
+    }
+    struct BankDesign {
+        int bank;
+        double fs;
+        vqm::ChannelResult result;
+        double worstElsewhere;
+    };
+    std::vector<BankDesign> plan;
+    for (int b = 0; b < kBanks; ++b) {
+        const std::vector<double>& list = rates[static_cast<std::size_t>(b)];
+        if (list.empty()) continue;
+        const double fs = *std::max_element(list.begin(), list.end());
+        BankDesign d{b, fs, vqm::DesignChannel(design_, fs), 0.0};
+        if (!d.result.ok) {
+            ShowMessage(QStringLiteral("Bank %1 at %2 kHz: %3 - nothing written.")
+                            .arg(b + 1).arg(fs / 1000.0).arg(Text(d.result.error)),
+                        true);
+            return;
+        }
+        std::vector<vqm::BiquadCoefficients> played;
+        for (const vqm::RowResult& row : d.result.rows) played.push_back(row.readBack);
+        for (double other : list) {
+            if (other == fs) continue;
+            const vqm::ChannelResult ideal = vqm::DesignChannel(design_, other);
+            std::vector<vqm::BiquadCoefficients> wanted;
+            for (const vqm::RowResult& row : ideal.rows) wanted.push_back(row.ideal);
+            d.worstElsewhere = std::max(d.worstElsewhere, vqm::LargestDeviationDb(wanted, played, other));
+        }
+        plan.push_back(d);
+    }
+    if (plan.empty()) {
+        ShowMessage(QStringLiteral("No bank of the rate table plays Ch%1.").arg(channel_ + 1), true);
+        return;
+    }
+    // The bank of the present rate goes last, so the register image ends up holding what
+    // the chip plays now.
+    std::stable_partition(plan.begin(), plan.end(), [this, &rates](const BankDesign& d) {
+        return std::find(rates[static_cast<std::size_t>(d.bank)].begin(),
+                         rates[static_cast<std::size_t>(d.bank)].end(), fs_) ==
+               rates[static_cast<std::size_t>(d.bank)].end();
+    });
+    const int userMode = modeGroup->itemIndex();
+    QString report;
+    for (const BankDesign& d : plan) {
+        modeGroup->setItemIndex(kFirstUpdateMode + d.bank);
+        WriteBytes(channel_, d.result);
+        report += QStringLiteral(" Bank %1: %2 kHz").arg(d.bank + 1).arg(d.fs / 1000.0);
+        if (d.worstElsewhere > 0.0)
+            report += QStringLiteral(" (its other rates up to %1 dB off)").arg(d.worstElsewhere, 0, 'f', 2);
+        report += ".";
+    }
+    modeGroup->setItemIndex(userMode);
+    remembered_[static_cast<std::size_t>(channel_)] = design_;
+    hasRemembered_[static_cast<std::size_t>(channel_)] = true;
+    if (eqPanel_) eqPanel_->ShowBiquad();
+    UpdateOverlay();
+    ShowMessage(QStringLiteral("Ch%1 written to every bank in use;").arg(channel_ + 1) + report, false);
 }
 
 void ParametricEqForm::ImportButtonClick() {

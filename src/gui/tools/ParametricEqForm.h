@@ -41,6 +41,7 @@ public:
     void OpenButtonClick();
     void SaveButtonClick();
     void CopyButtonClick();
+    void WriteBanksButtonClick();
 
     static constexpr int kLiveIntervalMs = 50;
 
@@ -62,6 +63,7 @@ private:
     // Writes the rows whose bytes differ from the register image; false if the design
     // is refused (nothing written then).
     bool WriteChannel(int channelIndex, bool onlyChanged);
+    void WriteBytes(int channelIndex, const vqm::ChannelResult& result);
     void ShowMessage(const QString& text, bool error);
 
     TMainForm& main_;
