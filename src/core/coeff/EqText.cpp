@@ -131,34 +131,27 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
     }
     bool haveFc = false, haveGain = false, haveQ = false;
     double bwOctaves = 0.0;
+    // "Name value [unit]": the value, and the unit word when it follows.
+    auto take = [&t, &i, &error](const char* name, const char* unit, double& value) {
+        if (i >= t.size() || !Number(t[i], value)) {
+            error = std::string(name) + " without a number";
+            return false;
+        }
+        ++i;
+        if (unit && i < t.size() && Upper(t[i]) == unit) ++i;
+        return true;
+    };
     while (i < t.size()) {
         const std::string key = Upper(t[i++]);
         double v = 0.0;
         if (key == "FC") {
-            if (i >= t.size() || !Number(t[i], v)) {
-                error = "Fc without a number";
-                return false;
-            }
-            ++i;
-            if (i < t.size() && Upper(t[i]) == "HZ") ++i;
-            p.frequencyHz = v;
+            if (!take("Fc", "HZ", p.frequencyHz)) return false;
             haveFc = true;
         } else if (key == "GAIN") {
-            if (i >= t.size() || !Number(t[i], v)) {
-                error = "Gain without a number";
-                return false;
-            }
-            ++i;
-            if (i < t.size() && Upper(t[i]) == "DB") ++i;
-            p.gainDb = v;
+            if (!take("Gain", "DB", p.gainDb)) return false;
             haveGain = true;
         } else if (key == "Q") {
-            if (i >= t.size() || !Number(t[i], v)) {
-                error = "Q without a number";
-                return false;
-            }
-            ++i;
-            p.q = v;
+            if (!take("Q", nullptr, p.q)) return false;
             haveQ = true;
         } else if (key == "BW") {
             if (i < t.size() && Upper(t[i]) == "OCT") ++i;

@@ -532,16 +532,19 @@ void ParametricEqForm::WriteBanksButtonClick() {
     ShowMessage(QStringLiteral("Ch%1 written to every bank in use;").arg(channel_ + 1) + report, false);
 }
 
+bool ParametricEqForm::ChooseAndRead(const QString& pattern, const QString& title, std::string& content) {
+    openState_.fileName = pattern;
+    openState_.defaultExt = pattern.mid(2);
+    openState_.title = title;
+    if (!main_.Dialogs().ExecuteOpen(this, openState_)) return false;
+    if (vqm::ReadTextFile(openState_.fileName.toStdString(), content)) return true;
+    ShowMessage(QStringLiteral("Cannot read %1.").arg(openState_.fileName), true);
+    return false;
+}
+
 void ParametricEqForm::ImportButtonClick() {
-    openState_.fileName = "*.txt";
-    openState_.defaultExt = "txt";
-    openState_.title = "Import REW / Equalizer APO filters";
-    if (!main_.Dialogs().ExecuteOpen(this, openState_)) return;
     std::string text;
-    if (!vqm::ReadTextFile(openState_.fileName.toStdString(), text)) {
-        ShowMessage(QStringLiteral("Cannot read %1.").arg(openState_.fileName), true);
-        return;
-    }
+    if (!ChooseAndRead("*.txt", "Import REW / Equalizer APO filters", text)) return;
     const vqm::EqImport imported = vqm::ImportEqText(text, fs_);
     if (!imported.ok) {
         ShowMessage(Text(imported.error) + " - nothing imported.", true);
@@ -571,15 +574,8 @@ void ParametricEqForm::ExportButtonClick() {
 }
 
 void ParametricEqForm::OpenButtonClick() {
-    openState_.fileName = "*.EQ774X";
-    openState_.defaultExt = "EQ774X";
-    openState_.title = "Open channel file";
-    if (!main_.Dialogs().ExecuteOpen(this, openState_)) return;
     std::string content;
-    if (!vqm::ReadTextFile(openState_.fileName.toStdString(), content)) {
-        ShowMessage(QStringLiteral("Cannot read %1.").arg(openState_.fileName), true);
-        return;
-    }
+    if (!ChooseAndRead("*.EQ774X", "Open channel file", content)) return;
     const vqm::DesignerFileRead file = vqm::ReadDesignerFile(content, fs_);
     if (!file.ok) {
         ShowMessage(Text(file.error) + " - nothing opened.", true);

@@ -65,6 +65,8 @@ private:
     bool WriteChannel(int channelIndex, bool onlyChanged);
     void WriteBytes(int channelIndex, const vqm::ChannelResult& result);
     void ShowMessage(const QString& text, bool error);
+    // The open dialog for a pattern ("*.txt"); false when cancelled or unreadable (said).
+    bool ChooseAndRead(const QString& pattern, const QString& title, std::string& content);
 
     TMainForm& main_;
     EqPanel* eqPanel_;
