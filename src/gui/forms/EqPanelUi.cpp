@@ -89,8 +89,8 @@ void EqPanelUi::setupUi(QFrame* panel) {
                                     134, 98);
 
     // In the free space between the decimal box and EQ EXAMPLES: no control moves for it.
-    ParametricEqButton = MakeButton(panel, "ParametricEqButton", "PARAMETRIC EQ",
-                                    "Design this channel's biquads by type, frequency, gain and Q",
+    ParametricEqButton = MakeButton(panel, "ParametricEqButton", "DESIGN EQ",
+                                    "Parametric EQ: design this channel's biquads by type, frequency, gain and Q",
                                     210, 102, 98);
     ParametricEqButton->setStyleSheet("font-size: 8pt;");
 
