@@ -217,6 +217,25 @@ private slots:
         QVERIFY(form->Ui().MessageLabel->text().contains("Bank 2: 96 kHz (its other rates up to"));
     }
 
+    // Every processed channel's cascade as the register image holds it.
+    void allChannelsOverlayFollowsTheImageAndTheRate() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        form->Ui().AllChannelsCheckBox->click();
+        const auto& overlay = form->Ui().Chart->Overlay();
+        QCOMPARE(overlay.size(), std::size_t{8});
+        form->SetDesign(OnePeak(1000, 6, 2.0));
+        form->Ui().ApplyButton->click();
+        const vqm::ChannelResult r = vqm::DesignChannel(form->Design(), 48000);
+        QCOMPARE(form->Ui().Chart->Overlay()[0].sections[0].b0, r.rows[0].readBack.b0);
+        form->hide();
+        app.Main().DataClocks().SetClockCodes(7, 0);  // 192 kHz: channels 1, 2 and 8
+        form->show();
+        QStringList labels;
+        for (const auto& c : form->Ui().Chart->Overlay()) labels << c.label;
+        QCOMPARE(labels, (QStringList{"Ch1", "Ch2", "Ch8"}));
+    }
+
     void panelButtonOpensTheWindowOnThePanelsChannel() {
         TestApp app;
         app.Find<QPushButton>("EQsuiButton")->click();

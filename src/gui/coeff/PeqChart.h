@@ -47,6 +47,7 @@ public:
     double FrequencyAt(double x) const;
     double DbAt(double y) const;
     const std::vector<Handle>& Handles() const { return handles_; }
+    const std::vector<Curve>& Overlay() const { return overlay_; }
     const vqm::MagnitudeResponse& CascadeResponse() const { return response_; }
 
 signals:
