@@ -6,6 +6,7 @@
 
 #include "coeff/Conversions.h"
 #include "coeff/EqText.h"
+#include "coeff/NumberText.h"
 #include "coeff/FilterDesign.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/DesignerFile.h"
@@ -34,11 +35,7 @@ std::string Json(const std::string& s) {
     return out + "\"";
 }
 
-std::string Fixed(double v, int decimals) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
+std::string Fixed(double v, int decimals) { return vqm::FixedText(v, decimals); }
 
 bool ReadRate(const std::string& text, double& fs) {
     fs = vqm::ParseDecimal(text);

@@ -43,6 +43,7 @@ TEST(EqText, ReadsRealWorldFilterLines) {
         {"Filter 14: ON LSC 12 dB Fc 100 Hz Gain 6 dB", FilterType::LowShelf, true, 100 * cornerUp, 6, 0, 1.0},
         {"Filter 15: ON HS 6dB Fc 100 Hz Gain 6 dB", FilterType::HighShelf, true, 100 / cornerUp, 6, 0, 0.5},
         {"filter 16: on pk fc 1e3 hz gain 1 db q 1", FilterType::Peak, true, 1000, 1, 1, 0},
+        {"Filter 17: ON PK Fc 100 Hz Gain +3.5 dB Q 0.5", FilterType::Peak, true, 100, 3.5, 0.5, 0},
     };
     for (const Good& c : cases) {
         SCOPED_TRACE(c.line);

@@ -1,9 +1,9 @@
 #include "coeff/EqText.h"
 
+#include "coeff/NumberText.h"
+
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 namespace vqm {
@@ -24,14 +24,7 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-// A whole token as a finite number in C syntax ("1e3", "-2.5"); nothing else.
-bool Number(const std::string& token, double& value) {
-    if (token.empty() || token.size() > 40) return false;
-    const char* begin = token.c_str();
-    char* end = nullptr;
-    value = std::strtod(begin, &end);
-    return end == begin + token.size() && std::isfinite(value);
-}
+bool Number(const std::string& token, double& value) { return ParseNumberToken(token, value); }
 
 std::string Trim(const std::string& s) {
     std::size_t a = 0, b = s.size();
@@ -225,11 +218,6 @@ bool IsHeaderLine(const std::string& upper) {
     return false;
 }
 
-std::string Num(const char* fmt, double v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    return buf;
-}
 
 }  // namespace
 
@@ -298,14 +286,14 @@ EqImport ImportEqText(const std::string& text, double fs) {
     if (dropped)
         result.notes.push_back(std::to_string(dropped) + " switched-off filter(s) left out: no room");
     if (result.hasPreamp)
-        result.notes.push_back("Preamp " + Num("%g", result.preampDb) +
+        result.notes.push_back("Preamp " + GeneralText(result.preampDb, 6) +
                                " dB is not applied; set the channel's volume for it");
     result.ok = true;
     return result;
 }
 
 std::string ExportEqText(const ChannelDesign& design, double fs, std::vector<std::string>& notes) {
-    std::string out = "# One DAP channel of the VQM7740, designed at " + Num("%g", fs) + " Hz\r\n";
+    std::string out = "# One DAP channel of the VQM7740, designed at " + GeneralText(fs, 6) + " Hz\r\n";
     int n = 0;
     for (std::size_t i = 0; i < design.rows.size(); ++i) {
         const FilterParams& p = design.rows[i];
@@ -313,36 +301,36 @@ std::string ExportEqText(const ChannelDesign& design, double fs, std::vector<std
         auto line = [&out, &n, &state](const std::string& rest) {
             out += "Filter " + std::to_string(++n) + ": " + state + " " + rest + "\r\n";
         };
-        const std::string fc = "Fc " + Num("%.6g", p.frequencyHz) + " Hz";
-        const std::string gain = " Gain " + Num("%.2f", p.gainDb) + " dB";
+        const std::string fc = "Fc " + GeneralText(p.frequencyHz, 6) + " Hz";
+        const std::string gain = " Gain " + FixedText(p.gainDb, 2) + " dB";
         double q = p.q;
         switch (p.type) {
             case FilterType::Off:
             case FilterType::Continued:
                 break;
             case FilterType::Peak:
-                line("PK " + fc + gain + " Q " + Num("%.4f", q));
+                line("PK " + fc + gain + " Q " + FixedText(q, 4));
                 break;
             case FilterType::LowShelf:
             case FilterType::HighShelf:
                 if (p.shelfSlope > 0.0) q = ShelfQFromSlope(p.gainDb, p.shelfSlope);
                 line(std::string(p.type == FilterType::LowShelf ? "LS " : "HS ") + fc + gain + " Q " +
-                     Num("%.4f", q));
+                     FixedText(q, 4));
                 break;
             case FilterType::LowPass:
-                line("LPQ " + fc + " Q " + Num("%.4f", q));
+                line("LPQ " + fc + " Q " + FixedText(q, 4));
                 break;
             case FilterType::HighPass:
-                line("HPQ " + fc + " Q " + Num("%.4f", q));
+                line("HPQ " + fc + " Q " + FixedText(q, 4));
                 break;
             case FilterType::Notch:
-                line("NO " + fc + " Q " + Num("%.4f", q));
+                line("NO " + fc + " Q " + FixedText(q, 4));
                 break;
             case FilterType::BandPass:
-                line("BP " + fc + " Q " + Num("%.4f", q));
+                line("BP " + fc + " Q " + FixedText(q, 4));
                 break;
             case FilterType::AllPass:
-                line("AP " + fc + " Q " + Num("%.4f", q));
+                line("AP " + fc + " Q " + FixedText(q, 4));
                 break;
             case FilterType::LinkwitzRileyLowPass:
             case FilterType::LinkwitzRileyHighPass: {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "coeff/NumberText.h"
 #include "regimage/ConfigFileReader.h"
 
 namespace vqm {
@@ -14,33 +15,14 @@ namespace {
 constexpr const char* kTag = "!PEQ";
 constexpr int kFirstQSubaddress = 0x51;  // "Qn" with base 0 lands on 0x50 + n
 
-std::string Num(const char* fmt, double v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    return buf;
-}
-
-bool Number(const std::string& token, double& value) {
-    if (token.empty() || token.size() > 40) return false;
-    char* end = nullptr;
-    value = std::strtod(token.c_str(), &end);
-    return end == token.c_str() + token.size() && std::isfinite(value);
-}
-
-// The shortest of "%.15g" and "%.17g" that reads back as the same double, so parameters
-// survive the file exactly and typed values stay readable.
-std::string Exact(double v) {
-    std::string s = Num("%.15g", v);
-    if (std::strtod(s.c_str(), nullptr) != v) s = Num("%.17g", v);
-    return s;
-}
+bool Number(const std::string& token, double& value) { return ParseNumberToken(token, value); }
 
 std::string ParameterLine(int row, const FilterParams& p) {
     std::string s = std::string(kTag) + " Q" + std::to_string(row + 1) + " " + (p.on ? "ON " : "OFF ") +
                     FilterTypeToken(p.type);
     if (p.type == FilterType::Raw || p.type == FilterType::Continued) return s;
-    s += " Fc " + Exact(p.frequencyHz) + " Gain " + Exact(p.gainDb) + " Q " + Exact(p.q) + " S " +
-         Exact(p.shelfSlope) + " N " + std::to_string(p.order);
+    s += " Fc " + ExactText(p.frequencyHz) + " Gain " + ExactText(p.gainDb) + " Q " + ExactText(p.q) +
+         " S " + ExactText(p.shelfSlope) + " N " + std::to_string(p.order);
     return s;
 }
 
@@ -78,7 +60,7 @@ std::string DesignerFileText(const ChannelDesign& design, const ChannelResult& r
     std::string out;
     out += "! One DAP channel: Q1..Q7 land on the biquads of the channel selected when loaded.\r\n";
     out += "! Made by the Parametric EQ window; the !PEQ lines hold its parameters.\r\n";
-    out += std::string(kTag) + " FS " + Num("%.10g", fs) + "\r\n";
+    out += std::string(kTag) + " FS " + ExactText(fs) + "\r\n";
     for (int i = 0; i < kDesignBiquads; ++i) {
         out += ParameterLine(i, design.rows[static_cast<std::size_t>(i)]) + "\r\n";
         out += "Q" + std::to_string(i + 1);
