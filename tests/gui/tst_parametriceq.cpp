@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QWheelEvent>
 #include <QTest>
 #include <cmath>
 
@@ -95,6 +97,29 @@ private slots:
         const std::complex<double> z = std::polar(1.0, -2.0 * 3.14159265358979 * p.frequencyHz / 48000.0);
         const double level = 20 * std::log10(std::abs((c.b0 + c.b1 * z + c.b2 * z * z) / (1.0 - c.a1 * z - c.a2 * z * z)));
         QVERIFY2(std::fabs(level - p.gainDb) < 0.01, qPrintable(QString::number(level)));
+    }
+
+    void wheelChangesQAndTypingChangesTheRow() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        form->SetDesign(OnePeak(1000, 6, 2.0));
+        PeqChart* chart = form->Ui().Chart;
+        const QPointF at = chart->ToPixel(1000, 6);
+        QWheelEvent wheel(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart, &wheel);
+        QCOMPARE(form->Design().rows[0].q, 2.2);
+        QTableWidget* table = form->Ui().FilterTable;
+        table->item(0, ParametricEqFormUi::kFrequency)->setText("250");
+        table->item(0, ParametricEqFormUi::kGain)->setText("-3.5");
+        QCOMPARE(form->Design().rows[0].frequencyHz, 250.0);
+        QCOMPARE(form->Design().rows[0].gainDb, -3.5);
+        table->item(0, ParametricEqFormUi::kGain)->setText("loud");  // refused, row unchanged
+        QCOMPARE(form->Design().rows[0].gainDb, -3.5);
+        QCOMPARE(table->item(0, ParametricEqFormUi::kGain)->text(), QStringLiteral("-3.50"));
+        table->item(0, ParametricEqFormUi::kOn)->setCheckState(Qt::Unchecked);
+        QVERIFY(!form->Design().rows[0].on);
+        QCOMPARE(form->Result().rows[0].bytes, vqm::PassThroughBytes());  // off: pass-through
     }
 
     void liveDraggingWritesEachBiquadAtMostEvery50ms() {
