@@ -147,10 +147,13 @@ void ParametricEqForm::LoadChannel(int channelIndex) {
             row.raw = image[static_cast<std::size_t>(q)];
         }
     }
-    ShowMessage(known ? QString()
-                      : QStringLiteral("Ch%1 as the chip holds it: biquads not designed here show as raw.")
-                            .arg(channel_ + 1),
-                false);
+    QString message = known ? QString()
+                            : QStringLiteral("Ch%1 as the chip holds it: biquads not designed here show as raw.")
+                                  .arg(channel_ + 1);
+    if (channel_ != channelIndex)
+        message = QStringLiteral("Ch%1 is not processed above 96 kHz; showing Ch%2. ").arg(channelIndex + 1).arg(channel_ + 1) +
+                  message;
+    ShowMessage(message, false);
     Redesign();
 }
 
