@@ -7,8 +7,8 @@ bash "$root/scripts/install-deps.sh"
 build="$root/build-fuzz"
 CXX=clang++-14 CC=clang-14 cmake -S "$root" -B "$build" -DVQM_BUILD_GUI=OFF -DVQM_BUILD_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_addressmap fuzz_configfile
-for t in addressmap configfile; do
+cmake --build "$build" -j"$(nproc)" --target fuzz_addressmap fuzz_configfile fuzz_eqtext
+for t in addressmap configfile eqtext; do
   work="$build/corpus-$t"
   mkdir -p "$work"
   cp -n "$root/fuzz/corpus/$t/"* "$work/" 2>/dev/null || true

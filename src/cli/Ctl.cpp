@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "CtlEq.h"
 #include "CtlExport.h"
 #include "Json.h"
 #include "TracingTransport.h"
@@ -137,6 +138,7 @@ public:
     void CmdConvert(const Command& c);
     void CmdResponse(const Command& c);
     void CmdExport(const Command& c);
+    void CmdEq(const Command& c);
 
     bool differences = false;
 
@@ -326,6 +328,11 @@ void Session::CmdExport(const Command& c) {
     ExportSession s{Image(), [this, target] { ReadAll(Image().SavedRegisterList(), target); },
                     options_.force, out_, [](const std::string& m) { throw UsageError{m}; }};
     RunExport(c.operands, s);
+}
+
+void Session::CmdEq(const Command& c) {
+    const std::string error = RunEqCommand(c.name, c.operands, options_.force, options_.json, out_, err_);
+    if (!error.empty()) throw UsageError{error};
 }
 
 void Session::CmdRead(const Command& c) {
@@ -596,10 +603,11 @@ void Session::CmdResponse(const Command& c) {
         if (c.operands[1].empty()) fs = rateOfClockByte(ReadRegister(0x00).at(0));
     } else {
         regs = FileRegisters(source);
+        const double fileFs = AddChannelFileBiquads(ReadFileOrFail(source), channel, regs);
         if (c.operands[1].empty()) {
             auto clock = regs.find(0x00);
             fs = clock != regs.end() && !clock->second.empty() ? rateOfClockByte(clock->second[0])
-                                                               : 48000.0;
+                                                               : fileFs > 0.0 ? fileFs : 48000.0;
         }
     }
     if (!c.operands[1].empty()) {
@@ -647,6 +655,7 @@ enum class OperandForm {
     HexBytes,  // `count` operands, then hexadecimal byte tokens for as long as they come
     Response,  // --channel N [--fs HZ] SOURCE
     Export,    // --format FORMAT [--output OUT] SOURCE
+    Eq,        // the filter-text commands' own operands
 };
 
 // One command of the tool: adding a command is one entry here and its Session method.
@@ -673,6 +682,8 @@ const CommandSpec kCommands[] = {
      &Session::CmdResponse},
     {"export", OperandForm::Export, 0, "--format FORMAT [--output OUT] FILE|live",
      &Session::CmdExport},
+    {"eq-import", OperandForm::Eq, 0, "FILTERS --fs HZ --out FILE", &Session::CmdEq},
+    {"eq-export", OperandForm::Eq, 0, "FILE [--fs HZ]", &Session::CmdEq},
 };
 
 const CommandSpec* FindCommand(const std::string& name) {
@@ -712,6 +723,11 @@ Command TakeOperands(const CommandSpec& spec, const std::vector<std::string>& ar
         case OperandForm::Export:
             c.operands = ParseExportOperands(args, i, [](const std::string& m) { throw UsageError{m}; });
             break;
+        case OperandForm::Eq: {
+            const std::string error = ParseEqOperands(spec.name, args, i, c.operands);
+            if (!error.empty()) throw UsageError{error};
+            break;
+        }
         case OperandForm::Response: {
             c.operands = {"", "", ""};
             for (;;) {
@@ -854,7 +870,12 @@ standard output for save and dump):
                            the channel's seven-biquad cascade as CSV (frequency_hz,
                            gain_db) at every whole frequency up to fs/2; fs from
                            --fs, else the chip's clock register (live) or the file's
-                           0x00 record, else 48000
+                           0x00 record, else 48000. FILE may be a channel file
+                           (Q1..Q7 records, e.g. *.EQ774X) for the channel
+  eq-import FILTERS --fs HZ --out FILE
+                           REW / Equalizer APO filter text to a channel file
+                           designed at HZ, with the parameters in !PEQ lines
+  eq-export FILE [--fs HZ] a designer channel file's filters as filter text
 )" + std::string(ExportHelpText()) + R"(
 Exit status: 0 success; 1 the device failed or no adapter was found (the link's error
 text, the subaddress and the system's reason on standard error); 2 bad usage or a file

@@ -40,6 +40,7 @@
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/Fileexistsunit.h"
+#include "tools/ParametricEqForm.h"
 #include "tools/SimulatedDeviceForm.h"
 #include "widgets/FocusOrder.h"
 #include "widgets/PictureWidget.h"
@@ -105,6 +106,9 @@ TMainForm::TMainForm(AppContext& context)
     loudnessPanel_ = new LoudnessPanel(*this, ui_->PanelLoudness);
     drcPanel_ = new DrcPanel(*this, ui_->PanelDRC);
     eqPanel_ = new EqPanel(*this, ui_->PanelBiquad);
+    QAction* parametricEq = ui_->ToolsMenu->addAction("&Parametric EQ...");
+    parametricEq->setObjectName("ParametricEqMenuItem");
+    connect(parametricEq, &QAction::triggered, this, [this] { ShowParametricEqForm(*this, eqPanel_); });
     ConnectFrame();
 
     if (image_->LoadAddressMap(StartPath(kAddressMapFile).toStdString())) {

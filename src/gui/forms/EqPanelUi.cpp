@@ -88,6 +88,12 @@ void EqPanelUi::setupUi(QFrame* panel) {
     EQExamplesuiButton = MakeButton(panel, "EQExamplesuiButton", "EQ EXAMPLES", nullptr, 210,
                                     134, 102);
 
+    // In the free space between the decimal box and EQ EXAMPLES: no control moves for it.
+    ParametricEqButton = MakeButton(panel, "ParametricEqButton", "DESIGN EQ",
+                                    "Parametric EQ: design this channel's biquads by type, frequency, gain and Q",
+                                    210, 102, 98);
+    ParametricEqButton->setStyleSheet("font-size: 8pt;");
+
     EQBiquadGroupBox = new QGroupBox("BiQuad", panel);
     EQBiquadGroupBox->setObjectName("EQBiquadGroupBox");
     EQBiquadGroupBox->setGeometry(4, 164, 210, 130);
