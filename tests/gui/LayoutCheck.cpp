@@ -79,7 +79,8 @@ bool LabelCaption(QLabel* label, QWidget* window, Caption& c) {
         doc.setHtml(label->text());
         needed = QSize(static_cast<int>(std::ceil(doc.idealWidth())), fm.height());
     } else {
-        needed = TextSize(fm, label->text());
+        // A label with a buddy shows its '&' as the underline of the next letter.
+        needed = TextSize(fm, label->buddy() ? WithoutMnemonic(label->text()) : label->text());
     }
     c.owner = label;
     c.text = rich ? QStringLiteral("(rich text)") : label->text();

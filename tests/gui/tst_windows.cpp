@@ -27,6 +27,7 @@
 #include "regimage/Fileexistsunit.h"
 #include "tools/Commandline.h"
 #include "tools/Configcompare.h"
+#include "tools/I2cMonitorForm.h"
 
 namespace {
 
@@ -63,6 +64,16 @@ QWidget* OpenWindow(TestApp& app, const QString& which) {
     if (which == "error") {
         app.App().AckErrorDialogForm().ShowOnTop();
         return &app.App().AckErrorDialogForm();
+    }
+    if (which == "monitor") {
+        Trigger(app, "I2cMonitorMenuItem");
+        return &app.App().MonitorForm();
+    }
+    if (which == "parametric") {
+        Trigger(app, "ParametricEqMenuItem");
+        for (QWidget* w : app.Main().findChildren<QWidget*>("ParametricEqForm"))
+            if (w->isWindow()) return w;
+        return nullptr;
     }
     if (which == "working") {
         app.App().WorkingForm().ShowNow();
@@ -105,7 +116,8 @@ private slots:
     void closingTheMainWindowEndsTheProgram_data() {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("how");
-        for (const char* window : {"gain", "register", "compare", "simulated", "error", "working"})
+        for (const char* window : {"gain", "register", "compare", "simulated", "error", "working",
+                                   "monitor", "parametric"})
             for (const char* how : {"EXIT", "e&Xit", "close"})
                 QTest::addRow("%s, %s", window, how) << QString(window) << QString(how);
     }
@@ -235,7 +247,7 @@ private slots:
         app.Find<QPushButton>("BassMansuiButton")->click();
         app.Find<QToolButton>("BassManCh1toCh8MixButton")->click();
         check(app.Main().GainForm(), "gain, bass management");
-        for (const char* which : {"register", "compare", "simulated", "error", "working"})
+        for (const char* which : {"register", "compare", "simulated", "error", "working", "monitor", "parametric"})
             check(OpenWindow(app, which), which);
         app.App().I2CForm().show();
         check(&app.App().I2CForm(), "USB Check");

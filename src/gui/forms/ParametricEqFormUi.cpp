@@ -1,5 +1,7 @@
 #include "forms/ParametricEqFormUi.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -77,6 +79,8 @@ void ParametricEqFormUi::setupUi(QWidget* window) {
     FilterTable->verticalHeader()->setDefaultSectionSize(26);
     FilterTable->setMinimumHeight(7 * 26 + 30);
     FilterTable->setMaximumHeight(7 * 26 + 30);
+    // The type column is as wide as its longest name ("Butterworth high pass") needs.
+    int typeWidth = 0;
     for (int r = 0; r < 7; ++r) {
         auto* combo = new QComboBox(FilterTable);
         combo->setObjectName(QStringLiteral("TypeComboBox%1").arg(r + 1));
@@ -84,7 +88,10 @@ void ParametricEqFormUi::setupUi(QWidget* window) {
             combo->addItem(QString::fromLatin1(vqm::FilterTypeName(t)), static_cast<int>(t));
         FilterTable->setCellWidget(r, kType, combo);
         TypeComboBoxes[static_cast<std::size_t>(r)] = combo;
+        typeWidth = std::max(typeWidth, combo->sizeHint().width());
     }
+    FilterTable->horizontalHeader()->setSectionResizeMode(kType, QHeaderView::Fixed);
+    FilterTable->setColumnWidth(kType, typeWidth + 4);
     layout->addWidget(FilterTable);
 
     auto* buttons = new QHBoxLayout;
