@@ -15,6 +15,9 @@ PACKAGES=(
   fonts-dejavu-core
   locales
   file desktop-file-utils
+  lintian
+  # make_bassman_pictures.py: ImageMagick renders its SVG through rsvg-convert
+  imagemagick librsvg2-bin
 )
 
 missing=()

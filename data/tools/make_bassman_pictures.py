@@ -5,7 +5,8 @@ VQM7740BassMan8Ch.jpg: mains (DAP 1, 2), centre (7) and sub (8) with every routi
 VQM7740BassMan3Ch.jpg: the three channels left above 96 kHz. The panel places its gain
 buttons, EQ buttons and mixer buttons on these drawings, so the coordinates below and
 those in src/gui/forms/BassManPanelUi.cpp must change together. The drawings are written
-as SVG and turned into JPEG with ImageMagick's convert:
+as SVG and turned into JPEG with ImageMagick's convert (Debian packages imagemagick and
+librsvg2-bin, installed by scripts/install-deps.sh; --check does not need them):
 
     python3 data/tools/make_bassman_pictures.py [DIR]     write them into DIR (default data/)
     python3 data/tools/make_bassman_pictures.py --check   exit 1 unless both pictures in
@@ -70,8 +71,8 @@ def split_path(y, gains):
              line([(280, y - 10), (310, y - 10), (310, y)])]
     if gains:
         parts.append(line([(236, y), (236, y + 15), (310, y + 15), (310, y)]))
-    parts += [line([(310, y), (320, y)]), box(320, y - 10, 360, y + 10),
-              line([(360, y), (365, y)]), box(365, y - 12, 398, y + 12), line([(398, y), (405, y)])]
+    parts += [line([(310, y), (312, y)]), box(312, y - 10, 346, y + 10),
+              line([(346, y), (350, y)]), box(350, y - 12, 401, y + 12), line([(401, y), (405, y)])]
     return "".join(parts)
 
 
@@ -99,11 +100,11 @@ def svg(eight):
     else:
         parts.append(line([(92, Y_S), (244, Y_S)]))
         parts.append(box(244, Y_S - 10, 280, Y_S + 10))
-        parts.append(line([(280, Y_S), (320, Y_S)]))
-        parts.append(box(320, Y_S - 10, 360, Y_S + 10))
-        parts.append(line([(360, Y_S), (365, Y_S)]))
-        parts.append(box(365, Y_S - 12, 398, Y_S + 12))
-        parts.append(line([(398, Y_S), (405, Y_S)]))
+        parts.append(line([(280, Y_S), (312, Y_S)]))
+        parts.append(box(312, Y_S - 10, 346, Y_S + 10))
+        parts.append(line([(346, Y_S), (350, Y_S)]))
+        parts.append(box(350, Y_S - 12, 401, Y_S + 12))
+        parts.append(line([(401, Y_S), (405, Y_S)]))
         parts.append(label(W / 2, 150, "Fs &gt; 96 kHz: DAP channels 1, 2 and 8", 11, "middle"))
     parts.append("</svg>")
     return "".join(parts)
@@ -153,8 +154,13 @@ def main():
         for eight, name in PICTURES:
             src = Path(tmp) / (name + ".svg")
             src.write_text(svg(eight))
-            subprocess.run(["convert", str(src), "-quality", "90", str(Path(args.dir) / name)],
-                           check=True)
+            try:
+                subprocess.run(["convert", str(src), "-quality", "90",
+                                str(Path(args.dir) / name)], check=True)
+            except FileNotFoundError:
+                print("ImageMagick's convert is missing: run scripts/install-deps.sh "
+                      "(or apt-get install imagemagick)", file=sys.stderr)
+                return 2
     return 0
 
 

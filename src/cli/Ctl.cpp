@@ -16,6 +16,8 @@
 #include <optional>
 #include <sstream>
 
+#include "CtlEq.h"
+#include "CtlExport.h"
 #include "Json.h"
 #include "TracingTransport.h"
 #include "coeff/BiquadResponse.h"
@@ -32,7 +34,7 @@ namespace vqmctl {
 
 namespace {
 
-constexpr const char* kVersion = "vqm7740ctl 1.0";
+constexpr const char* kVersion = "vqm7740ctl " VQM_VERSION;
 constexpr int kMuteSubaddress = 0x0F;
 constexpr const char* kAddressMapFile = "VQM7740.addr";
 
@@ -135,6 +137,8 @@ public:
     void CmdDiff(const Command& c);
     void CmdConvert(const Command& c);
     void CmdResponse(const Command& c);
+    void CmdExport(const Command& c);
+    void CmdEq(const Command& c);
 
     bool differences = false;
 
@@ -315,6 +319,20 @@ void Session::Report(const std::string& text, const Json& json) {
     } else if (!text.empty()) {
         out_ << text << "\n";
     }
+}
+
+void Session::CmdExport(const Command& c) {
+    // A live export reads back only the registers a whole-configuration file holds, and a
+    // failure names the register.
+    const std::string target = c.operands[1].empty() ? std::string("the output") : c.operands[1];
+    ExportSession s{Image(), [this, target] { ReadAll(Image().SavedRegisterList(), target); },
+                    options_.force, out_, [](const std::string& m) { throw UsageError{m}; }};
+    RunExport(c.operands, s);
+}
+
+void Session::CmdEq(const Command& c) {
+    const std::string error = RunEqCommand(c.name, c.operands, options_.force, options_.json, out_, err_);
+    if (!error.empty()) throw UsageError{error};
 }
 
 void Session::CmdRead(const Command& c) {
@@ -585,10 +603,11 @@ void Session::CmdResponse(const Command& c) {
         if (c.operands[1].empty()) fs = rateOfClockByte(ReadRegister(0x00).at(0));
     } else {
         regs = FileRegisters(source);
+        const double fileFs = AddChannelFileBiquads(ReadFileOrFail(source), channel, regs);
         if (c.operands[1].empty()) {
             auto clock = regs.find(0x00);
             fs = clock != regs.end() && !clock->second.empty() ? rateOfClockByte(clock->second[0])
-                                                               : 48000.0;
+                                                               : fileFs > 0.0 ? fileFs : 48000.0;
         }
     }
     if (!c.operands[1].empty()) {
@@ -635,6 +654,8 @@ enum class OperandForm {
     Fixed,     // exactly `count` operands
     HexBytes,  // `count` operands, then hexadecimal byte tokens for as long as they come
     Response,  // --channel N [--fs HZ] SOURCE
+    Export,    // --format FORMAT [--output OUT] SOURCE
+    Eq,        // the filter-text commands' own operands
 };
 
 // One command of the tool: adding a command is one entry here and its Session method.
@@ -659,6 +680,10 @@ const CommandSpec kCommands[] = {
     {"convert", OperandForm::HexBytes, 1, "FORM VALUE...", &Session::CmdConvert},
     {"response", OperandForm::Response, 0, "--channel N [--fs HZ] FILE|live",
      &Session::CmdResponse},
+    {"export", OperandForm::Export, 0, "--format FORMAT [--output OUT] FILE|live",
+     &Session::CmdExport},
+    {"eq-import", OperandForm::Eq, 0, "FILTERS --fs HZ --out FILE", &Session::CmdEq},
+    {"eq-export", OperandForm::Eq, 0, "FILE [--fs HZ]", &Session::CmdEq},
 };
 
 const CommandSpec* FindCommand(const std::string& name) {
@@ -693,6 +718,14 @@ Command TakeOperands(const CommandSpec& spec, const std::vector<std::string>& ar
             } else {
                 c.operands.push_back(need("value to convert"));
             }
+            break;
+        }
+        case OperandForm::Export:
+            c.operands = ParseExportOperands(args, i, [](const std::string& m) { throw UsageError{m}; });
+            break;
+        case OperandForm::Eq: {
+            const std::string error = ParseEqOperands(spec.name, args, i, c.operands);
+            if (!error.empty()) throw UsageError{error};
             break;
         }
         case OperandForm::Response: {
@@ -837,8 +870,13 @@ standard output for save and dump):
                            the channel's seven-biquad cascade as CSV (frequency_hz,
                            gain_db) at every whole frequency up to fs/2; fs from
                            --fs, else the chip's clock register (live) or the file's
-                           0x00 record, else 48000
-
+                           0x00 record, else 48000. FILE may be a channel file
+                           (Q1..Q7 records, e.g. *.EQ774X) for the channel
+  eq-import FILTERS --fs HZ --out FILE
+                           REW / Equalizer APO filter text to a channel file
+                           designed at HZ, with the parameters in !PEQ lines
+  eq-export FILE [--fs HZ] a designer channel file's filters as filter text
+)" + std::string(ExportHelpText()) + R"(
 Exit status: 0 success; 1 the device failed or no adapter was found (the link's error
 text, the subaddress and the system's reason on standard error); 2 bad usage or a file
 that cannot be read or written (nothing is changed); 3 verify or diff found differences.

@@ -23,6 +23,7 @@ public:
                          int32_t& status) override;
     std::string Description() const override { return inner_->Description(); }
     std::string LastError() const override { return inner_->LastError(); }
+    vqm::IPMBusTransport* Inner() override { return inner_.get(); }
 
 private:
     void Print(char direction, uint8_t addr7, uint8_t sub, const std::vector<uint8_t>& bytes,

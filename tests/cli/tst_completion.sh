@@ -35,4 +35,5 @@ expect "FILES" vqm7740ctl dump 00 10 ""
 expect "live FILES" vqm7740ctl diff a.cfg l
 expect "5.23 25.23 hex db linear" vqm7740ctl convert ""
 expect "--channel --fs" vqm7740ctl response --
+expect "export eq-import eq-export" vqm7740ctl e
 exit $((failures > 0))

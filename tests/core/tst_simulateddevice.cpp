@@ -235,6 +235,31 @@ TEST(SimulatedDevice, TransferDelay) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
 }
 
+// Biquads written in a manual bank or Update Bank mode are kept per bank; automatic mode
+// and other registers keep no copy, and a reset pulse forgets them.
+TEST(SimulatedDevice, KeepsBiquadsPerBank) {
+    vqm::DeviceRegisters regs = SmallDevice();
+    regs[0x58] = std::vector<uint8_t>(20, 0);
+    regs[0x41] = {0, 0, 0, 0};
+    SimulatedDevice device(regs);
+    const std::vector<uint8_t> a(20, 0x11), b(20, 0x22), c(20, 0x33);
+    Write(device, 0x40, Bytes("00 05 00 00"));  // Update Bank 2
+    Write(device, 0x58, a);
+    Write(device, 0x41, {1, 2, 3, 4});
+    Write(device, 0x40, Bytes("00 00 00 00"));  // Manual Bank 1
+    Write(device, 0x58, b);
+    Write(device, 0x40, Bytes("00 03 00 00"));  // automatic: no bank written
+    Write(device, 0x58, c);
+    EXPECT_EQ(device.BankRegister(1, 0x58), a);
+    EXPECT_EQ(device.BankRegister(0, 0x58), b);
+    EXPECT_TRUE(device.BankRegister(2, 0x58).empty());
+    EXPECT_TRUE(device.BankRegister(1, 0x41).empty());
+    EXPECT_EQ(device.Register(0x58), c);
+    std::string text;
+    device.ResetPulse(text);
+    EXPECT_TRUE(device.BankRegister(0, 0x58).empty());
+}
+
 TEST(SimulatedDevice, Description) {
     EXPECT_EQ(SimulatedDevice().Description(), "Simulated device");
 }

@@ -70,7 +70,7 @@ TestApp::TestApp(Options options) : options_(std::move(options)) {
     }
     context_.startDirectory = dir_.path().toStdString();
     context_.dialogs = &dialogs;
-    context_.launcher = &launcher;
+    context_.launcher = options_.launcher ? options_.launcher : &launcher;
     context_.deviceChanges = &deviceChanges;
     context_.createTransport = [this](std::string&) -> std::unique_ptr<vqm::IPMBusTransport> {
         if (options_.link != "sim") return nullptr;

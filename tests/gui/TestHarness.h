@@ -61,9 +61,12 @@ public:
     int RunAndWait(QWidget*, const QString& path, const QString& workingDirectory) override {
         paths << path;
         directories << workingDirectory;
+        if (whileRunning) whileRunning();
         return result;
     }
     int result = 1;
+    // Runs while the document or program is "open": what the program does meanwhile.
+    std::function<void()> whileRunning;
     QStringList paths;
     QStringList directories;
 };
@@ -84,6 +87,7 @@ public:
         // Registers the device holds from reset on (start-up pulses the reset, so this is
         // how a test starts with chosen device contents): subaddress -> bytes.
         std::map<int, std::vector<uint8_t>> resetValues;
+        ILauncher* launcher = nullptr;  // used instead of the scripted launcher
     };
 
     // Shorthands for the usual options.

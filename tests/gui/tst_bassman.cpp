@@ -109,6 +109,28 @@ class BassManTest : public QObject {
         QCOMPARE(trace, expected);
     }
 
+    void enterSendsNothingAndTypedTextNeverBecomesAnItem() {
+        TestApp app;
+        QComboBox* list = Presets(app);
+        list->lineEdit()->selectAll();
+        QTest::keyClicks(list->lineEdit(), "Bass Management 2");
+        app.ClearTrace();
+        QTest::keyClick(list, Qt::Key_Return);
+        QTest::keyClick(list, Qt::Key_Enter);
+        QVERIFY(app.Writes().isEmpty());
+        QCOMPARE(list->count(), 3);
+        list->lineEdit()->selectAll();
+        QTest::keyClicks(list->lineEdit(), "my own");
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(list->count(), 3);
+        // Choosing another item still loads it.
+        list->setCurrentIndex(0);
+        app.ClearTrace();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentText(), QString("Bass Management 2"));
+        QVERIFY(app.Writes().contains("0f:ff"));
+    }
+
     void highRateShowsTheThreeChannelDiagram() {
         TestApp app;
         app.Device().SetClockCodes(7, 3);

@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "TestHarness.h"
 #include "app/Application.h"
@@ -156,11 +157,17 @@ class ConfigCompareTest : public QObject {
 
     void fileDiffStartsTheProgramFromTheStartDirectory() {
         TestApp app;
+        // No Fs poll reads the chip while the program waits for the comparison program.
+        app.Find<QAction>("AutomaticFsDetection")->trigger();
+        bool pollRanMeanwhile = true;
+        app.launcher.whileRunning = [&] { pollRanMeanwhile = app.Main().FsPollTimer()->isActive(); };
         const QString message = app.Main().HelpfulCommentsLabel()->text();
         app.Find<QPushButton>("EditsuiButton")->click();
         QCOMPARE(app.launcher.paths, QStringList{app.Path("ExamDiff.exe")});
         QCOMPARE(app.launcher.directories, QStringList{app.Main().StartDirectory()});
         QCOMPARE(app.Main().HelpfulCommentsLabel()->text(), message);
+        QVERIFY(!pollRanMeanwhile);
+        QVERIFY(app.Main().FsPollTimer()->isActive());
 
         app.launcher.result = -1;
         app.Find<QPushButton>("EditsuiButton")->click();

@@ -155,6 +155,29 @@ private slots:
         QVERIFY(app.Writes().first().endsWith(":00 40 00 00 00 80 00 00"));
     }
 
+    void otherCompressorShowsItsOwnValuesWhileDetectionIsOn() {
+        // The poll's refreshes leave the shown boxes alone; a new compressor choice does
+        // not, or SEND would write one compressor's values into the other.
+        TestApp app;
+        vqm::TConfigDataUnit& image = app.Main().Image();
+        image.SetRegister(0x98, std::vector<uint8_t>{0x00, 0x10, 0x00, 0x00, 0x00, 0x70, 0x00, 0x00});
+        image.SetRegister(0x9D, std::vector<uint8_t>{0x00, 0x20, 0x00, 0x00, 0x00, 0x60, 0x00, 0x00});
+        app.Find<QAction>("AutomaticFsDetection")->trigger();
+        Click(app, "DRCsuiButton");
+        QCOMPARE(Boxes(app, "E", 1), QString("00 10 00 00"));
+        Group(app, "DRCSelectRadioGroup")->setItemIndex(1);
+        QCOMPARE(Boxes(app, "E", 1), QString("00 20 00 00"));
+        app.ClearTrace();
+        Click(app, "DRCApplysuiButton");
+        QCOMPARE(app.Writes().first(), QString("9d:00 20 00 00 00 60 00 00"));
+        Group(app, "DRCSelectRadioGroup")->setItemIndex(0);
+        QCOMPARE(Boxes(app, "E", 1), QString("00 10 00 00"));
+        // Typing is still protected from the poll.
+        app.Find<QLineEdit>("AlphaEHexEdit2")->setText("30");
+        app.Main().FsPollTimerTimer();
+        QCOMPARE(Boxes(app, "E", 1), QString("00 30 00 00"));
+    }
+
     void enterKeySendsWhileThePanelIsShown() {
         TestApp app;
         Click(app, "DRCsuiButton");

@@ -76,6 +76,27 @@ class GainFormTest : public QObject {
         QCOMPARE(Bytes(app, 2), QString("00 00 00 00"));
     }
 
+    void enterGoesToTheFocusedButtonElseToApply() {
+        // The screen and the device must agree: Enter on a "<-" button converts, and only
+        // with the focus elsewhere does it apply.
+        TestApp app;
+        Click(app, "DAP1Ch1SpeedButton");
+        Type(Edit(app, "dBEdit2"), "-6");
+        app.ClearTrace();
+        QPushButton* convert = Button(app, "DBEnterBitBtn2");
+        convert->setFocus();
+        QTest::keyClick(convert, Qt::Key_Return);
+        QCOMPARE(Bytes(app, 2), QString("00 40 26 e7"));
+        QVERIFY(app.Writes().isEmpty());
+        QVERIFY(Button(app, "ApplyBitBtn")->isDefault() || convert->isDefault());
+
+        Edit(app, "dBEdit2")->setFocus();
+        QTest::keyClick(Edit(app, "dBEdit2"), Qt::Key_Enter);
+        QCOMPARE(app.Writes().size(), 1);
+        QVERIFY(app.Writes().first().startsWith("41:00 80 00 00 00 40 26 e7"));
+        QVERIFY(Button(app, "ApplyBitBtn")->isDefault());
+    }
+
     void typedEntriesConvertIntoTheOtherBoxes() {
         TestApp app;
         Click(app, "DAP1Ch1SpeedButton");

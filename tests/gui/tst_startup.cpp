@@ -2,6 +2,10 @@
 // configuration files through the File menu, RESET/REINIT, help and the data log.
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QSlider>
+#include <chrono>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -283,6 +287,24 @@ private slots:
         Trigger(app, "ConfigFileS");
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().startsWith("!"));
+    }
+
+    void longTransferSequencesShowTheWaitCursor() {
+        using namespace std::chrono_literals;
+        TestApp app(TestApp::WithDevice([](vqm::SimulatedDevice& d) { d.SetTransferDelay(2ms); }));
+        QApplication::processEvents();
+        QVERIFY(!QApplication::overrideCursor());
+        // RESET reads 255 registers: half a second here, the interface cannot answer.
+        app.Find<QPushButton>("RESETsuiButton")->click();
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        // Back in the event loop, the sequence is over.
+        QApplication::processEvents();
+        QVERIFY(!QApplication::overrideCursor());
+        // A single write of a control is short: no cursor flickers.
+        QSlider* master = app.Find<QSlider>("MasterVTrackBar");
+        master->setValue(master->value() + 1);
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void resetReadsTheDeviceBack() {

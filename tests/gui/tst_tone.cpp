@@ -107,7 +107,8 @@ class ToneTest : public QObject {
                 QCOMPARE(fine->singleStep(), 1);
                 QCOMPARE(fine->pageStep(), 10);
                 QVERIFY(app.Find<QPushButton>(side + "ToneZerosuiButton" + n));
-                QCOMPARE(ValueLabel(app, side, g), QString("0.00"));
+                // The form's "0.00" is replaced by the start-up refresh's form of the level.
+                QCOMPARE(ValueLabel(app, side, g), QString("0"));
                 QCOMPARE(app.Find<QLabel>(side + "NumLabel" + n)->text(), channels[g - 1]);
                 QCOMPARE(app.Find<QLabel>(side + "FilterSet" + n + "Label")->text(),
                          "DAP Ch " + channels[g - 1]);
@@ -150,7 +151,7 @@ class ToneTest : public QObject {
                                {0xDD, {0x24, 0x11, 0x13, 0x12}}};
         TestApp app(options);
         const QList<int> bass{0, 18, 36, 36};
-        const QStringList bassText{"18", "0.00", "-18", "-18"};
+        const QStringList bassText{"18", "0", "-18", "-18"};
         const QList<int> treble{36, 17, 19, 18};
         for (int g = 1; g <= 4; ++g) {
             QCOMPARE(TrackBar(app, "Bass", g)->value(), bass[g - 1]);
@@ -160,8 +161,9 @@ class ToneTest : public QObject {
         }
         QCOMPARE(ValueLabel(app, "Treble", 2), QString("1"));
         QCOMPARE(ValueLabel(app, "Treble", 3), QString("-1"));
-        // Levels the track bar did not have to move for keep the form's text.
-        QCOMPARE(ValueLabel(app, "Treble", 4), QString("0.00"));
+        // Levels the track bar did not have to move for show the refreshed form too, as the
+        // volume labels do.
+        QCOMPARE(ValueLabel(app, "Treble", 4), QString("0"));
         const QStringList bassSets{"3", "1", "5", "2"};
         const QStringList trebleSets{"1", "1", "5", "5"};
         for (int g = 1; g <= 4; ++g) {

@@ -68,12 +68,37 @@ echo "! upgraded again" >> "$share/data/JAZZ48.EQ774X"
 "$launcher" --prepare > /dev/null
 check "a file edited after an upgrade is kept" cmp -s "$work/JAZZ48.EQ774X" "$scratch/jazz"
 
+# A dangling link named like a shipped file is replaced like a missing file; a link to a
+# file of the user's stays theirs.
+ln -sfn "$scratch/gone" "$work/RAP44.EQ774X"
+echo "user's target" > "$scratch/target"
+ln -sfn "$scratch/target" "$work/LITEROCK48.EQ774X"
+"$launcher" --prepare > /dev/null
+check "a dangling link is replaced by the shipped file" \
+  bash -c '[ ! -L "$0" ] && cmp -s "$0" "$1"' "$work/RAP44.EQ774X" "$share/data/RAP44.EQ774X"
+check "a link to the user's file is kept" test "$(readlink "$work/LITEROCK48.EQ774X")" = "$scratch/target"
+
+# Checksums: one call for the shipped files and one for their copies, however many.
+real_sum="$(command -v sha256sum)"
+mkdir -p "$scratch/bin"
+printf '#!/bin/sh\necho call >> "%s"\nexec "%s" "$@"\n' "$scratch/sum-calls" "$real_sum" \
+  > "$scratch/bin/sha256sum"
+chmod +x "$scratch/bin/sha256sum"
+PATH="$scratch/bin:$PATH" "$launcher" --prepare > /dev/null
+check "two checksum calls per start" test "$(wc -l < "$scratch/sum-calls")" -le 2
+
+# Help and version print and do nothing else.
+check "--help prints the usage" bash -c '"$0" --help | grep -q "^Usage: vqm7740"' "$launcher"
+check "--version prints the version" bash -c '"$0" --version | grep -qx "vqm7740 [0-9][0-9.]*"' "$launcher"
+VQM7740_HOME="$scratch/not made" "$launcher" --help > /dev/null
+check "--help prepares nothing" test ! -e "$scratch/not made"
+
 # A deleted example comes back; nothing else is written beside the files.
 rm "$work/RAP48.EQ774X"
 "$launcher" --prepare > /dev/null
 check "a deleted shipped file comes back" test -f "$work/RAP48.EQ774X"
 check "no temporary files are left" \
-  test -z "$(find "$work" -name '*.new.*' -o -name '*vqm7740-new*')"
+  test -z "$(find "$work" -name '*.new.*' -o -name '*vqm7740-new*' -o -name '.vqm7740-prepare*')"
 
 # Failures are told, not hidden.
 export VQM7740_PROGRAM="$scratch/missing"

@@ -36,6 +36,8 @@
 #include "app/Seams.h"
 #include "app/Style.h"
 #include "app/Texts.h"
+#include "blocks/Dataclocksunit.h"
+#include "regimage/Configdataunit.h"
 #include "link/AckErrorDialog.h"
 #include "link/I2cLink.h"
 #include "link/SimulatedDevice.h"
@@ -206,11 +208,44 @@ public:
         Save(Find<QWidget>("SimulatedDeviceForm"), "simulated-device-window");
         if (auto* w = Find<QWidget>("SimulatedDeviceForm")) w->hide();
 
+        // The Parametric EQ window with a REW export imported, at 48 kHz and, with the
+        // clock register showing 192 kHz, designed again for that rate with all channels.
+        Click("EQsuiButton");
+        Click("ParametricEqButton");
+        QFile rew(Path("example-rew-filters.txt"));
+        if (rew.open(QIODevice::WriteOnly)) {
+            rew.write("Filter Settings file\r\nRoom EQ V5.19\r\nEqualiser: Generic\r\n"
+                      "Preamp: -3.0 dB\r\n"
+                      "Filter  1: ON  PK       Fc    45.0 Hz  Gain   4.0 dB  Q  1.200\r\n"
+                      "Filter  2: ON  PK       Fc   180.0 Hz  Gain  -5.5 dB  Q  2.500\r\n"
+                      "Filter  3: ON  LSC 12 dB Fc   300 Hz  Gain  -2.0 dB\r\n"
+                      "Filter  4: ON  PK       Fc  2600.0 Hz  Gain   3.0 dB  Q  1.000\r\n"
+                      "Filter  5: ON  HS       Fc  9000.0 Hz  Gain  -2.5 dB  Q  0.707\r\n"
+                      "Filter  6: ON  HP       Fc    20.0 Hz\r\n");
+            rew.close();
+        }
+        dialogs_.openAnswers = {Path("example-rew-filters.txt")};
+        Click("ImportButton");
+        Click("ApplyButton");
+        Save(Find<QWidget>("ParametricEqForm"), "parametric-eq-window");
+        if (auto* w = Find<QWidget>("ParametricEqForm")) {
+            w->hide();
+            const uint8_t clock = app_.MainForm().Image().GetRegister(0x00)[0];
+            app_.MainForm().DataClocks().SetClockCodes(7, (clock & vqm::kMclkRatioMask) >> vqm::kMclkRatioShift);  // 192 kHz
+            Click("AllChannelsCheckBox");
+            w->show();
+            Save(w, "parametric-eq-window-192k");
+            Click("AllChannelsCheckBox");
+            w->hide();
+            app_.MainForm().DataClocks().SetClockCodes((clock & vqm::kSampleRateMask) >> vqm::kSampleRateShift,
+                                                     (clock & vqm::kMclkRatioMask) >> vqm::kMclkRatioShift);
+        }
+
 
         // The window an engineer meets when the chip stops answering: the device refuses
         // every transfer from now on, then a volume change is sent.
         auto* device = dynamic_cast<vqm::SimulatedDevice*>(
-            app_.MainForm().Link() ? app_.MainForm().Link()->Transport() : nullptr);
+            vqm::InnermostTransport(app_.MainForm().Link() ? app_.MainForm().Link()->Transport() : nullptr));
         if (!device) {
             Fail("the link is not the simulated device");
             return;
@@ -222,6 +257,11 @@ public:
         QWidget* error = &app_.AckErrorDialogForm();
         if (!error->isVisible()) Fail("the failed write did not bring up the error window");
         Save(error, "error-window");
+        error->hide();
+
+        // The monitor at the end of the walk: the last transfers, the refused one in red.
+        Click("I2cMonitorMenuItem");
+        Save(Find<QWidget>("I2cMonitorForm"), "monitor-window");
     }
 
 private:
@@ -236,9 +276,7 @@ int main(int argc, char* argv[]) {
     QApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
-    QApplication::setApplicationName(kAppTitle);
-    QApplication::setApplicationDisplayName(kAppTitle);
-    ApplyStyle(qapp);
+    ConfigureApplication(qapp);
 
     const QStringList args = QApplication::arguments();
     if (args.size() != 3) {

@@ -15,14 +15,6 @@ namespace {
 // fails without writing its out-argument leaves the flags alone.
 constexpr int32_t kStateUnknown = 6;
 
-// The adapter answers 0 or 6 for a transfer that went through.
-constexpr int32_t kStatusDone = 0;
-constexpr int32_t kStatusDoneAlt = 6;
-
-bool TransferSucceeded(HResult hr, int32_t status) {
-    return hr >= 0 && (status == kStatusDone || status == kStatusDoneAlt);
-}
-
 }  // namespace
 
 I2cLink::I2cLink(std::unique_ptr<IPMBusTransport> transport, TDataLog* log)
@@ -99,6 +91,7 @@ void I2cLink::I2CWrite(uint8_t address, uint8_t subaddress, int count, const uin
         data.assign(static_cast<size_t>(n), 0);
 
     int32_t status = -1;
+    if (observer_) observer_->TransferStarting();
     const HResult hr =
         transport_->I2CWrite(static_cast<uint8_t>(address >> 1), subaddress, n, data, status);
     if (TransferSucceeded(hr, status))
@@ -117,6 +110,7 @@ void I2cLink::I2CRead(uint8_t address, uint8_t subaddress, int count, uint8_t* d
     const int n = std::max(count, 0);
     std::vector<uint8_t> data(static_cast<size_t>(n), 0);
     int32_t status = -1;
+    if (observer_) observer_->TransferStarting();
     const HResult hr =
         transport_->I2CRead(static_cast<uint8_t>(address >> 1), subaddress, n, data, status);
     // Whatever came back is handed on even when the status says the transfer failed;

@@ -18,6 +18,11 @@ constexpr HResult kFail = -2147467259;  // 0x80004005
 constexpr int32_t kStateConnected = 0;
 constexpr int32_t kStateNotConnected = 7;
 
+// A transfer went through when the call ran and the adapter answered status 0 or 6.
+inline bool TransferSucceeded(HResult hr, int32_t status) {
+    return hr >= 0 && (status == 0 || status == 6);
+}
+
 // The four things the program asks of a USB-to-I2C adapter. Every adapter (the simulated
 // device, a Linux i2c-dev bus) is one implementation; nothing else in the program knows
 // which one it talks to.
@@ -43,6 +48,16 @@ public:
     // Why the last call failed, in the system's words ("/dev/i2c-7: No such file or
     // directory"); "" when the adapter has nothing to add to the status code.
     virtual std::string LastError() const { return std::string(); }
+
+    // A transport that wraps another (to record or print its calls) gives the wrapped
+    // one here; an adapter itself has none.
+    virtual IPMBusTransport* Inner() { return nullptr; }
 };
+
+// The adapter beneath any wrappers (null stays null).
+inline IPMBusTransport* InnermostTransport(IPMBusTransport* transport) {
+    while (transport && transport->Inner()) transport = transport->Inner();
+    return transport;
+}
 
 }  // namespace vqm

@@ -22,6 +22,9 @@ public:
     virtual void SetStatus(const std::string& text, uint32_t colourBGR) = 0;
     // Set the first panel ("USB Status") of the link window's status line.
     virtual void SetUsbStatusPanel(const std::string& text) = 0;
+    // A transfer is about to reach the adapter (blocking; the interface may show that
+    // it is busy).
+    virtual void TransferStarting() {}
 };
 
 }  // namespace vqm

@@ -58,6 +58,7 @@ HResult SimulatedDevice::ResetPulse(std::string& text) {
         return kFail;
     }
     registers_ = resetValues_;
+    banks_ = {};
     ApplyClockCodes();
     text = "Reset pulse sent";
     trace_.push_back(entry);
@@ -71,6 +72,23 @@ bool SimulatedDevice::NextTransferFails() {
         lastError_ = "simulated device: transfer " + std::to_string(transfers_) +
                      " fails (failing from transfer " + std::to_string(failFrom_) + " on)";
     return fails;
+}
+
+void SimulatedDevice::KeepBankCopy(uint8_t sub) {
+    constexpr uint8_t kBankControl = 0x40;
+    constexpr uint8_t kFirstCoefficient = 0x51, kLastCoefficient = 0x88;
+    if (sub < kFirstCoefficient || sub > kLastCoefficient) return;
+    const std::vector<uint8_t>& control = registers_[kBankControl];
+    if (control.size() < 2) return;
+    const int mode = control[1];
+    // Manual bank n (0-2) and Update Bank n (4-6) both write to bank n.
+    if (mode == 3 || mode > 6) return;
+    banks_[static_cast<std::size_t>(mode % 4)][sub] = registers_[sub];
+}
+
+std::vector<uint8_t> SimulatedDevice::BankRegister(int bank, uint8_t sub) const {
+    if (bank < 0 || bank > 2) return {};
+    return banks_[static_cast<std::size_t>(bank)][sub];
 }
 
 HResult SimulatedDevice::I2CWrite(uint8_t addr7, uint8_t sub, int32_t count,
@@ -95,6 +113,7 @@ HResult SimulatedDevice::I2CWrite(uint8_t addr7, uint8_t sub, int32_t count,
         if (sub == kClockRegister) {
             reg[0] = static_cast<uint8_t>((reg[0] & ~kClockCodeBits) | (oldClock & kClockCodeBits));
         }
+        KeepBankCopy(sub);
         status = answerStatus_;
     }
     entry.status = status;

@@ -62,6 +62,13 @@ public:
     // the clock codes.
     void SetRegisterBytes(uint8_t sub, const std::vector<uint8_t>& bytes);
 
+    // --- coefficient banks
+    // The chip keeps up to three banks of coefficients. A biquad register (0x51-0x88)
+    // written while register 0x40 selects a manual bank (modes 0-2) or Update Bank
+    // (modes 4-6) is kept in that bank's copy too, so tests can check each bank's bytes.
+    // Empty for a register not written to that bank since the last reset pulse.
+    std::vector<uint8_t> BankRegister(int bank, uint8_t sub) const;
+
     // --- trace
     const std::vector<TraceEntry>& Trace() const { return trace_; }
     void ClearTrace() { trace_.clear(); }
@@ -70,9 +77,11 @@ public:
 private:
     bool NextTransferFails();
     void ApplyClockCodes();  // puts the clock codes into register 0x00's first byte
+    void KeepBankCopy(uint8_t sub);
 
     DeviceRegisters resetValues_;
     DeviceRegisters registers_;
+    std::array<DeviceRegisters, 3> banks_{};
     std::vector<TraceEntry> trace_;
     int32_t connectionState_ = kStateConnected;
     int failFrom_ = 0;

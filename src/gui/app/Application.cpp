@@ -9,13 +9,27 @@
 #include "regimage/Fileexistsunit.h"
 #include "tools/Commandline.h"
 #include "tools/Configcompare.h"
+#include "tools/FirmwareExportActions.h"
+#include "tools/I2cMonitorForm.h"
+#include "forms/MainFormUi.h"
+#include "link/MonitoringTransport.h"
+#include "link/TransferRing.h"
+
+#include <QAction>
+#include <QMenu>
 
 Application::Application(AppContext& context) : context_(context) {
     mainForm_ = std::make_unique<TMainForm>(context_);
 
     std::string linkNote;
-    i2cForm_ = std::make_unique<TI2CForm>(
-        *mainForm_, context_.createTransport ? context_.createTransport(linkNote) : nullptr);
+    // The monitor's one recording point: every transfer of the program passes the link's
+    // transport.
+    transfers_ = std::make_unique<vqm::TransferRing>();
+    std::unique_ptr<vqm::IPMBusTransport> transport =
+        context_.createTransport ? context_.createTransport(linkNote) : nullptr;
+    if (transport)
+        transport = std::make_unique<vqm::MonitoringTransport>(std::move(transport), *transfers_);
+    i2cForm_ = std::make_unique<TI2CForm>(*mainForm_, std::move(transport));
     mainForm_->AttachLinkForm(i2cForm_.get());
     QStringList notes;
     if (!linkNote.empty()) notes << QString::fromStdString(linkNote);
@@ -42,6 +56,17 @@ Application::Application(AppContext& context) : context_(context) {
 
     fileExistsForm_ = std::make_unique<TFileExistsForm>(*context_.dialogs, mainForm_.get());
     mainForm_->AttachFileExistsForm(fileExistsForm_.get());
+
+    monitorForm_ = new I2cMonitorForm(*mainForm_, *transfers_);
+    QAction* monitorItem = mainForm_->Ui().ToolsMenu->addAction("I2C &Monitor");
+    monitorItem->setObjectName("I2cMonitorMenuItem");
+    monitorItem->setShortcut(QKeySequence("Ctrl+Alt+M"));
+    QObject::connect(monitorItem, &QAction::triggered, monitorForm_, [this] {
+        monitorForm_->show();
+        monitorForm_->raise();
+        monitorForm_->activateWindow();
+    });
+    InstallFirmwareExportMenu(*mainForm_);
 }
 
 Application::~Application() {

@@ -12,6 +12,11 @@ class TCommandLineForm;
 class TInitForm;
 class TConfigCompareForm;
 class TFileExistsForm;
+class I2cMonitorForm;
+
+namespace vqm {
+class TransferRing;
+}
 
 // The application's windows, created in their fixed order (the first device contact
 // depends on it) and destroyed in reverse.
@@ -27,9 +32,13 @@ public:
     TCommandLineForm& CommandLineForm() { return *commandLineForm_; }
     TConfigCompareForm& ConfigCompareForm() { return *configCompareForm_; }
     TFileExistsForm& FileExistsForm() { return *fileExistsForm_; }
+    I2cMonitorForm& MonitorForm() { return *monitorForm_; }
+    vqm::TransferRing& Transfers() { return *transfers_; }
 
 private:
     AppContext& context_;
+    // Every adapter call of the run; outlives the windows and the link that fill and show it.
+    std::unique_ptr<vqm::TransferRing> transfers_;
     std::unique_ptr<TMainForm> mainForm_;
     std::unique_ptr<TI2CForm> i2cForm_;
     std::unique_ptr<TACK_ErrorDialogForm> ackErrorForm_;
@@ -38,4 +47,5 @@ private:
     std::unique_ptr<TInitForm> initForm_;
     std::unique_ptr<TConfigCompareForm> configCompareForm_;
     std::unique_ptr<TFileExistsForm> fileExistsForm_;
+    I2cMonitorForm* monitorForm_ = nullptr;  // owned by the main window
 };

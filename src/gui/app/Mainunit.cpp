@@ -1,6 +1,8 @@
 #include "app/Mainunit.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/Style.h"
 #include "app/Texts.h"
 #include "blocks/Volumeunit.h"
 #include "blocks/VolumePanel.h"
@@ -37,7 +40,9 @@
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/Fileexistsunit.h"
+#include "tools/ParametricEqForm.h"
 #include "tools/SimulatedDeviceForm.h"
+#include "widgets/FocusOrder.h"
 #include "widgets/PictureWidget.h"
 #include "widgets/UpDown.h"
 
@@ -66,6 +71,7 @@ void Guarded(F&& f) {
 TMainForm::TMainForm(AppContext& context)
     : QMainWindow(nullptr), context_(context), ui_(std::make_unique<MainFormUi>()) {
     setObjectName("MainForm");
+    StyleWindow(*this);
     setWindowTitle(kFrameLeft + QStringLiteral("  \u2014  ") + kAppTitle + QStringLiteral("  \u2014  ") +
                    kFrameRight);
 
@@ -100,6 +106,9 @@ TMainForm::TMainForm(AppContext& context)
     loudnessPanel_ = new LoudnessPanel(*this, ui_->PanelLoudness);
     drcPanel_ = new DrcPanel(*this, ui_->PanelDRC);
     eqPanel_ = new EqPanel(*this, ui_->PanelBiquad);
+    QAction* parametricEq = ui_->ToolsMenu->addAction("&Parametric EQ...");
+    parametricEq->setObjectName("ParametricEqMenuItem");
+    connect(parametricEq, &QAction::triggered, this, [this] { ShowParametricEqForm(*this, eqPanel_); });
     ConnectFrame();
 
     if (image_->LoadAddressMap(StartPath(kAddressMapFile).toStdString())) {
@@ -203,7 +212,7 @@ void TMainForm::AttachLinkForm(TI2CForm* form) {
     image_->SetLink(Link());
     dataClocks_->SetLink(Link());
     // Without hardware the engineer plays the chip's part: its clock, the plug, silence.
-    if (Link() && dynamic_cast<vqm::SimulatedDevice*>(Link()->Transport())) {
+    if (Link() && dynamic_cast<vqm::SimulatedDevice*>(vqm::InnermostTransport(Link()->Transport()))) {
         QAction* item = ui_->ToolsMenu->addAction("Simulated Device...");
         item->setObjectName("SimulatedDeviceMenuItem");
         connect(item, &QAction::triggered, this, &TMainForm::SimulatedDeviceClick);
@@ -380,6 +389,8 @@ void TMainForm::ShowPanel(QWidget* panel, bool refreshMixers) {
     RefreshChannelMode();
     RefreshControlsFromImage();
     if (refreshMixers) RefreshMixerButtons();
+    // Keyboard users land on the panel's first control and Tab through it as it reads.
+    OrderFocusAndEnter(panel);
 }
 
 void TMainForm::DisplaysuiImageDblClick() { ui_->GUILogicMemo->show(); }
@@ -458,7 +469,7 @@ void TMainForm::DeviceChangeHook() {
 }
 
 void TMainForm::SimulatedDeviceClick() {
-    auto* device = Link() ? dynamic_cast<vqm::SimulatedDevice*>(Link()->Transport()) : nullptr;
+    auto* device = Link() ? dynamic_cast<vqm::SimulatedDevice*>(vqm::InnermostTransport(Link()->Transport())) : nullptr;
     if (!device) return;
     if (!simulatedDeviceForm_) simulatedDeviceForm_ = new SimulatedDeviceForm(*this, *device);
     simulatedDeviceForm_->show();
@@ -515,3 +526,15 @@ void TMainForm::ExitsuiButtonClick() {
 }
 
 void TMainForm::exitClick() { close(); }
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted()) return;
+    // The program ends with its main window: no poll after it, and every window beside
+    // it (the gain window stands on its own) closes too, or the event loop would go on
+    // with nothing left to end it.
+    ui_->FsPollTimer->stop();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible()) window->close();
+    }
+}

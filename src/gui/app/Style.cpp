@@ -1,8 +1,15 @@
 #include "app/Style.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QStyleFactory>
+#include <QSvgRenderer>
+#include <QWidget>
+
+#include "app/Texts.h"
 
 namespace {
 
@@ -37,7 +44,7 @@ QFrame#PanelVolumeDisplay, QFrame#PanelDVDDisplay { background-color: #000000; b
 QLabel[displayTitle="true"] { color: #c0c0c0; font-weight: bold; }
 QLabel[displayValue="true"] { color: #00ffff; font-size: 11pt; font-weight: bold; }
 QLabel#LabelVolumeUnits { color: #00ffff; font-size: 18pt; font-weight: bold; font-family: "DejaVu Sans Mono"; }
-QLabel#HelpfulCommentsLabel { color: #00ff00; background-color: #808080; padding-left: 6px; font-weight: bold; }
+QLabel#HelpfulCommentsLabel { color: #00ff00; background-color: #505050; padding-left: 6px; font-weight: bold; }
 QLabel#LabelStatusUnits { font-size: 11pt; font-weight: bold; }
 QPlainTextEdit#GUILogicMemo { color: #ffff00; background-color: #000080; font-weight: bold; font-family: "DejaVu Sans Mono"; border: 1px solid #ffff00; }
 QLabel#MakerLinkLabel { color: #9fc8ff; }
@@ -65,7 +72,37 @@ QLabel#WorkingLabel { color: #00ffff; }
 
 }  // namespace
 
-void ApplyStyle(QApplication& app) {
-    if (QStyle* fusion = QStyleFactory::create("Fusion")) app.setStyle(fusion);
-    app.setStyleSheet(kStyleSheet);
+namespace {
+
+// The icon is drawn from the SVG built into the program, so every window has it whatever
+// the start directory holds and without an icon-engine plugin.
+QIcon ProgramIcon() {
+    QIcon icon;
+    QSvgRenderer renderer(QStringLiteral(":/vqm7740/AppIcon.svg"));
+    if (!renderer.isValid()) return icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
+
+}  // namespace
+
+void ConfigureApplication(QApplication& app) {
+    // The title of the application object only; no display name, which Qt would append
+    // to every window title.
+    QApplication::setApplicationName(kAppTitle);
+    // Ties the windows to the desktop entry (vqm7740.desktop) for taskbars and docks.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vqm7740"));
+    QApplication::setWindowIcon(ProgramIcon());
+    if (QStyle* fusion = QStyleFactory::create("Fusion")) app.setStyle(fusion);
+}
+
+void StyleWindow(QWidget& window) { window.setStyleSheet(QString::fromLatin1(kStyleSheet)); }
+
+const char* ProgramStyleSheet() { return kStyleSheet; }

@@ -1,6 +1,16 @@
 #pragma once
 
 class QApplication;
+class QWidget;
 
-// The dark-blue look of the whole program.
-void ApplyStyle(QApplication& app);
+// The application-wide set-up that every entry point shares (the program, the screenshot
+// walk and the GUI tests): name, desktop file, icon and the widget style. It sets no
+// style sheet on the application, so Qt's standard dialogs keep their own legible look.
+void ConfigureApplication(QApplication& app);
+
+// The program's dark-blue look, set on each of its own top-level windows. Windows owned by
+// one of them (the About box, the overwrite question, the tool windows) inherit it.
+void StyleWindow(QWidget& window);
+
+// The style sheet itself, for windows that need to compose it.
+const char* ProgramStyleSheet();

@@ -22,9 +22,7 @@ int main(int argc, char* argv[]) {
     // language.
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
-    QApplication::setApplicationName(kAppTitle);
-    QApplication::setApplicationDisplayName(kAppTitle);
-    ApplyStyle(qapp);
+    ConfigureApplication(qapp);
 
     try {
         QtDialogs dialogs;

@@ -157,7 +157,17 @@ void DrcPanel::DRCApplysuiButtonClick() { compression_->Send(ChannelItem(), Text
 
 void DrcPanel::DRCCancellsuiButtonClick() { main_.RefreshControlsFromImage(); }
 
-void DrcPanel::DRCSelectRadioGroupClick() { main_.RefreshControlsFromImage(); }
+void DrcPanel::DRCSelectRadioGroupClick() {
+    main_.RefreshControlsFromImage();
+    // The refresh leaves the boxes alone while detection is on and the panel is shown (it
+    // protects typing from the poll); a new compressor choice must always show its own
+    // values, or SEND would write one compressor's settings into the other.
+    if (RefreshKeepsBoxes()) LoadFromImage();
+}
+
+bool DrcPanel::RefreshKeepsBoxes() const {
+    return !Panel()->isHidden() && main_.Ui().AutoDetectStatusLabel->text() == kDetectionOnText;
+}
 
 void DrcPanel::DRCControlRadioGroupClick() {
     if (selectingMode_) return;
@@ -165,8 +175,11 @@ void DrcPanel::DRCControlRadioGroupClick() {
 }
 
 void DrcPanel::RefreshFromImage() {
-    if (!Panel()->isHidden() && main_.Ui().AutoDetectStatusLabel->text() == kDetectionOnText)
-        return;
+    if (RefreshKeepsBoxes()) return;
+    LoadFromImage();
+}
+
+void DrcPanel::LoadFromImage() {
     vqm::DrcTexts t = Texts();
     const int mode = compression_->Refresh(ChannelItem(), ui_->DRCControlRadioGroup->itemIndex(),
                                            t, Muting());

@@ -27,6 +27,10 @@ public:
     // The compression step of the main window's refresh; left out while the panel is
     // shown and the sample rate is being followed.
     void RefreshFromImage();
+    // The selected compressor's values from the register image, whatever is shown.
+    void LoadFromImage();
+    // While detection is on, the poll's refreshes leave the shown panel's boxes alone.
+    bool RefreshKeepsBoxes() const;
     // The parameter-file list, at the first refresh and after RESET and REINIT.
     void FillFileList();
     // The channel list's items for a rate and channel mode; selecting item 0 afterwards

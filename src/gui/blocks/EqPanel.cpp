@@ -15,6 +15,7 @@
 #include "coeff/EqChart.h"
 #include "forms/EqPanelUi.h"
 #include "forms/MainFormUi.h"
+#include "tools/ParametricEqForm.h"
 #include "widgets/RadioGroup.h"
 
 namespace {
@@ -62,6 +63,10 @@ void EqPanel::Connect() {
             [this] { EQBQGraphsuiButtonClick(); });
     connect(ui_->EQGraphsuiButton, &QPushButton::clicked, this,
             [this] { EQGraphsuiButtonClick(); });
+    connect(ui_->ParametricEqButton, &QPushButton::clicked, this, [this] {
+        ParametricEqForm* form = ShowParametricEqForm(main_, this);
+        form->LoadChannel(ChannelIndex());
+    });
 }
 
 int EqPanel::ChannelIndex() const { return ui_->EQDAPCHRadioGroup->itemIndex(); }

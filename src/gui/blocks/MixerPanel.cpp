@@ -14,6 +14,7 @@
 #include "forms/MixerPanelUi.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/ComboBox.h"
+#include "widgets/FocusOrder.h"
 
 MixerPanel::MixerPanel(TMainForm& main, QFrame* panel)
     : QObject(panel), main_(main), mixers_(main.Image()), ui_(std::make_unique<MixerPanelUi>()) {
@@ -72,6 +73,7 @@ void BringToFront(QGroupBox* front, QGroupBox* back) {
     front->show();
     front->raise();
     back->hide();
+    OrderFocus(front->parentWidget());  // Tab through the view now shown
 }
 
 }  // namespace

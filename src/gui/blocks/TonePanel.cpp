@@ -75,8 +75,13 @@ void TonePanel::RefreshFromImage() {
     for (vqm::ToneSide side : kSides) {
         TonePanelUi::Side& s = ui_->Of(side);
         const int sub = vqm::TTone::ValueSubaddress(side);
-        for (int g = 1; g <= vqm::kToneGroupCount; ++g)
-            s.Column(g).trackBar->setValue(tone_.GetToneValue(sub, g));
+        for (int g = 1; g <= vqm::kToneGroupCount; ++g) {
+            const TonePanelUi::ValueColumn& c = s.Column(g);
+            c.trackBar->setValue(tone_.GetToneValue(sub, g));
+            // A level equal to the bar's position moves nothing; its label still shows
+            // the refreshed form, as the volume labels do.
+            c.valueLabel->setText(ValueText(c.trackBar->value()));
+        }
     }
 }
 

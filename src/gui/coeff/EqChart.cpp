@@ -91,6 +91,7 @@ EqChart::EqChart(QWidget* parent)
 
     view_ = new QChartView(chart_, this);
     view_->setObjectName("EQChart");
+    view_->setFocusPolicy(Qt::NoFocus);  // a picture: nothing to do with the keyboard
     view_->setRenderHint(QPainter::Antialiasing, false);
     view_->setFrameShape(QFrame::NoFrame);
     view_->setBackgroundBrush(kBackground);

@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 
 #include "app/Mainunit.h"
+#include "app/Style.h"
 #include "forms/GainFormUi.h"
 #include "regimage/Configdataunit.h"
 
@@ -36,6 +37,7 @@ void Mirror(QLineEdit* edit, const std::string& text) {
 TGainForm::TGainForm(TMainForm& main)
     : QDialog(nullptr), main_(main), ui_(std::make_unique<GainFormUi>()) {
     ui_->setupUi(this);
+    StyleWindow(*this);
     setModal(false);
     Connect();
     SetGainLayout(vqm::kGainWordCount);

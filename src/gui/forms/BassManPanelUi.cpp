@@ -39,7 +39,7 @@ struct Spot {
 constexpr std::array<Spot, vqm::kBassManRouteCount> kRouteSpots{{
     {105, 195, 8, -7},         // 0x49 main L into the sub
     {135, 205, 8, -7},         // 0x4A main R into the sub
-    {165, 135, 8, -7},         // 0x4B centre into the mains
+    {165, 135, -30, -22},      // 0x4B centre into the mains (caption clear of 0x4E)
     {272, kRowC + 15, 8, 0},   // 0x4C centre around biquad 2
     {295, kRowC - 10, -14, -22},  // 0x4D centre through biquad 2
     {195, 140, 8, -7},         // 0x4E sub into the mains
@@ -58,15 +58,15 @@ constexpr std::array<Rect, vqm::kBassManEqJumps.size()> kEqBoxes{{
     {250, kRowL - 10, 300, kRowL + 10},
     {250, kRowR - 10, 300, kRowR + 10},
     {244, kRowC - 20, 280, kRowC},
-    {320, kRowC - 10, 360, kRowC + 10},
+    {312, kRowC - 10, 346, kRowC + 10},
     {244, kRowS - 20, 280, kRowS},
-    {320, kRowS - 10, 360, kRowS + 10},
+    {312, kRowS - 10, 346, kRowS + 10},
 }};
 constexpr std::array<Rect, 4> kOtherFunctionBoxes{{
     {310, kRowL - 12, 398, kRowL + 12},
     {310, kRowR - 12, 398, kRowR + 12},
-    {365, kRowC - 12, 398, kRowC + 12},
-    {365, kRowS - 12, 398, kRowS + 12},
+    {350, kRowC - 12, 401, kRowC + 12},
+    {350, kRowS - 12, 401, kRowS + 12},
 }};
 
 QLabel* MakeSmallLabel(QWidget* parent, const QString& name, const QString& text, int x, int y,
@@ -123,7 +123,7 @@ void BassManPanelUi::setupUi(QFrame* panel) {
         const Rect& r = kOtherFunctionBoxes[i];
         otherFunctionLabels[i] =
             MakeSmallLabel(panel, QStringLiteral("OtherDAPFunctionsLabel%1").arg(i + 1),
-                           i < 2 ? "Other DAP Functions" : "Other DAP\nFunctions", kPicX + r.x0 + 1,
+                           "Other DAP\nFunctions", kPicX + r.x0 + 1,
                            kPicY + r.y0 + 1, r.x1 - r.x0 - 2, r.y1 - r.y0 - 2);
     }
     InputMixerBitBtn = MakeOnBox(panel, "InputMixerBitBtn", "I\nN\nP\nU\nT\n\nM\nI\nX\nE\nR",

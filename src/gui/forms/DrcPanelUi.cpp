@@ -36,8 +36,8 @@ constexpr int kDecimalWidth = 96;
 constexpr int kBytesX = 172;
 constexpr int kByteWidth = 26;
 constexpr int kBytePitch = 28;
-constexpr int kButtonX = kBytesX + 4 * kBytePitch + 4;
-constexpr int kButtonWidth = kLeftWidth - kButtonX - 8;
+constexpr int kButtonX = kBytesX + 4 * kBytePitch + 2;
+constexpr int kButtonWidth = kLeftWidth - kButtonX - 6;
 
 const char* const kPanelStyle = "font-size: 8pt;";
 const char* const kTitleStyle = "color: #ffff00; font-size: 10pt; font-weight: bold;";

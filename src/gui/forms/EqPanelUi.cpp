@@ -86,7 +86,13 @@ void EqPanelUi::setupUi(QFrame* panel) {
     DummyEdit->setGeometry(210, 42, 98, 22);
 
     EQExamplesuiButton = MakeButton(panel, "EQExamplesuiButton", "EQ EXAMPLES", nullptr, 210,
-                                    134, 98);
+                                    134, 102);
+
+    // In the free space between the decimal box and EQ EXAMPLES: no control moves for it.
+    ParametricEqButton = MakeButton(panel, "ParametricEqButton", "DESIGN EQ",
+                                    "Parametric EQ: design this channel's biquads by type, frequency, gain and Q",
+                                    210, 102, 98);
+    ParametricEqButton->setStyleSheet("font-size: 8pt;");
 
     EQBiquadGroupBox = new QGroupBox("BiQuad", panel);
     EQBiquadGroupBox->setObjectName("EQBiquadGroupBox");
@@ -132,13 +138,14 @@ void EqPanelUi::setupUi(QFrame* panel) {
     EQFileLoadComboBox->setEditable(true);
     EQFileLoadComboBox->setMaxVisibleItems(16);
     EQFileLoadComboBox->setInsertPolicy(QComboBox::NoInsert);
-    EQFileLoadComboBox->setGeometry(6, 18, 150, 24);
+    // Wide enough for the longest example name, "HEAVYROCK192.EQ774X".
+    EQFileLoadComboBox->setGeometry(6, 18, 175, 24);
     EQFileLoadsuiButton = MakeButton(EQFilesGroupBox, "EQFileLoadsuiButton", "LOAD",
-                                     "Send the Contents of this file to the device.", 160, 18,
-                                     54);
+                                     "Send the Contents of this file to the device.", 184, 18,
+                                     44);
     EQGraphsuiButton =
         MakeButton(EQFilesGroupBox, "EQGraphsuiButton", "Graph EQ",
-                   "Graph a composite of all BiQuads for the channel selected.", 218, 18, 82);
+                   "Graph a composite of all BiQuads for the channel selected.", 231, 18, 70);
 
     Chart = new EqChart(panel);
     Chart->setGeometry(314, 36, 296, 308);

@@ -33,6 +33,7 @@ struct EqPanelUi {
     QPushButton* suiButton3 = nullptr;  // "AllPass BQ"
     QPushButton* EQBQGraphsuiButton = nullptr;
     QPushButton* EQExamplesuiButton = nullptr;
+    QPushButton* ParametricEqButton = nullptr;  // opens the Parametric EQ window
     QGroupBox* EQFilesGroupBox = nullptr;
     QComboBox* EQFileLoadComboBox = nullptr;
     QPushButton* EQFileLoadsuiButton = nullptr;

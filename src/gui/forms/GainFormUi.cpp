@@ -40,8 +40,9 @@ QPushButton* MakeEnter(QWidget* parent, const QString& name, int x, int y) {
     auto* button = new QPushButton(QStringLiteral("<-"), parent);
     button->setObjectName(name);
     button->setGeometry(x, y, kEnterWidth, kBoxHeight);
-    // Only Apply is the Enter key's button.
-    button->setAutoDefault(false);
+    // With the focus on it, Enter converts (the focused button takes Enter); with the
+    // focus in a box, Enter goes to Apply, the window's default button.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -73,7 +74,8 @@ void GainFormUi::setupUi(QDialog* window) {
             if (b == 0 || b == vqm::kGainBytesPerWord - 1) {
                 auto* bits = new QLabel(vqm::kGainByteLabels[static_cast<std::size_t>(b)], g.box);
                 bits->setObjectName(QStringLiteral("ByteLabel%1_%2").arg(b + 1).arg(k));
-                bits->setGeometry(x - 2, 16, kByteBoxWidth + 4, 14);
+                // "31:24" is wider than its box: the caption reaches over the gaps.
+                bits->setGeometry(x - 5, 16, kByteBoxWidth + 10, 14);
                 bits->setAlignment(Qt::AlignCenter);
             }
             g.bytes[static_cast<std::size_t>(b)] =
@@ -100,11 +102,11 @@ void GainFormUi::setupUi(QDialog* window) {
     Address->setObjectName("Address");
     AOKBitBtn = new QPushButton(QStringLiteral("&OK"), window);
     AOKBitBtn->setObjectName("AOKBitBtn");
-    AOKBitBtn->setAutoDefault(false);
+    AOKBitBtn->setAutoDefault(true);
     ApplyBitBtn = new QPushButton(QStringLiteral("&Apply"), window);
     ApplyBitBtn->setObjectName("ApplyBitBtn");
     ApplyBitBtn->setDefault(true);
     CancelBitBtn = new QPushButton(QStringLiteral("&Cancel"), window);
     CancelBitBtn->setObjectName("CancelBitBtn");
-    CancelBitBtn->setAutoDefault(false);
+    CancelBitBtn->setAutoDefault(true);
 }

@@ -138,11 +138,11 @@ void MainFormUi::setupUi(QMainWindow* window, const QString& startDirectory) {
 
     MakerLinkLabel = new QLabel(DisplaysuiImage);
     MakerLinkLabel->setObjectName("MakerLinkLabel");
-    MakerLinkLabel->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(kMakerUrl, kMakerName));
+    // The link's colour goes in the text: a style sheet on the window replaces the
+    // palette's link colour with the default blue, unreadable on navy.
+    MakerLinkLabel->setText(
+        QStringLiteral("<a href=\"%1\" style=\"color:#00ffff;\">%2</a>").arg(kMakerUrl, kMakerName));
     MakerLinkLabel->setTextFormat(Qt::RichText);
-    QPalette linkPalette = MakerLinkLabel->palette();
-    linkPalette.setColor(QPalette::Link, QColor(0x00, 0xff, 0xff));
-    MakerLinkLabel->setPalette(linkPalette);
     MakerLinkLabel->setGeometry(kStageWidth - 130, 4, 126, 18);
     MakerLinkLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 

@@ -5,14 +5,25 @@
 #include <QVBoxLayout>
 
 #include "app/Mainunit.h"
+#include "app/Style.h"
 #include "link/AckErrorDialog.h"
+#include "link/BusyCursor.h"
 #include "link/I2cLink.h"
 #include "link/IPMBusTransport.h"
+
+namespace {
+
+// A blocking sequence of transfers longer than this shows the wait cursor.
+constexpr int kBusyCursorDelayMs = 100;
+
+}  // namespace
 
 TI2CForm::TI2CForm(TMainForm& mainForm, std::unique_ptr<vqm::IPMBusTransport> transport)
     : QWidget(nullptr), mainForm_(mainForm) {
     setObjectName("I2CForm");
     setWindowTitle("USB Check");
+    StyleWindow(*this);
+    busyCursor_ = new BusyCursor(kBusyCursorDelayMs, this);
     resize(420, 140);
 
     link_ = std::make_unique<vqm::I2cLink>(std::move(transport), &mainForm_.DataLog());
@@ -67,6 +78,8 @@ void TI2CForm::SetStatus(const std::string& text, uint32_t colourBGR) {
     mainForm_.SetStatus(QString::fromStdString(text), colourBGR == vqm::kColourLime);
     ShowLinkError(colourBGR == vqm::kColourLime);
 }
+
+void TI2CForm::TransferStarting() { busyCursor_->TransferStarting(); }
 
 void TI2CForm::SetUsbStatusPanel(const std::string& text) {
     usbStatus_->setText(QString::fromStdString(text));

@@ -9,6 +9,7 @@ class QLabel;
 class QStatusBar;
 class TMainForm;
 class TACK_ErrorDialogForm;
+class BusyCursor;
 
 namespace vqm {
 class I2cLink;
@@ -36,6 +37,7 @@ public:
     void ShowCommunicationError() override;
     void SetStatus(const std::string& text, uint32_t colourBGR) override;
     void SetUsbStatusPanel(const std::string& text) override;
+    void TransferStarting() override;
 
 private:
     TMainForm& mainForm_;
@@ -45,6 +47,7 @@ private:
     QLabel* serialNumber_;
     QLabel* linkText_;
     QLabel* noteText_;
+    BusyCursor* busyCursor_;
     QLabel* errorText_;
 
     void ShowLinkError(bool linkOk);

@@ -6,10 +6,13 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/Style.h"
+
 TWorkingForm::TWorkingForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint) {
     setObjectName("WorkingForm");
     setWindowTitle("WORKING");
+    StyleWindow(*this);
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel("WORKING", this);
     label->setObjectName("WorkingLabel");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Mainunit.h"
+#include "app/PollSuspension.h"
 #include "coeff/Conversions.h"
 #include "forms/CommandLineFormUi.h"
 #include "link/I2cLink.h"
@@ -67,19 +68,6 @@ uint32_t RangeByteCount(const vqm::TConfigDataUnit& image, uint8_t start, uint8_
         sum += image.GetRegisterSize(sub);
     return sum;
 }
-
-// The Fs poll must not read the chip while a transfer of this window is under way (its
-// file dialogs run an event loop); it resumes on every way out.
-class PollSuspension {
-  public:
-    explicit PollSuspension(TMainForm& main) : main_(main) { main_.SuspendFsPoll(); }
-    ~PollSuspension() { main_.ResumeFsPoll(); }
-    PollSuspension(const PollSuspension&) = delete;
-    PollSuspension& operator=(const PollSuspension&) = delete;
-
-  private:
-    TMainForm& main_;
-};
 
 void RememberFolderOnFirstUse(FileDialogState& dialog) {
     if (dialog.initialDir.isEmpty()) dialog.initialDir = QDir::currentPath();

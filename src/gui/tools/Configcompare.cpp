@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "app/Mainunit.h"
+#include "app/PollSuspension.h"
 #include "forms/ConfigCompareFormUi.h"
 #include "regimage/ConfigDiff.h"
 #include "regimage/Configdataunit.h"
@@ -132,6 +133,8 @@ void TConfigCompareForm::Clear(int slot) {
 
 void TConfigCompareForm::EditsuiButtonClick() {
     // The program itself, started directly: no command line is built or interpreted.
+    // No poll reads the chip while the program waits for it to end.
+    const PollSuspension noPoll(main_);
     if (main_.Launcher().RunAndWait(&main_, main_.StartPath(kDiffProgram),
                                     main_.StartDirectory()) == -1)
         main_.ShowHelpfulComment(kDiffProgramError);

@@ -5,7 +5,8 @@
 class QComboBox;
 
 // Drop-down lists run their change handling only for the user's own choice or typing;
-// selections set by the program run nothing.
+// selections set by the program run nothing. An editable list never adds typed text as an
+// item, and Enter (on text handled while it was typed) runs nothing.
 void ConnectUserChange(QComboBox* combo, const std::function<void()>& handler);
 
 // The index of the item equal to the current text, or -1 (an editable list keeps its

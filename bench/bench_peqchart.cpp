@@ -1,0 +1,76 @@
+// One edit in the Parametric EQ window, as the user waits for it while dragging a handle:
+// the seven rows designed and quantised (each rounding candidate judged against the
+// design), the cascade computed at every whole hertz up to fs/2, each filter's own curve,
+// and the chart painted offscreen at the window's size. Arguments: rate in Hz.
+// Run with QT_QPA_PLATFORM=offscreen.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <vector>
+
+#include "coeff/FilterDesign.h"
+#include "coeff/PeqChart.h"
+
+namespace {
+
+vqm::ChannelDesign Design(double shift) {
+    const struct {
+        vqm::FilterType type;
+        double f, g, q;
+    } rows[] = {{vqm::FilterType::HighPass, 20, 0, 0.7071}, {vqm::FilterType::LowShelf, 80, 4, 0.7},
+                {vqm::FilterType::Peak, 250, -3, 1.5},     {vqm::FilterType::Peak, 1000, 2, 2},
+                {vqm::FilterType::Peak, 3000, -6, 4},      {vqm::FilterType::HighShelf, 8000, 3, 0.7},
+                {vqm::FilterType::Peak, 12000, -2, 3}};
+    vqm::ChannelDesign d;
+    for (std::size_t i = 0; i < 7; ++i) {
+        d.rows[i].type = rows[i].type;
+        d.rows[i].frequencyHz = rows[i].f * (i == 3 ? shift : 1.0);  // the row being dragged
+        d.rows[i].gainDb = rows[i].g;
+        d.rows[i].q = rows[i].q;
+    }
+    return d;
+}
+
+void BM_PeqEditRedraw(benchmark::State& state) {
+    const double fs = static_cast<double>(state.range(0));
+    PeqChart chart;
+    chart.resize(876, 360);  // its size in the window at the default 900 x 700
+    chart.show();
+    QApplication::processEvents();
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    double shift = 1.0;
+    for (auto _ : state) {
+        shift = shift > 1.5 ? 1.0 : shift * 1.01;  // every edit is a new design
+        const vqm::ChannelResult r = vqm::DesignChannel(Design(shift), fs);
+        std::vector<vqm::BiquadCoefficients> cascade;
+        std::vector<PeqChart::Curve> curves;
+        for (const vqm::RowResult& row : r.rows) {
+            cascade.push_back(row.readBack);
+            curves.push_back({{row.readBack}, Qt::cyan, QString()});
+        }
+        chart.SetDesign(fs, cascade, curves, {});
+        QPainter painter(&image);
+        chart.render(&painter);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PeqEditRedraw)
+    ->Arg(48000)
+    ->Arg(192000)
+    ->ArgName("fs")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,220 @@
+#include "coeff/PeqChart.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kLeft = 44, kRight = 12, kTop = 10, kBottom = 26;
+constexpr double kHandleRadius = 6.0;
+const QColor kBackground(0x10, 0x18, 0x40);
+const QColor kGrid(0x34, 0x44, 0x80);
+const QColor kText(0xd0, 0xd8, 0xff);
+const QColor kCascade(0xff, 0x40, 0x40);
+
+double LevelDb(const std::vector<vqm::BiquadCoefficients>& sections, double w) {
+    const std::complex<double> z1 = std::polar(1.0, -w);
+    const std::complex<double> z2 = z1 * z1;
+    double power = 1.0;
+    for (const vqm::BiquadCoefficients& c : sections)
+        power *= std::norm((c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 - c.a1 * z1 - c.a2 * z2));
+    return 10.0 * std::log10(power);
+}
+
+}  // namespace
+
+PeqChart::PeqChart(QWidget* parent) : QWidget(parent) {
+    setObjectName("PeqChart");
+    setMinimumSize(480, 260);
+    setMouseTracking(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QRectF PeqChart::Plot() const {
+    return QRectF(kLeft, kTop, std::max(10, width() - kLeft - kRight),
+                  std::max(10, height() - kTop - kBottom));
+}
+
+QPointF PeqChart::ToPixel(double f, double db) const {
+    const QRectF r = Plot();
+    const double x = r.left() + r.width() * std::log(f / kMinHz) / std::log(maxHz_ / kMinHz);
+    const double clamped = std::clamp(db, kMinDb - 2.0, kMaxDb + 2.0);
+    const double y = r.top() + r.height() * (kMaxDb - clamped) / (kMaxDb - kMinDb);
+    return {x, y};
+}
+
+double PeqChart::FrequencyAt(double x) const {
+    const QRectF r = Plot();
+    const double t = std::clamp((x - r.left()) / r.width(), 0.0, 1.0);
+    return kMinHz * std::exp(t * std::log(maxHz_ / kMinHz));
+}
+
+double PeqChart::DbAt(double y) const {
+    const QRectF r = Plot();
+    const double t = std::clamp((y - r.top()) / r.height(), 0.0, 1.0);
+    return kMaxDb - t * (kMaxDb - kMinDb);
+}
+
+void PeqChart::SetDesign(double fs, const std::vector<vqm::BiquadCoefficients>& cascade,
+                         const std::vector<Curve>& filters, const std::vector<Handle>& handles) {
+    fs_ = fs;
+    maxHz_ = std::max(kMinHz * 2.0, fs / 2.0);
+    cascade_ = cascade;
+    filters_ = filters;
+    handles_ = handles;
+    // Every whole hertz up to fs/2, as the EQ panel's graph computes it.
+    vqm::CascadeResponse(cascade_, fs_, response_);
+    Rebuild();
+    update();
+}
+
+void PeqChart::SetOverlay(const std::vector<Curve>& channels) {
+    overlay_ = channels;
+    Rebuild();
+    update();
+}
+
+void PeqChart::SetSelectedRow(int row) {
+    selected_ = row;
+    update();
+}
+
+QPolygonF PeqChart::LogCurve(const std::vector<vqm::BiquadCoefficients>& sections) const {
+    // One point per pixel column is all the screen shows of a smooth single curve.
+    const QRectF r = Plot();
+    const int columns = static_cast<int>(r.width());
+    QPolygonF line;
+    line.reserve(columns + 1);
+    for (int i = 0; i <= columns; ++i) {
+        const double f = FrequencyAt(r.left() + i);
+        const double db = LevelDb(sections, 2.0 * kPi * std::min(f, maxHz_ * 0.99999) / fs_);
+        if (std::isfinite(db)) line << ToPixel(f, db);
+    }
+    return line;
+}
+
+void PeqChart::Rebuild() {
+    const QRectF r = Plot();
+    cascadeLine_.clear();
+    const std::vector<vqm::ChartPoint> points = vqm::DecimateLogSeries(
+        response_.frequencies, response_.decibels, kMinHz, maxHz_, static_cast<int>(r.width()));
+    cascadeLine_.reserve(static_cast<int>(points.size()));
+    for (const vqm::ChartPoint& p : points)
+        if (p.x >= kMinHz) cascadeLine_ << ToPixel(p.x, p.y);
+    filterLines_.clear();
+    for (const Curve& c : filters_) filterLines_.push_back(LogCurve(c.sections));
+    overlayLines_.clear();
+    for (const Curve& c : overlay_) overlayLines_.push_back(LogCurve(c.sections));
+}
+
+void PeqChart::resizeEvent(QResizeEvent* event) {
+    Rebuild();
+    QWidget::resizeEvent(event);
+}
+
+void PeqChart::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), kBackground);
+    const QRectF r = Plot();
+    p.setPen(kGrid);
+    p.setFont(QFont(font().family(), 8));
+    for (double decade = 10.0; decade <= maxHz_ * 1.0001; decade *= 10.0) {
+        for (int m = 1; m < 10; ++m) {
+            const double f = decade * m;
+            if (f < kMinHz || f > maxHz_) continue;
+            const double x = ToPixel(f, 0).x();
+            p.setPen(m == 1 ? kGrid.lighter(140) : kGrid);
+            p.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
+            if (m == 1 || m == 2 || m == 5) {
+                p.setPen(kText);
+                const QString label = f >= 1000 ? QString::number(f / 1000) + "k" : QString::number(f);
+                p.drawText(QRectF(x - 20, r.bottom() + 2, 40, 14), Qt::AlignHCenter, label);
+            }
+        }
+    }
+    for (double db = kMinDb; db <= kMaxDb; db += 6.0) {
+        const double y = ToPixel(kMinHz, db).y();
+        p.setPen(db == 0.0 ? kGrid.lighter(170) : kGrid);
+        p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+        p.setPen(kText);
+        p.drawText(QRectF(0, y - 7, kLeft - 4, 14), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(db));
+    }
+    p.drawText(QRectF(r.left(), r.bottom() + 12, r.width(), 14), Qt::AlignRight,
+               QStringLiteral("Hz (fs %1 kHz)    dB").arg(fs_ / 1000.0));
+    p.setClipRect(r.adjusted(-1, -1, 1, 1));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (std::size_t i = 0; i < overlayLines_.size(); ++i) {
+        p.setPen(QPen(overlay_[i].colour, 1.4));
+        p.drawPolyline(overlayLines_[i]);
+        if (!overlayLines_[i].isEmpty()) {
+            p.drawText(overlayLines_[i].last() + QPointF(-26, -4 - 10.0 * static_cast<double>(i % 2)),
+                       overlay_[i].label);
+        }
+    }
+    for (std::size_t i = 0; i < filterLines_.size(); ++i) {
+        QColor c = filters_[i].colour;
+        c.setAlpha(150);
+        p.setPen(QPen(c, 1.0, Qt::DashLine));
+        p.drawPolyline(filterLines_[i]);
+    }
+    p.setPen(QPen(kCascade, 2.2));
+    p.drawPolyline(cascadeLine_);
+    for (const Handle& h : handles_) {
+        const QPointF c = ToPixel(h.frequencyHz, h.gainDb);
+        p.setPen(QPen(h.row == selected_ ? Qt::white : h.colour.darker(150), 2.0));
+        p.setBrush(h.colour);
+        p.drawEllipse(c, kHandleRadius, kHandleRadius);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(c.x() - 6, c.y() - 7, 12, 14), Qt::AlignCenter, QString::number(h.row + 1));
+    }
+}
+
+int PeqChart::HandleAt(const QPointF& pos) const {
+    int best = -1;
+    double bestDistance = kHandleRadius + 4.0;
+    for (const Handle& h : handles_) {
+        const QPointF d = ToPixel(h.frequencyHz, h.gainDb) - pos;
+        const double distance = std::hypot(d.x(), d.y());
+        if (distance <= bestDistance) {
+            bestDistance = distance;
+            best = h.row;
+        }
+    }
+    return best;
+}
+
+void PeqChart::mousePressEvent(QMouseEvent* event) {
+    const int row = HandleAt(event->position());
+    if (row < 0) return;
+    dragging_ = row;
+    selected_ = row;
+    emit handleSelected(row);
+    update();
+}
+
+void PeqChart::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_ < 0) return;
+    const QPointF pos = event->position();
+    emit handleDragged(dragging_, FrequencyAt(pos.x()), DbAt(pos.y()));
+}
+
+void PeqChart::mouseReleaseEvent(QMouseEvent*) {
+    if (dragging_ < 0) return;
+    const int row = dragging_;
+    dragging_ = -1;
+    emit dragFinished(row);
+}
+
+void PeqChart::wheelEvent(QWheelEvent* event) {
+    const int row = HandleAt(event->position());
+    const int target = row >= 0 ? row : selected_;
+    if (target < 0 || event->angleDelta().y() == 0) return;
+    emit handleWheeled(target, event->angleDelta().y() > 0 ? 1.1 : 1.0 / 1.1);
+    event->accept();
+}

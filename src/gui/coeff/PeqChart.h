@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QColor>
+#include <QPolygonF>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "coeff/BiquadResponse.h"
+
+// The Parametric EQ window's chart: level over log frequency, with the channel's cascade
+// (computed at every whole hertz up to fs/2, as the EQ graph does, then thinned to the
+// pixel columns), each filter's own curve, a handle per filter to drag its frequency and
+// gain (the wheel changes Q), and optionally the cascades of all eight channels.
+// Painted by hand: a redraw while dragging has to fit in one frame at 192 kHz.
+class PeqChart : public QWidget {
+    Q_OBJECT
+public:
+    struct Handle {
+        int row = -1;
+        double frequencyHz = 0.0;
+        double gainDb = 0.0;
+        bool movesGain = false;  // vertical dragging changes the gain
+        QColor colour;
+    };
+    struct Curve {
+        std::vector<vqm::BiquadCoefficients> sections;
+        QColor colour;
+        QString label;
+    };
+
+    explicit PeqChart(QWidget* parent = nullptr);
+
+    // The channel's cascade, the filters' own curves and their handles, at rate fs.
+    void SetDesign(double sampleRateHz, const std::vector<vqm::BiquadCoefficients>& cascade,
+                   const std::vector<Curve>& filters, const std::vector<Handle>& handles);
+    // Other channels drawn under the design (empty: none).
+    void SetOverlay(const std::vector<Curve>& channels);
+    void SetSelectedRow(int row);
+
+    double MinFrequency() const { return kMinHz; }
+    double MaxFrequency() const { return maxHz_; }
+    double MinDb() const { return kMinDb; }
+    double MaxDb() const { return kMaxDb; }
+    // Pixel position of a frequency and level, and back.
+    QPointF ToPixel(double frequencyHz, double db) const;
+    double FrequencyAt(double x) const;
+    double DbAt(double y) const;
+    const std::vector<Handle>& Handles() const { return handles_; }
+    const std::vector<Curve>& Overlay() const { return overlay_; }
+    const vqm::MagnitudeResponse& CascadeResponse() const { return response_; }
+
+signals:
+    void handleSelected(int row);
+    void handleDragged(int row, double frequencyHz, double gainDb);
+    void handleWheeled(int row, double factor);
+    void dragFinished(int row);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    static constexpr double kMinHz = 10.0;
+    static constexpr double kMinDb = -30.0;
+    static constexpr double kMaxDb = 18.0;
+    QRectF Plot() const;
+    int HandleAt(const QPointF& p) const;
+    void Rebuild();  // recomputes the polylines for the present size
+    QPolygonF LogCurve(const std::vector<vqm::BiquadCoefficients>& sections) const;
+
+    double fs_ = 48000.0;
+    double maxHz_ = 24000.0;
+    std::vector<vqm::BiquadCoefficients> cascade_;
+    std::vector<Curve> filters_;
+    std::vector<Curve> overlay_;
+    std::vector<Handle> handles_;
+    vqm::MagnitudeResponse response_;
+    QPolygonF cascadeLine_;
+    std::vector<QPolygonF> filterLines_;
+    std::vector<QPolygonF> overlayLines_;
+    int selected_ = -1;
+    int dragging_ = -1;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QTimer;
+class TMainForm;
+class TransferTableModel;
+struct I2cMonitorFormUi;
+
+namespace vqm {
+class TransferRing;
+enum class ExportFormat;
+}  // namespace vqm
+
+// "I2C Monitor": every transfer the link made, from the ring the monitoring transport
+// fills. The table takes new rows in batches from a timer while the window is shown;
+// closed, the window costs nothing.
+class I2cMonitorForm : public QWidget {
+    Q_OBJECT
+public:
+    // Batches join the table this often.
+    static constexpr int kFlushInterval = 100;
+
+    I2cMonitorForm(TMainForm& main, vqm::TransferRing& ring);
+    ~I2cMonitorForm() override;
+
+    TransferTableModel& Model() { return *model_; }
+    const I2cMonitorFormUi& Ui() const { return *ui_; }
+    // What the timer does: new rows in (unless paused), the status line updated.
+    void FlushNow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ApplyFilter();
+    void PauseButtonClick();
+    void ClearButtonClick();
+    void ExportRows(bool jsonLines);
+    void ReplayWrites(vqm::ExportFormat format);
+    void ShowStatus();
+
+    TMainForm& main_;
+    vqm::TransferRing& ring_;
+    std::array<QString, 256> names_;
+    std::unique_ptr<I2cMonitorFormUi> ui_;
+    TransferTableModel* model_;
+    QTimer* flushTimer_;
+    QString lastMessage_;
+};

@@ -1,0 +1,613 @@
+#include "tools/ParametricEqForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "app/Mainunit.h"
+#include "blocks/Dataclocksunit.h"
+#include "blocks/EqPanel.h"
+#include "coeff/EqText.h"
+#include "coeff/PeqChart.h"
+#include "forms/ParametricEqFormUi.h"
+#include "regimage/ConfigFileReader.h"
+#include "regimage/Configdataunit.h"
+#include "regimage/DesignerFile.h"
+#include "regimage/SafeFileWriter.h"
+#include "widgets/RadioGroup.h"
+
+namespace {
+
+using Ui = ParametricEqFormUi;
+
+const QColor kRowColours[vqm::kDesignBiquads] = {
+    QColor(0x4f, 0xc3, 0xf7), QColor(0xff, 0xb7, 0x4d), QColor(0x81, 0xc7, 0x84),
+    QColor(0xf0, 0x62, 0x92), QColor(0xba, 0x68, 0xc8), QColor(0xff, 0xf1, 0x76),
+    QColor(0x4d, 0xd0, 0xe1)};
+const QColor kChannelColours[vqm::kEqChannelCount] = {
+    QColor(0x4f, 0xc3, 0xf7), QColor(0xff, 0xb7, 0x4d), QColor(0x81, 0xc7, 0x84),
+    QColor(0xf0, 0x62, 0x92), QColor(0xba, 0x68, 0xc8), QColor(0xff, 0xf1, 0x76),
+    QColor(0x4d, 0xd0, 0xe1), QColor(0xbc, 0xaa, 0xa4)};
+constexpr double kMinQ = 0.05;
+constexpr double kMaxQ = 50.0;
+
+QString Number(double v, int decimals) { return QString::number(v, 'f', decimals); }
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+ParametricEqForm* ShowParametricEqForm(TMainForm& main, EqPanel* eqPanel) {
+    auto* form = main.findChild<ParametricEqForm*>("ParametricEqForm", Qt::FindDirectChildrenOnly);
+    if (!form) form = new ParametricEqForm(main, eqPanel);
+    form->show();
+    form->raise();
+    form->activateWindow();
+    return form;
+}
+
+ParametricEqForm::ParametricEqForm(TMainForm& main, EqPanel* eqPanel)
+    : QWidget(&main, Qt::Window),
+      main_(main),
+      eqPanel_(eqPanel),
+      eq_(main.Image()),
+      ui_(std::make_unique<ParametricEqFormUi>()),
+      liveTimer_(new QTimer(this)) {
+    setObjectName("ParametricEqForm");
+    ui_->setupUi(this);
+    liveTimer_->setInterval(kLiveIntervalMs);
+    openState_.title = "Open";
+    saveState_.title = "Save";
+    Connect();
+    fs_ = main_.DataClocks().GetSampleRateHz();
+    LoadChannel(0);
+}
+
+ParametricEqForm::~ParametricEqForm() = default;
+
+void ParametricEqForm::Connect() {
+    connect(ui_->ChannelComboBox, &QComboBox::activated, this, [this](int index) {
+        FlushLive();
+        LoadChannel(index);
+    });
+    connect(ui_->AllChannelsCheckBox, &QCheckBox::clicked, this, [this] { UpdateOverlay(); });
+    connect(ui_->FilterTable, &QTableWidget::cellChanged, this,
+            [this](int row, int column) { TableItemChanged(row, column); });
+    for (int r = 0; r < vqm::kDesignBiquads; ++r) {
+        connect(ui_->TypeComboBoxes[static_cast<std::size_t>(r)], &QComboBox::activated, this,
+                [this, r](int index) { TypeChosen(r, index); });
+    }
+    connect(ui_->Chart, &PeqChart::handleDragged, this,
+            [this](int row, double f, double db) { HandleDragged(row, f, db); });
+    connect(ui_->Chart, &PeqChart::handleWheeled, this,
+            [this](int row, double factor) { HandleWheeled(row, factor); });
+    connect(ui_->Chart, &PeqChart::handleSelected, this,
+            [this](int row) { ui_->FilterTable->selectRow(row); });
+    connect(ui_->Chart, &PeqChart::dragFinished, this, [this](int) { FlushLive(); });
+    connect(liveTimer_, &QTimer::timeout, this, [this] { FlushLive(); });
+    connect(ui_->ApplyButton, &QPushButton::clicked, this, [this] { ApplyButtonClick(); });
+    connect(ui_->RevertButton, &QPushButton::clicked, this, [this] { LoadChannel(channel_); });
+    connect(ui_->ImportButton, &QPushButton::clicked, this, [this] { ImportButtonClick(); });
+    connect(ui_->ExportButton, &QPushButton::clicked, this, [this] { ExportButtonClick(); });
+    connect(ui_->OpenButton, &QPushButton::clicked, this, [this] { OpenButtonClick(); });
+    connect(ui_->SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
+    connect(ui_->CopyButton, &QPushButton::clicked, this, [this] { CopyButtonClick(); });
+    connect(ui_->WriteBanksButton, &QPushButton::clicked, this, [this] { WriteBanksButtonClick(); });
+    connect(ui_->CloseButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void ParametricEqForm::showEvent(QShowEvent* event) {
+    // The chip's rate may have changed while the window was hidden: the parameters are
+    // designed again for it (written only by Apply or live editing).
+    const double fs = main_.DataClocks().GetSampleRateHz();
+    if (fs != fs_) {
+        fs_ = fs;
+        Redesign();
+        ShowMessage(QStringLiteral("Designed again for %1 kHz; Apply writes it.").arg(fs_ / 1000.0),
+                    false);
+    }
+    UpdateOverlay();
+    QWidget::showEvent(event);
+}
+
+// --- loading ---------------------------------------------------------------------------
+
+void ParametricEqForm::LoadChannel(int channelIndex) {
+    fs_ = main_.DataClocks().GetSampleRateHz();
+    const bool highRate = main_.DataClocks().IsHighRate();
+    channel_ = vqm::TEQ::SelectableChannelIndex(std::clamp(channelIndex, 0, vqm::kEqChannelCount - 1),
+                                                highRate);
+    ui_->ChannelComboBox->setCurrentIndex(channel_);
+    std::array<vqm::SectionBytes, vqm::kDesignBiquads> image{};
+    for (int q = 0; q < vqm::kDesignBiquads; ++q) {
+        const vqm::RegisterBytes bytes = main_.Image().GetRegister(vqm::TEQ::BiquadSubaddress(channel_, q));
+        std::copy(bytes.begin(), bytes.begin() + vqm::kBiquadByteCount, image[static_cast<std::size_t>(q)].begin());
+    }
+    bool known = false;
+    const std::size_t c = static_cast<std::size_t>(channel_);
+    if (hasRemembered_[c]) {
+        const vqm::ChannelResult r = vqm::DesignChannel(remembered_[c], fs_);
+        known = r.ok;
+        for (int q = 0; known && q < vqm::kDesignBiquads; ++q)
+            known = r.rows[static_cast<std::size_t>(q)].bytes == image[static_cast<std::size_t>(q)];
+    }
+    if (known) {
+        design_ = remembered_[c];
+    } else {
+        for (int q = 0; q < vqm::kDesignBiquads; ++q) {
+            vqm::FilterParams& row = design_.rows[static_cast<std::size_t>(q)];
+            row = vqm::FilterParams{};
+            if (image[static_cast<std::size_t>(q)] == vqm::PassThroughBytes()) continue;
+            row.type = vqm::FilterType::Raw;
+            row.raw = image[static_cast<std::size_t>(q)];
+        }
+    }
+    QString message = known ? QString()
+                            : QStringLiteral("Ch%1 as the chip holds it: biquads not designed here show as raw.")
+                                  .arg(channel_ + 1);
+    if (channel_ != channelIndex)
+        message = QStringLiteral("Ch%1 is not processed above 96 kHz; showing Ch%2. ").arg(channelIndex + 1).arg(channel_ + 1) +
+                  message;
+    ShowMessage(message, false);
+    Redesign();
+}
+
+void ParametricEqForm::SetDesign(const vqm::ChannelDesign& design) {
+    design_ = design;
+    vqm::NormaliseRows(design_);
+    Redesign();
+    EditMade();
+}
+
+// --- design and display ------------------------------------------------------------------
+
+void ParametricEqForm::Redesign() {
+    vqm::NormaliseRows(design_);
+    result_ = vqm::DesignChannel(design_, fs_);
+    ui_->RateLabel->setText(QStringLiteral("Designed for %1 kHz").arg(fs_ / 1000.0));
+    if (!result_.ok) ShowMessage(Text(result_.error) + " - nothing is written while this stands.", true);
+    FillTable();
+    UpdateChart();
+}
+
+void ParametricEqForm::FillTable() {
+    filling_ = true;
+    QTableWidget* t = ui_->FilterTable;
+    const auto& types = vqm::SelectableFilterTypes();
+    for (int r = 0; r < vqm::kDesignBiquads; ++r) {
+        const vqm::FilterParams& p = design_.rows[static_cast<std::size_t>(r)];
+        const vqm::RowResult& res = result_.rows[static_cast<std::size_t>(r)];
+        const bool continued = p.type == vqm::FilterType::Continued;
+        QComboBox* combo = ui_->TypeComboBoxes[static_cast<std::size_t>(r)];
+        const auto it = std::find(types.begin(), types.end(), p.type);
+        if (continued) {
+            combo->setCurrentIndex(-1);
+            combo->setPlaceholderText(QStringLiteral("(part of Q%1)").arg(r));
+        } else {
+            combo->setCurrentIndex(static_cast<int>(it - types.begin()));
+        }
+        combo->setEnabled(!continued);
+        auto cell = [t, r](int column, const QString& text, bool editable) {
+            QTableWidgetItem* item = t->item(r, column);
+            if (!item) {
+                item = new QTableWidgetItem;
+                t->setItem(r, column, item);
+            }
+            item->setText(text);
+            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+            if (editable) flags |= Qt::ItemIsEditable;
+            item->setFlags(flags);
+            return item;
+        };
+        const bool usesF = vqm::TypeUsesFrequency(p.type);
+        const bool usesG = vqm::TypeUsesGain(p.type);
+        const bool usesQ = vqm::TypeUsesQ(p.type);
+        const bool bw = p.type == vqm::FilterType::ButterworthLowPass ||
+                        p.type == vqm::FilterType::ButterworthHighPass;
+        double q = p.q;
+        if (p.shelfSlope > 0.0) q = vqm::ShelfQFromSlope(p.gainDb, p.shelfSlope);
+        QTableWidgetItem* on = cell(Ui::kOn, QString(), false);
+        if (continued || p.type == vqm::FilterType::Off) {
+            on->setData(Qt::CheckStateRole, QVariant());
+        } else {
+            on->setFlags(on->flags() | Qt::ItemIsUserCheckable);
+            on->setCheckState(p.on ? Qt::Checked : Qt::Unchecked);
+        }
+        cell(Ui::kFrequency, usesF ? Number(p.frequencyHz, p.frequencyHz < 100 ? 2 : 1) : QString(), usesF);
+        cell(Ui::kGain, usesG ? Number(p.gainDb, 2) : QString(), usesG);
+        cell(Ui::kQ, usesQ ? Number(q, 3) : QString(), usesQ);
+        cell(Ui::kOrder, bw ? QString::number(p.order) : QString(), bw);
+        QTableWidgetItem* dev = cell(Ui::kDeviation,
+                                     !res.ok ? QStringLiteral("refused")
+                                     : continued || p.type == vqm::FilterType::Off ||
+                                             p.type == vqm::FilterType::Raw
+                                         ? QString()
+                                         : Number(res.deviationDb, 3),
+                                     false);
+        dev->setToolTip(res.ok ? QStringLiteral("Largest difference of the chip's coefficients from "
+                                                "the design, 20 Hz to fs/2")
+                               : Text(res.error));
+        dev->setForeground(res.ok ? QBrush() : QBrush(Qt::red));
+    }
+    filling_ = false;
+}
+
+void ParametricEqForm::UpdateChart() {
+    std::vector<vqm::BiquadCoefficients> cascade;
+    std::vector<PeqChart::Curve> curves;
+    std::vector<PeqChart::Handle> handles;
+    for (int r = 0; r < vqm::kDesignBiquads; ++r) {
+        const std::size_t i = static_cast<std::size_t>(r);
+        cascade.push_back(result_.rows[i].ok ? result_.rows[i].readBack
+                                             : vqm::BiquadCoefficients{1.0, 0, 0, 0, 0});
+        const vqm::FilterParams& p = design_.rows[i];
+        if (p.type == vqm::FilterType::Off || p.type == vqm::FilterType::Continued || !result_.rows[i].ok)
+            continue;
+        PeqChart::Curve curve;
+        curve.colour = kRowColours[i];
+        const int count = vqm::SectionCount(p);
+        for (int k = 0; k < count && r + k < vqm::kDesignBiquads; ++k)
+            curve.sections.push_back(result_.rows[i + static_cast<std::size_t>(k)].readBack);
+        if (p.on && vqm::TypeUsesFrequency(p.type)) {
+            PeqChart::Handle h;
+            h.row = r;
+            h.frequencyHz = p.frequencyHz;
+            h.colour = kRowColours[i];
+            h.movesGain = vqm::TypeUsesGain(p.type);
+            const bool shelf = p.type == vqm::FilterType::LowShelf || p.type == vqm::FilterType::HighShelf;
+            if (p.type == vqm::FilterType::Peak) {
+                h.gainDb = p.gainDb;
+            } else if (shelf) {
+                h.gainDb = p.gainDb / 2.0;  // the midpoint sits on the curve at half the gain
+            } else {
+                double level = 0.0;
+                // LP/HP/BP handles sit at their level at the corner; notches at 0 dB.
+                if (p.type == vqm::FilterType::LowPass || p.type == vqm::FilterType::HighPass)
+                    level = 20.0 * std::log10(p.q);
+                else if (p.type == vqm::FilterType::LinkwitzRileyLowPass ||
+                         p.type == vqm::FilterType::LinkwitzRileyHighPass)
+                    level = -6.02;
+                else if (p.type == vqm::FilterType::LowPass1 || p.type == vqm::FilterType::HighPass1 ||
+                         p.type == vqm::FilterType::ButterworthLowPass ||
+                         p.type == vqm::FilterType::ButterworthHighPass)
+                    level = -3.01;
+                h.gainDb = level;
+            }
+            handles.push_back(h);
+        }
+        curves.push_back(curve);
+    }
+    ui_->Chart->SetDesign(fs_, cascade, curves, handles);
+}
+
+void ParametricEqForm::UpdateOverlay() {
+    std::vector<PeqChart::Curve> channels;
+    if (ui_->AllChannelsCheckBox->isChecked()) {
+        const bool highRate = main_.DataClocks().IsHighRate();
+        for (int c = 0; c < vqm::kEqChannelCount; ++c) {
+            if (vqm::TEQ::SelectableChannelIndex(c, highRate) != c) continue;  // not processed
+            PeqChart::Curve curve;
+            curve.colour = kChannelColours[static_cast<std::size_t>(c)];
+            curve.label = QStringLiteral("Ch%1").arg(c + 1);
+            for (int q = 0; q < vqm::kDesignBiquads; ++q) {
+                const vqm::RegisterBytes bytes = main_.Image().GetRegister(vqm::TEQ::BiquadSubaddress(c, q));
+                vqm::SectionBytes section{};
+                std::copy(bytes.begin(), bytes.begin() + vqm::kBiquadByteCount, section.begin());
+                curve.sections.push_back(vqm::ReadBackSection(section));
+            }
+            channels.push_back(curve);
+        }
+    }
+    ui_->Chart->SetOverlay(channels);
+}
+
+void ParametricEqForm::ShowMessage(const QString& text, bool error) {
+    ui_->MessageLabel->setText(text);
+    ui_->MessageLabel->setStyleSheet(error ? "color: #ff6060;" : "");
+}
+
+// --- editing -----------------------------------------------------------------------------
+
+void ParametricEqForm::TableItemChanged(int row, int column) {
+    if (filling_ || row < 0 || row >= vqm::kDesignBiquads) return;
+    vqm::FilterParams& p = design_.rows[static_cast<std::size_t>(row)];
+    QTableWidgetItem* item = ui_->FilterTable->item(row, column);
+    if (!item) return;
+    if (column == Ui::kOn) {
+        p.on = item->checkState() == Qt::Checked;
+    } else {
+        bool ok = false;
+        const double v = item->text().trimmed().toDouble(&ok);  // C locale: '.' always
+        if (!ok || !std::isfinite(v)) {
+            ShowMessage(QStringLiteral("Q%1: \"%2\" is not a number.").arg(row + 1).arg(item->text()), true);
+            FillTable();
+            return;
+        }
+        if (column == Ui::kFrequency) p.frequencyHz = v;
+        if (column == Ui::kGain) p.gainDb = v;
+        if (column == Ui::kQ) {
+            p.q = v;
+            p.shelfSlope = 0.0;
+        }
+        if (column == Ui::kOrder) p.order = static_cast<int>(std::lround(v));
+    }
+    ShowMessage(QString(), false);
+    Redesign();
+    EditMade();
+}
+
+void ParametricEqForm::TypeChosen(int row, int index) {
+    const auto& types = vqm::SelectableFilterTypes();
+    if (index < 0 || index >= static_cast<int>(types.size())) return;
+    vqm::FilterParams& p = design_.rows[static_cast<std::size_t>(row)];
+    const vqm::FilterType type = types[static_cast<std::size_t>(index)];
+    if (type == p.type) return;
+    if (type == vqm::FilterType::Raw && p.type != vqm::FilterType::Raw) {
+        // The coefficients the row has now become its raw bytes.
+        p.raw = result_.rows[static_cast<std::size_t>(row)].bytes;
+    }
+    p.type = type;
+    p.on = true;
+    if (!vqm::TypeUsesQ(type) || type == vqm::FilterType::Notch) p.q = type == vqm::FilterType::Notch ? 10.0 : p.q;
+    if (p.frequencyHz >= fs_ / 2.0) p.frequencyHz = 1000.0;
+    ShowMessage(QString(), false);
+    Redesign();
+    EditMade();
+}
+
+void ParametricEqForm::HandleDragged(int row, double frequencyHz, double db) {
+    vqm::FilterParams& p = design_.rows[static_cast<std::size_t>(row)];
+    // Frequencies move in steps of a hundredth of an octave, gains in 0.1 dB.
+    p.frequencyHz = std::min(std::round(frequencyHz * 100.0) / 100.0, fs_ / 2.0 * 0.98);
+    const double value = std::round(db * 10.0) / 10.0;
+    if (p.type == vqm::FilterType::Peak) p.gainDb = value;
+    if (p.type == vqm::FilterType::LowShelf || p.type == vqm::FilterType::HighShelf) p.gainDb = 2.0 * value;
+    Redesign();
+    EditMade();
+}
+
+void ParametricEqForm::HandleWheeled(int row, double factor) {
+    vqm::FilterParams& p = design_.rows[static_cast<std::size_t>(row)];
+    if (!vqm::TypeUsesQ(p.type)) return;
+    double q = p.shelfSlope > 0.0 ? vqm::ShelfQFromSlope(p.gainDb, p.shelfSlope) : p.q;
+    p.q = std::clamp(std::round(q * factor * 1000.0) / 1000.0, kMinQ, kMaxQ);
+    p.shelfSlope = 0.0;
+    Redesign();
+    EditMade();
+}
+
+void ParametricEqForm::EditMade() {
+    if (!ui_->LiveCheckBox->isChecked()) return;
+    // The first edit after a pause is written at once; later ones are collected and
+    // written on the timer's ticks, so no biquad is written twice within 50 ms.
+    if (!liveTimer_->isActive()) {
+        FlushLive();
+        liveTimer_->start();
+    }
+}
+
+void ParametricEqForm::FlushLive() {
+    if (!ui_->LiveCheckBox->isChecked()) {
+        liveTimer_->stop();
+        return;
+    }
+    if (!WriteChannel(channel_, true)) liveTimer_->stop();
+}
+
+bool ParametricEqForm::WriteChannel(int channelIndex, bool onlyChanged) {
+    if (!result_.ok) return false;
+    bool wrote = false;
+    if (onlyChanged) {
+        for (int q = 0; q < vqm::kDesignBiquads; ++q) {
+            const vqm::SectionBytes& bytes = result_.rows[static_cast<std::size_t>(q)].bytes;
+            const vqm::RegisterBytes now = main_.Image().GetRegister(vqm::TEQ::BiquadSubaddress(channelIndex, q));
+            if (std::equal(bytes.begin(), bytes.end(), now.begin())) continue;
+            eq_.ApplyBiquad(channelIndex, q, vqm::TEQ::BytesToBoxes(bytes));
+            wrote = true;
+        }
+        if (!wrote) {
+            liveTimer_->stop();  // nothing left to write: the next edit goes out at once
+            return true;
+        }
+    } else {
+        WriteBytes(channelIndex, result_);
+    }
+    remembered_[static_cast<std::size_t>(channelIndex)] = design_;
+    hasRemembered_[static_cast<std::size_t>(channelIndex)] = true;
+    if (eqPanel_) eqPanel_->ShowBiquad();  // the panel's boxes show what the chip holds
+    UpdateOverlay();
+    return true;
+}
+
+void ParametricEqForm::WriteBytes(int channelIndex, const vqm::ChannelResult& result) {
+    for (int q = 0; q < vqm::kDesignBiquads; ++q)
+        eq_.ApplyBiquad(channelIndex, q, vqm::TEQ::BytesToBoxes(result.rows[static_cast<std::size_t>(q)].bytes));
+}
+
+// --- buttons -----------------------------------------------------------------------------
+
+void ParametricEqForm::ApplyButtonClick() {
+    if (!result_.ok) {
+        ShowMessage(Text(result_.error) + " - nothing written.", true);
+        return;
+    }
+    WriteChannel(channel_, false);
+    ShowMessage(QStringLiteral("Written to Ch%1 (Q1-Q7).").arg(channel_ + 1), false);
+}
+
+void ParametricEqForm::CopyButtonClick() {
+    const int target = ui_->CopyTargetComboBox->currentIndex();
+    if (vqm::TEQ::SelectableChannelIndex(target, main_.DataClocks().IsHighRate()) != target) {
+        ShowMessage(QStringLiteral("Ch%1 is not processed at this rate.").arg(target + 1), true);
+        return;
+    }
+    if (!result_.ok) {
+        ShowMessage(Text(result_.error) + " - nothing written.", true);
+        return;
+    }
+    WriteChannel(target, false);
+    ShowMessage(QStringLiteral("Ch%1's design written to Ch%2.").arg(channel_ + 1).arg(target + 1), false);
+}
+
+// One design for every bank: each bank the rate table uses gets the parameters designed
+// at the highest rate assigned to it (among the rates at which this channel is processed),
+// written through the bank panel's own Update Bank modes; then the user's mode is chosen
+// again, which writes register 0x40 back as it was.
+void ParametricEqForm::WriteBanksButtonClick() {
+    static const char* const kRateGroups[] = {"Bank32kRadioGroup",  "Bank38kRadioGroup",
+                                              "Bank44kRadioGroup",  "Bank48kRadioGroup",
+                                              "Bank88kRadioGroup",  "Bank96kRadioGroup",
+                                              "Bank176kRadioGroup", "Bank192kRadioGroup"};
+    constexpr int kBanks = 3;
+    constexpr int kFirstUpdateMode = 4;  // "Update Bank 1 ON"
+    auto* modeGroup = main_.findChild<RadioGroup*>("BankSelectRadioGroup");
+    if (!modeGroup) return;
+    liveTimer_->stop();
+    // Rates by bank, and which rate each bank is designed for.
+    std::array<std::vector<double>, kBanks> rates;
+    for (int i = 0; i < 8; ++i) {
+        auto* group = main_.findChild<RadioGroup*>(kRateGroups[i]);
+        const vqm::SampleRate& rate = vqm::kSampleRates[static_cast<std::size_t>(i)];
+        const bool processed = !rate.highRate || vqm::TEQ::SelectableChannelIndex(channel_, true) == channel_;
+        const int bank = group ? group->itemIndex() : 0;
+        if (processed && bank >= 0 && bank < kBanks) rates[static_cast<std::size_t>(bank)].push_back(rate.hz);
+    }
+    struct BankDesign {
+        int bank;
+        double fs;
+        vqm::ChannelResult result;
+        double worstElsewhere;
+    };
+    std::vector<BankDesign> plan;
+    for (int b = 0; b < kBanks; ++b) {
+        const std::vector<double>& list = rates[static_cast<std::size_t>(b)];
+        if (list.empty()) continue;
+        const double fs = *std::max_element(list.begin(), list.end());
+        BankDesign d{b, fs, vqm::DesignChannel(design_, fs), 0.0};
+        if (!d.result.ok) {
+            ShowMessage(QStringLiteral("Bank %1 at %2 kHz: %3 - nothing written.")
+                            .arg(b + 1).arg(fs / 1000.0).arg(Text(d.result.error)),
+                        true);
+            return;
+        }
+        std::vector<vqm::BiquadCoefficients> played;
+        for (const vqm::RowResult& row : d.result.rows) played.push_back(row.readBack);
+        for (double other : list) {
+            if (other == fs) continue;
+            const vqm::ChannelResult ideal = vqm::DesignChannel(design_, other);
+            std::vector<vqm::BiquadCoefficients> wanted;
+            for (const vqm::RowResult& row : ideal.rows) wanted.push_back(row.ideal);
+            d.worstElsewhere = std::max(d.worstElsewhere, vqm::LargestDeviationDb(wanted, played, other));
+        }
+        plan.push_back(d);
+    }
+    if (plan.empty()) {
+        ShowMessage(QStringLiteral("No bank of the rate table plays Ch%1.").arg(channel_ + 1), true);
+        return;
+    }
+    // The bank of the present rate goes last, so the register image ends up holding what
+    // the chip plays now.
+    std::stable_partition(plan.begin(), plan.end(), [this, &rates](const BankDesign& d) {
+        return std::find(rates[static_cast<std::size_t>(d.bank)].begin(),
+                         rates[static_cast<std::size_t>(d.bank)].end(), fs_) ==
+               rates[static_cast<std::size_t>(d.bank)].end();
+    });
+    const int userMode = modeGroup->itemIndex();
+    QString report;
+    for (const BankDesign& d : plan) {
+        modeGroup->setItemIndex(kFirstUpdateMode + d.bank);
+        WriteBytes(channel_, d.result);
+        report += QStringLiteral(" Bank %1: %2 kHz").arg(d.bank + 1).arg(d.fs / 1000.0);
+        if (d.worstElsewhere > 0.0)
+            report += QStringLiteral(" (its other rates up to %1 dB off)").arg(d.worstElsewhere, 0, 'f', 2);
+        report += ".";
+    }
+    modeGroup->setItemIndex(userMode);
+    remembered_[static_cast<std::size_t>(channel_)] = design_;
+    hasRemembered_[static_cast<std::size_t>(channel_)] = true;
+    if (eqPanel_) eqPanel_->ShowBiquad();
+    UpdateOverlay();
+    ShowMessage(QStringLiteral("Ch%1 written to every bank in use;").arg(channel_ + 1) + report, false);
+}
+
+bool ParametricEqForm::ChooseAndRead(const QString& pattern, const QString& title, std::string& content) {
+    openState_.fileName = pattern;
+    openState_.defaultExt = pattern.mid(2);
+    openState_.title = title;
+    if (!main_.Dialogs().ExecuteOpen(this, openState_)) return false;
+    if (vqm::ReadTextFile(openState_.fileName.toStdString(), content)) return true;
+    ShowMessage(QStringLiteral("Cannot read %1.").arg(openState_.fileName), true);
+    return false;
+}
+
+void ParametricEqForm::ImportButtonClick() {
+    std::string text;
+    if (!ChooseAndRead("*.txt", "Import REW / Equalizer APO filters", text)) return;
+    const vqm::EqImport imported = vqm::ImportEqText(text, fs_);
+    if (!imported.ok) {
+        ShowMessage(Text(imported.error) + " - nothing imported.", true);
+        return;
+    }
+    SetDesign(imported.design);
+    QString notes;
+    for (const std::string& n : imported.notes) notes += Text(n) + " ";
+    if (result_.ok)
+        ShowMessage(QStringLiteral("%1 filter(s) imported. %2").arg(imported.activeFilters).arg(notes), false);
+}
+
+void ParametricEqForm::ExportButtonClick() {
+    saveState_.fileName = "*.txt";
+    saveState_.defaultExt = "txt";
+    saveState_.title = "Export Equalizer APO filters";
+    if (!main_.Dialogs().ExecuteSave(this, saveState_)) return;
+    std::vector<std::string> notes;
+    const std::string text = vqm::ExportEqText(design_, fs_, notes);
+    if (!vqm::SafeFileWriter::Write(saveState_.fileName.toStdString(), text)) {
+        ShowMessage(QStringLiteral("Cannot write %1.").arg(saveState_.fileName), true);
+        return;
+    }
+    QString message = QStringLiteral("Exported to %1.").arg(saveState_.fileName);
+    for (const std::string& n : notes) message += " " + Text(n) + ".";
+    ShowMessage(message, false);
+}
+
+void ParametricEqForm::OpenButtonClick() {
+    std::string content;
+    if (!ChooseAndRead("*.EQ774X", "Open channel file", content)) return;
+    const vqm::DesignerFileRead file = vqm::ReadDesignerFile(content, fs_);
+    if (!file.ok) {
+        ShowMessage(Text(file.error) + " - nothing opened.", true);
+        return;
+    }
+    SetDesign(file.design);
+    QString message = QStringLiteral("Opened %1.").arg(openState_.fileName);
+    if (file.hadParameters && file.sampleRateHz != fs_)
+        message += QStringLiteral(" Made for %1 kHz, designed again for %2 kHz.")
+                       .arg(file.sampleRateHz / 1000.0)
+                       .arg(fs_ / 1000.0);
+    for (const std::string& n : file.notes) message += " " + Text(n) + ".";
+    if (result_.ok) ShowMessage(message, false);
+}
+
+void ParametricEqForm::SaveButtonClick() {
+    if (!result_.ok) {
+        ShowMessage(Text(result_.error) + " - nothing saved.", true);
+        return;
+    }
+    saveState_.fileName = "*.EQ774X";
+    saveState_.defaultExt = "EQ774X";
+    saveState_.title = "Save channel file";
+    if (!main_.Dialogs().ExecuteSave(this, saveState_)) return;
+    if (!vqm::SafeFileWriter::Write(saveState_.fileName.toStdString(),
+                                    vqm::DesignerFileText(design_, result_, fs_))) {
+        ShowMessage(QStringLiteral("Cannot write %1.").arg(saveState_.fileName), true);
+        return;
+    }
+    ShowMessage(QStringLiteral("Saved %1 (made for %2 kHz).").arg(saveState_.fileName).arg(fs_ / 1000.0),
+                false);
+}

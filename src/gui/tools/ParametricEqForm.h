@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "blocks/Equnit.h"
+#include "coeff/FilterDesign.h"
+#include "app/Seams.h"
+
+class EqPanel;
+class QTimer;
+class TMainForm;
+struct ParametricEqFormUi;
+
+// "Parametric EQ": designs one DAP channel's seven biquads by type, frequency, gain and Q,
+// shows each filter and the cascade on a chart with handles, and writes the quantised
+// bytes through the EQ panel's APPLY path (TEQ::ApplyBiquad). In live mode edits are
+// written while dragging, each biquad at most once per 50 ms. Designs travel in channel
+// files with parameter lines, and as REW / Equalizer APO filter text.
+class ParametricEqForm : public QWidget {
+    Q_OBJECT
+public:
+    ParametricEqForm(TMainForm& main, EqPanel* eqPanel);
+    ~ParametricEqForm() override;
+
+    const ParametricEqFormUi& Ui() const { return *ui_; }
+    const vqm::ChannelDesign& Design() const { return design_; }
+    const vqm::ChannelResult& Result() const { return result_; }
+    double SampleRateHz() const { return fs_; }
+    int ChannelIndex() const { return channel_; }
+
+    // Takes the channel's biquads from the register image (its parameters when the
+    // window designed what is there).
+    void LoadChannel(int channelIndex);
+    // Replaces the design (from a file, an import, a test) and redesigns it.
+    void SetDesign(const vqm::ChannelDesign& design);
+    void ApplyButtonClick();
+    void ImportButtonClick();
+    void ExportButtonClick();
+    void OpenButtonClick();
+    void SaveButtonClick();
+    void CopyButtonClick();
+    void WriteBanksButtonClick();
+
+    static constexpr int kLiveIntervalMs = 50;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Connect();
+    void Redesign();
+    void FillTable();
+    void UpdateChart();
+    void UpdateOverlay();
+    void TableItemChanged(int row, int column);
+    void TypeChosen(int row, int index);
+    void HandleDragged(int row, double frequencyHz, double db);
+    void HandleWheeled(int row, double factor);
+    void EditMade();
+    void FlushLive();
+    // Writes the rows whose bytes differ from the register image; false if the design
+    // is refused (nothing written then).
+    bool WriteChannel(int channelIndex, bool onlyChanged);
+    void WriteBytes(int channelIndex, const vqm::ChannelResult& result);
+    void ShowMessage(const QString& text, bool error);
+    // The open dialog for a pattern ("*.txt"); false when cancelled or unreadable (said).
+    bool ChooseAndRead(const QString& pattern, const QString& title, std::string& content);
+
+    TMainForm& main_;
+    EqPanel* eqPanel_;
+    vqm::TEQ eq_;
+    std::unique_ptr<ParametricEqFormUi> ui_;
+    QTimer* liveTimer_;
+    vqm::ChannelDesign design_;
+    vqm::ChannelResult result_;
+    double fs_ = 48000.0;
+    int channel_ = 0;
+    bool filling_ = false;
+    // What the window designed for each channel, with the rate, so that reopening a
+    // channel whose registers still hold those bytes shows the parameters again.
+    std::array<vqm::ChannelDesign, vqm::kEqChannelCount> remembered_{};
+    std::array<bool, vqm::kEqChannelCount> hasRemembered_{};
+    FileDialogState openState_;
+    FileDialogState saveState_;
+};
+
+// Shows the main window's one Parametric EQ window, creating it on first use.
+ParametricEqForm* ShowParametricEqForm(TMainForm& main, EqPanel* eqPanel);

@@ -1,0 +1,277 @@
+// The Parametric EQ window: dragging a handle and the bytes that reach the chip, live
+// writing at most every 50 ms per biquad, refused imports, another rate, copy to a channel.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QWheelEvent>
+#include <QTest>
+#include <cmath>
+
+#include "TestHarness.h"
+#include "app/Mainunit.h"
+#include "blocks/Dataclocksunit.h"
+#include "coeff/PeqChart.h"
+#include "forms/ParametricEqFormUi.h"
+#include "link/SimulatedDevice.h"
+#include "regimage/Configdataunit.h"
+#include "tools/ParametricEqForm.h"
+#include "widgets/RadioGroup.h"
+
+namespace {
+
+QString Hex(const vqm::SectionBytes& bytes) {
+    QStringList parts;
+    for (uint8_t b : bytes) parts << QString::asprintf("%02x", b);
+    return parts.join(' ');
+}
+
+void Mouse(QWidget* w, QEvent::Type type, QPointF pos) {
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+ParametricEqForm* Open(TestApp& app) {
+    app.Find<QAction>("ParametricEqMenuItem")->trigger();
+    auto* form = app.Main().findChild<ParametricEqForm*>("ParametricEqForm");
+    if (form) form->resize(900, 700);
+    QApplication::processEvents();
+    return form;
+}
+
+vqm::ChannelDesign OnePeak(double f, double gain, double q) {
+    vqm::ChannelDesign d;
+    d.rows[0].type = vqm::FilterType::Peak;
+    d.rows[0].frequencyHz = f;
+    d.rows[0].gainDb = gain;
+    d.rows[0].q = q;
+    return d;
+}
+
+int WritesTo(const QStringList& writes, const QString& sub) {
+    int n = 0;
+    for (const QString& w : writes) n += w.startsWith(sub + ":");
+    return n;
+}
+
+}  // namespace
+
+class TstParametricEq : public QObject {
+    Q_OBJECT
+private slots:
+    void dragAHandleThenApplyWritesTheDesignedBytes() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        QVERIFY(form);
+        QVERIFY(form->isVisible());
+        form->SetDesign(OnePeak(1000, 0, 1.0));
+        PeqChart* chart = form->Ui().Chart;
+        app.ClearTrace();
+
+        Mouse(chart, QEvent::MouseButtonPress, chart->ToPixel(1000, 0));
+        for (int i = 1; i <= 10; ++i)
+            Mouse(chart, QEvent::MouseMove, chart->ToPixel(1000 * std::pow(2.0, i / 10.0), 0.6 * i));
+        Mouse(chart, QEvent::MouseButtonRelease, chart->ToPixel(2000, 6));
+        QVERIFY(app.Writes().isEmpty());  // not live: nothing written while dragging
+
+        const vqm::FilterParams& p = form->Design().rows[0];
+        QVERIFY2(std::fabs(p.frequencyHz / 2000.0 - 1.0) < 0.02, qPrintable(QString::number(p.frequencyHz)));
+        QVERIFY2(std::fabs(p.gainDb - 6.0) < 0.3, qPrintable(QString::number(p.gainDb)));
+
+        form->Ui().ApplyButton->click();
+        const vqm::ChannelResult expected = vqm::DesignChannel(form->Design(), 48000);
+        QVERIFY(expected.ok);
+        const QStringList writes = app.Writes();
+        QCOMPARE(writes.size(), 7);  // Q1..Q7 of channel 1, through the panel's APPLY path
+        QCOMPARE(writes[0], "51:" + Hex(expected.rows[0].bytes));
+        QCOMPARE(writes[1], QStringLiteral("52:00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
+        // What the EQ graph reads back from those bytes peaks where the handle was put.
+        const vqm::BiquadCoefficients c = vqm::ReadBackSection(expected.rows[0].bytes);
+        const std::complex<double> z = std::polar(1.0, -2.0 * 3.14159265358979 * p.frequencyHz / 48000.0);
+        const double level = 20 * std::log10(std::abs((c.b0 + c.b1 * z + c.b2 * z * z) / (1.0 - c.a1 * z - c.a2 * z * z)));
+        QVERIFY2(std::fabs(level - p.gainDb) < 0.01, qPrintable(QString::number(level)));
+    }
+
+    void wheelChangesQAndTypingChangesTheRow() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        form->SetDesign(OnePeak(1000, 6, 2.0));
+        PeqChart* chart = form->Ui().Chart;
+        const QPointF at = chart->ToPixel(1000, 6);
+        QWheelEvent wheel(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart, &wheel);
+        QCOMPARE(form->Design().rows[0].q, 2.2);
+        QTableWidget* table = form->Ui().FilterTable;
+        table->item(0, ParametricEqFormUi::kFrequency)->setText("250");
+        table->item(0, ParametricEqFormUi::kGain)->setText("-3.5");
+        QCOMPARE(form->Design().rows[0].frequencyHz, 250.0);
+        QCOMPARE(form->Design().rows[0].gainDb, -3.5);
+        table->item(0, ParametricEqFormUi::kGain)->setText("loud");  // refused, row unchanged
+        QCOMPARE(form->Design().rows[0].gainDb, -3.5);
+        QCOMPARE(table->item(0, ParametricEqFormUi::kGain)->text(), QStringLiteral("-3.50"));
+        table->item(0, ParametricEqFormUi::kOn)->setCheckState(Qt::Unchecked);
+        QVERIFY(!form->Design().rows[0].on);
+        QCOMPARE(form->Result().rows[0].bytes, vqm::PassThroughBytes());  // off: pass-through
+    }
+
+    void liveDraggingWritesEachBiquadAtMostEvery50ms() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        form->SetDesign(OnePeak(500, 0, 2.0));
+        form->Ui().LiveCheckBox->setChecked(true);
+        PeqChart* chart = form->Ui().Chart;
+        app.ClearTrace();
+        QElapsedTimer clock;
+        clock.start();
+        Mouse(chart, QEvent::MouseButtonPress, chart->ToPixel(500, 0));
+        for (int i = 1; i <= 40; ++i) {
+            Mouse(chart, QEvent::MouseMove, chart->ToPixel(500 + 10 * i, -0.2 * i));
+            QTest::qWait(3);
+        }
+        const qint64 elapsed = clock.elapsed();
+        const int duringDrag = WritesTo(app.Writes(), "51");
+        QVERIFY(duringDrag >= 1);
+        QVERIFY2(duringDrag <= 1 + elapsed / ParametricEqForm::kLiveIntervalMs + 1,
+                 qPrintable(QStringLiteral("%1 writes in %2 ms").arg(duringDrag).arg(elapsed)));
+        QCOMPARE(WritesTo(app.Writes(), "52"), 0);  // untouched biquads are not written
+        Mouse(chart, QEvent::MouseButtonRelease, chart->ToPixel(900, -8));
+        QTest::qWait(2 * ParametricEqForm::kLiveIntervalMs);
+        // The last edit reached the chip.
+        const vqm::ChannelResult expected = vqm::DesignChannel(form->Design(), 48000);
+        const vqm::RegisterBytes image = app.Main().Image().GetRegister(0x51);
+        QVERIFY(std::equal(expected.rows[0].bytes.begin(), expected.rows[0].bytes.end(), image.begin()));
+        QCOMPARE(app.Writes().last(), "51:" + Hex(expected.rows[0].bytes));
+    }
+
+    void aRefusedImportChangesNothing() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        form->SetDesign(OnePeak(100, 3, 1.0));
+        QFile f(app.Path("bad.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Filter 1: ON PK Fc 200 Hz Gain 1 dB Q 1\nFilter 2: ON PK Fc 3e Hz Gain 1 dB Q 1\n");
+        f.close();
+        app.ClearTrace();
+        app.dialogs.openAnswers = {app.Path("bad.txt")};
+        form->Ui().ImportButton->click();
+        QVERIFY(form->Ui().MessageLabel->text().startsWith("line 2: Fc without a number"));
+        QCOMPARE(form->Design().rows[0].frequencyHz, 100.0);
+        QVERIFY(app.Writes().isEmpty());
+    }
+
+    void aDesignTheChipCannotHoldIsNotWritten() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        vqm::ChannelDesign d = OnePeak(1000, 3, 1.0);
+        d.rows[1].type = vqm::FilterType::HighShelf;
+        d.rows[1].frequencyHz = 100;
+        d.rows[1].gainDb = 30;  // b0 above 16
+        form->SetDesign(d);
+        app.ClearTrace();
+        form->Ui().ApplyButton->click();
+        QVERIFY(app.Writes().isEmpty());
+        QVERIFY(form->Ui().MessageLabel->text().contains("Q2: b0 ="));
+    }
+
+    void anotherRateDesignsTheSameParametersAgain() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        form->SetDesign(OnePeak(1000, 6, 2.0));
+        form->hide();
+        app.Main().DataClocks().SetClockCodes(5, 0);  // 96 kHz
+        form->show();
+        QCOMPARE(form->SampleRateHz(), 96000.0);
+        app.ClearTrace();
+        form->Ui().ApplyButton->click();
+        const vqm::ChannelResult at96 = vqm::DesignChannel(form->Design(), 96000);
+        QCOMPARE(app.Writes()[0], "51:" + Hex(at96.rows[0].bytes));
+        QVERIFY(at96.rows[0].bytes != vqm::DesignChannel(form->Design(), 48000).rows[0].bytes);
+    }
+
+    void copyToAnotherChannelAndReopenWithParameters() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        form->SetDesign(OnePeak(250, -4, 1.5));
+        app.ClearTrace();
+        form->Ui().CopyTargetComboBox->setCurrentIndex(2);
+        form->Ui().CopyButton->click();
+        const vqm::ChannelResult r = vqm::DesignChannel(form->Design(), 48000);
+        QCOMPARE(app.Writes()[0], "5f:" + Hex(r.rows[0].bytes));  // channel 3, biquad 1
+        form->LoadChannel(2);
+        QCOMPARE(form->Design().rows[0].type, vqm::FilterType::Peak);  // not raw: designed here
+        QCOMPARE(form->Design().rows[0].frequencyHz, 250.0);
+        form->LoadChannel(3);  // never designed: the chip's bytes, as they are
+        QVERIFY(form->Design().rows[0].type == vqm::FilterType::Raw ||
+                form->Design().rows[0].type == vqm::FilterType::Off);
+    }
+
+    // Each bank in use gets the design made for its highest rate, through the Update Bank
+    // modes; the user's mode and map are written back afterwards.
+    void writeToAllBanksDesignsEachBankForItsRate() {
+        TestApp app;
+        for (const char* name : {"Bank88kRadioGroup", "Bank96kRadioGroup"})
+            app.Find<RadioGroup>(name)->setItemIndex(1);
+        for (const char* name : {"Bank176kRadioGroup", "Bank192kRadioGroup"})
+            app.Find<RadioGroup>(name)->setItemIndex(2);
+        const vqm::RegisterBytes control = app.Main().Image().GetRegister(0x40);
+        ParametricEqForm* form = Open(app);
+        form->SetDesign(OnePeak(1000, 6, 2.0));
+        app.ClearTrace();
+        form->Ui().WriteBanksButton->click();
+
+        const double rates[] = {48000, 96000, 192000};
+        for (int bank = 0; bank < 3; ++bank) {
+            const vqm::ChannelResult r = vqm::DesignChannel(form->Design(), rates[bank]);
+            const std::vector<uint8_t> held = app.Device().BankRegister(bank, 0x51);
+            QVERIFY2(std::equal(r.rows[0].bytes.begin(), r.rows[0].bytes.end(), held.begin(), held.end()),
+                     qPrintable(QStringLiteral("bank %1").arg(bank + 1)));
+        }
+        QStringList modes;
+        for (const QString& w : app.Writes())
+            if (w.startsWith("40:")) modes << w.mid(6, 2);
+        QCOMPARE(modes, (QStringList{"05", "06", "04", "00"}));  // the present rate's bank last
+        QCOMPARE(app.Writes().last(), QStringLiteral("40:") + QString::asprintf("%02x 00 %02x %02x", control[0], control[2], control[3]));
+        QVERIFY(form->Ui().MessageLabel->text().contains("Bank 2: 96 kHz (its other rates up to"));
+    }
+
+    // Every processed channel's cascade as the register image holds it.
+    void allChannelsOverlayFollowsTheImageAndTheRate() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        form->Ui().AllChannelsCheckBox->click();
+        const auto& overlay = form->Ui().Chart->Overlay();
+        QCOMPARE(overlay.size(), std::size_t{8});
+        form->SetDesign(OnePeak(1000, 6, 2.0));
+        form->Ui().ApplyButton->click();
+        const vqm::ChannelResult r = vqm::DesignChannel(form->Design(), 48000);
+        QCOMPARE(form->Ui().Chart->Overlay()[0].sections[0].b0, r.rows[0].readBack.b0);
+        form->hide();
+        app.Main().DataClocks().SetClockCodes(7, 0);  // 192 kHz: channels 1, 2 and 8
+        form->show();
+        QStringList labels;
+        for (const auto& c : form->Ui().Chart->Overlay()) labels << c.label;
+        QCOMPARE(labels, (QStringList{"Ch1", "Ch2", "Ch8"}));
+    }
+
+    void panelButtonOpensTheWindowOnThePanelsChannel() {
+        TestApp app;
+        app.Find<QPushButton>("EQsuiButton")->click();
+        auto* ch2 = app.Main().findChild<QWidget*>("EQDAPCHRadioGroup");
+        QVERIFY(ch2);
+        QTest::mouseClick(app.Find<QPushButton>("ParametricEqButton"), Qt::LeftButton);
+        auto* form = app.Main().findChild<ParametricEqForm*>("ParametricEqForm");
+        QVERIFY(form && form->isVisible());
+        QCOMPARE(form->ChannelIndex(), 0);
+    }
+};
+
+QTEST_MAIN(TstParametricEq)
+#include "tst_parametriceq.moc"

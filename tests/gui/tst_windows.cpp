@@ -1,0 +1,265 @@
+// The program's windows as a user meets them: they end with the main window, read their
+// titles as given, stay legible (also Qt's own dialogs) and show every caption whole.
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "LayoutCheck.h"
+#include "TestHarness.h"
+#include "app/Application.h"
+#include "app/Mainunit.h"
+#include "app/QtSeams.h"
+#include "app/Style.h"
+#include "app/Texts.h"
+#include "coeff/GainForm.h"
+#include "link/AckErrorDialog.h"
+#include "link/I2cunit.h"
+#include "link/SimulatedDevice.h"
+#include "link/Workingunit.h"
+#include "regimage/Fileexistsunit.h"
+#include "tools/Commandline.h"
+#include "tools/Configcompare.h"
+#include "tools/I2cMonitorForm.h"
+
+namespace {
+
+// The simulated device's clock codes for 48 kHz and 192 kHz (256 x fs).
+constexpr int kRate48k = 3;
+constexpr int kRate192k = 7;
+constexpr int kRatio256 = 3;
+
+void Trigger(TestApp& app, const char* action) { app.Find<QAction>(action)->trigger(); }
+
+QWidget* SimulatedDeviceWindow(TestApp& app) {
+    Trigger(app, "SimulatedDeviceMenuItem");
+    for (QWidget* w : app.Main().findChildren<QWidget*>("SimulatedDeviceForm"))
+        if (w->isWindow()) return w;
+    return nullptr;
+}
+
+// Opens one of the windows beside the main window the way the user does.
+QWidget* OpenWindow(TestApp& app, const QString& which) {
+    if (which == "gain") {
+        app.Find<QPushButton>("MixersuiButton")->click();
+        app.Find<QToolButton>("DAP1Ch1SpeedButton")->click();
+        return app.Main().GainForm();
+    }
+    if (which == "register") {
+        Trigger(app, "SelectDeBugGUI");
+        return &app.App().CommandLineForm();
+    }
+    if (which == "compare") {
+        Trigger(app, "ConfigCompare");
+        return &app.App().ConfigCompareForm();
+    }
+    if (which == "simulated") return SimulatedDeviceWindow(app);
+    if (which == "error") {
+        app.App().AckErrorDialogForm().ShowOnTop();
+        return &app.App().AckErrorDialogForm();
+    }
+    if (which == "monitor") {
+        Trigger(app, "I2cMonitorMenuItem");
+        return &app.App().MonitorForm();
+    }
+    if (which == "parametric") {
+        Trigger(app, "ParametricEqMenuItem");
+        for (QWidget* w : app.Main().findChildren<QWidget*>("ParametricEqForm"))
+            if (w->isWindow()) return w;
+        return nullptr;
+    }
+    if (which == "working") {
+        app.App().WorkingForm().ShowNow();
+        return &app.App().WorkingForm();
+    }
+    return nullptr;
+}
+
+QStringList VisibleTopLevels() {
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) out << w->objectName() + " \"" + w->windowTitle() + "\"";
+    return out;
+}
+
+// Runs the modal window the next action shows through check, then closes it.
+void OnNextModal(TestApp& app, std::function<void(QDialog&)> check) {
+    app.dialogs.execActions.push_back([check](QDialog& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        check(dialog);
+        dialog.hide();
+        return 0;
+    });
+}
+
+const char* const kPanelButtons[] = {"VolumesuiButton",        "TonesuiButton",
+                                     "LoudnesssuiButton",      "DRCsuiButton",
+                                     "EQsuiButton",            "ConfigControlsuiButton",
+                                     "DataClockControlsuiButton", "MixersuiButton",
+                                     "BassMansuiButton",       "DisplayImagesuiButton"};
+
+}  // namespace
+
+class WindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ConfigureApplication(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+
+    void closingTheMainWindowEndsTheProgram_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("how");
+        for (const char* window : {"gain", "register", "compare", "simulated", "error", "working",
+                                   "monitor", "parametric"})
+            for (const char* how : {"EXIT", "e&Xit", "close"})
+                QTest::addRow("%s, %s", window, how) << QString(window) << QString(how);
+    }
+    void closingTheMainWindowEndsTheProgram() {
+        QFETCH(QString, window);
+        QFETCH(QString, how);
+        TestApp app;
+        app.Main().show();
+        QWidget* open = OpenWindow(app, window);
+        QVERIFY(open && open->isVisible());
+
+        QTimer::singleShot(0, &app.Main(), [&app, how] {
+            if (how == "EXIT")
+                app.Find<QPushButton>("ExitsuiButton")->click();
+            else if (how == "e&Xit")
+                Trigger(app, "exit");
+            else
+                app.Main().close();
+        });
+        // The event loop must end by itself once the main window is closed.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(5000);
+        const int result = QCoreApplication::exec();
+        QVERIFY2(result == 0, qPrintable("still open: " + VisibleTopLevels().join(", ")));
+        QVERIFY(!open->isVisible());
+        QVERIFY2(VisibleTopLevels().isEmpty(), qPrintable(VisibleTopLevels().join(", ")));
+    }
+
+    void titlesReadAsGivenWithTheProgramsIcon() {
+        // Qt appends an application display name to every title once one is set.
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName("probe");
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QString("probe"));
+        QCoreApplication::setApplicationName(name);
+        QCOMPARE(name, kAppTitle);
+        QCOMPARE(QGuiApplication::desktopFileName(), QString("vqm7740"));
+        QVERIFY(!QApplication::windowIcon().isNull());
+        QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());
+
+        TestApp app;
+        app.Main().show();
+        QCOMPARE(app.Main().windowTitle(), QStringLiteral("Corvanta Inc.  \u2014  DAP and PWM Configuration Tool  "
+                                                          "\u2014  VQM7740   [Simulated device]"));
+        const QList<QPair<QString, QString>> titles = {
+            {"gain", "Mixer Settings"},     {"register", "Register Read/Write"},
+            {"compare", "Compare Audio Configurations"}, {"simulated", "Simulated Device"},
+            {"error", "COMMUNICATION ERROR"}, {"working", "WORKING"},
+        };
+        for (const auto& [which, title] : titles) {
+            QWidget* w = OpenWindow(app, which);
+            QCOMPARE(w->windowTitle(), title);
+            QVERIFY(!w->windowIcon().isNull());
+        }
+        QCOMPARE(app.App().I2CForm().windowTitle(), QString("USB Check"));
+
+        QString about;
+        OnNextModal(app, [&about](QDialog& d) { about = d.windowTitle(); });
+        Trigger(app, "SelectAbout");
+        QCOMPARE(about, QString("ABOUT VQM7740 GUI"));
+    }
+
+    void standardDialogsAndMessageBoxesAreLegible() {
+        TestApp app;
+        app.Main().show();
+        for (bool save : {false, true}) {
+            FileDialogState state;
+            state.fileName = "*.cfg";
+            state.title = save ? "Save Configuration File" : "Load Configuration File";
+            state.initialDir = app.Dir();
+            std::unique_ptr<QFileDialog> dialog = MakeFileDialog(&app.Main(), state, save);
+            QCOMPARE(dialog->nameFilters().first(), QString("CFG files (*.cfg *.CFG);;All files (*)").section(";;", 0, 0));
+            // Qt's dialog keeps its own look: none of the program's style reaches it.
+            QVERIFY(dialog->styleSheet().isEmpty());
+            dialog->show();
+            auto* list = dialog->findChild<QAbstractItemView*>("listView");
+            QVERIFY(list);
+            QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) >= 4);
+            QApplication::processEvents();
+            const QStringList problems = ContrastProblems(dialog.get(), 4.5);
+            QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        }
+
+        QStringList problems;
+        int measured = 0;
+        auto measure = [&problems, &measured](QDialog& d) {
+            ++measured;
+            problems << ContrastProblems(&d, 4.5);
+        };
+        OnNextModal(app, measure);
+        Trigger(app, "SelectAbout");
+        // The overwrite question on saving onto an existing file.
+        app.dialogs.saveAnswers.push_back(app.Path("VQM7740Init.cfg"));
+        OnNextModal(app, measure);
+        Trigger(app, "ConfigFileS");
+        QCOMPARE(measured, 2);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    }
+
+    void everyWindowInBothRateModes_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addRow("48 kHz") << kRate48k;
+        QTest::addRow("192 kHz") << kRate192k;
+    }
+    void everyWindowInBothRateModes() {
+        // Captions fit and are not covered; the program's own texts stand out at 3:1.
+        QFETCH(int, rate);
+        TestApp app(TestApp::WithDevice([rate](vqm::SimulatedDevice& d) { d.SetClockCodes(rate, kRatio256); }));
+        app.Main().show();
+        QStringList problems;
+        auto check = [&problems](QWidget* window, const QString& where) {
+            for (const QString& p : LayoutProblems(window)) problems << where + ": " + p;
+            for (const QString& p : ContrastProblems(window, 3.0)) problems << where + ": " + p;
+        };
+        check(&app.Main(), "start");
+        for (const char* button : kPanelButtons) {
+            app.Find<QPushButton>(button)->click();
+            QApplication::processEvents();
+            check(&app.Main(), button);
+        }
+        app.Find<QPushButton>("MixersuiButton")->click();
+        app.Find<QPushButton>("MixerOutputsuiButton")->click();
+        check(&app.Main(), "output mapping");
+        // The gain window in its layouts: eight words (input mixer), one (bass management).
+        check(OpenWindow(app, "gain"), "gain, mixer");
+        app.Find<QPushButton>("BassMansuiButton")->click();
+        app.Find<QToolButton>("BassManCh1toCh8MixButton")->click();
+        check(app.Main().GainForm(), "gain, bass management");
+        for (const char* which : {"register", "compare", "simulated", "error", "working", "monitor", "parametric"})
+            check(OpenWindow(app, which), which);
+        app.App().I2CForm().show();
+        check(&app.App().I2CForm(), "USB Check");
+        OnNextModal(app, [&check](QDialog& d) { check(&d, "About"); });
+        Trigger(app, "SelectAbout");
+        app.dialogs.saveAnswers.push_back(app.Path("VQM7740Init.cfg"));
+        OnNextModal(app, [&check](QDialog& d) { check(&d, "Save As"); });
+        Trigger(app, "ConfigFileS");
+        for (const QString& p : problems) qInfo("%s", qPrintable(p));
+        QVERIFY2(problems.isEmpty(), qPrintable(QString::number(problems.size()) + " problems (listed above)"));
+    }
+};
+
+QTEST_MAIN(WindowsTest)
+#include "tst_windows.moc"
