@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/EditActions.h"
 #include "app/Initunit.h"
 #include "app/Mainunit.h"
 #include "link/AckErrorDialog.h"
@@ -67,10 +68,15 @@ Application::Application(AppContext& context) : context_(context) {
         monitorForm_->activateWindow();
     });
     InstallFirmwareExportMenu(*mainForm_);
+    // Created after the start-up read, so the history begins with the device as found.
+    editActions_ = new EditActions(*mainForm_);
 }
 
 Application::~Application() {
-    // Windows owned by the main window's children go first; the main window last.
+    // Windows owned by the main window's children go first; the main window last. The Edit
+    // menu's history listens on the register image, which the main window destroys first.
+    delete editActions_;
+    editActions_ = nullptr;
     fileExistsForm_.reset();
     configCompareForm_.reset();
     initForm_.reset();

@@ -360,10 +360,12 @@ void TMainForm::RESETsuiButtonClick() {
     RefreshControlsFromImage();
     RebuildFileLists();
     UpdateStatusDisplay();
+    emit deviceReread();
 }
 
 void TMainForm::REINITsuiButtonClick() {
     MakeStartDirectoryCurrent();
+    vqm::TConfigDataUnit::CauseScope scope(*image_, {vqm::ChangeKind::Reinit, "REINIT"});
     SaveTempFile();
     if (Link()) Link()->ResetLink();
     LoadTempFile();
@@ -405,6 +407,8 @@ void TMainForm::ConfigFileLClick() {
         openDialog_.fileName = "*.cfg";
         openDialog_.title = "Load Configuration File";
         QString name = Dialogs().ExecuteOpen(this, openDialog_) ? openDialog_.fileName : QString();
+        vqm::TConfigDataUnit::CauseScope scope(
+            *image_, {vqm::ChangeKind::FileLoad, vqm::LoadLabel(name.toStdString())});
         MuteAllChannels();
         image_->LoadConfigFile(name.toStdString());
         RefreshMixerButtons();

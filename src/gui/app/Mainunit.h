@@ -122,6 +122,10 @@ public:
     void SuspendFsPoll();
     void ResumeFsPoll();
 
+signals:
+    // RESET read every register from the device again.
+    void deviceReread();
+
 public slots:
     void ConfigFileLClick();
     void ConfigFileSClick();
