@@ -106,6 +106,8 @@ TMainForm::TMainForm(AppContext& context)
     loudnessPanel_ = new LoudnessPanel(*this, ui_->PanelLoudness);
     drcPanel_ = new DrcPanel(*this, ui_->PanelDRC);
     eqPanel_ = new EqPanel(*this, ui_->PanelBiquad);
+    connect(eqPanel_, &EqPanel::parametricEqRequested, this,
+            [this](int channel) { ShowParametricEqForm(*this, eqPanel_)->LoadChannel(channel); });
     QAction* parametricEq = ui_->ToolsMenu->addAction("&Parametric EQ...");
     parametricEq->setObjectName("ParametricEqMenuItem");
     connect(parametricEq, &QAction::triggered, this, [this] { ShowParametricEqForm(*this, eqPanel_); });
