@@ -121,6 +121,24 @@ TEST(ChangeHistory, OneControlBurstIsOneStepAndUndoRedoRestoreTheDevice) {
     EXPECT_EQ(rig.DeviceState(), start);
 }
 
+TEST(ChangeHistory, ChangesOfOneInputEventAreOneStepNamedByTheFirst) {
+    Rig rig;
+    uint64_t event = 1;
+    vqm::TChangeHistory history(*rig.image, [&] { return rig.now; });
+    history.SetEventSource([&] { return event; });
+    rig.Set(0x41, "00 00 00 01");  // one click writing two registers
+    rig.Set(0x42, "00 00 00 02");
+    event = 2;
+    rig.Set(0x42, "00 00 00 03");  // the next click, on another control
+    event = 0;                     // between events, different registers stay apart
+    rig.Set(0x41, "00 00 00 04");
+    const auto& steps = history.UndoSteps();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].cause.label, "Ch1 volume");
+    EXPECT_EQ(steps[0].registers.size(), 2u);
+    EXPECT_EQ(steps[1].cause.label, "Ch2 volume");
+}
+
 TEST(ChangeHistory, UndoOfALoadRestoresEveryRegisterMutedAround) {
     Rig rig;
     vqm::TChangeHistory history(*rig.image);
