@@ -119,6 +119,13 @@ TEST(ChangeHistory, OneControlBurstIsOneStepAndUndoRedoRestoreTheDevice) {
     // Going back to the start through the history list.
     ASSERT_TRUE(history.GoTo(0));
     EXPECT_EQ(rig.DeviceState(), start);
+    // A long session keeps the newest steps only.
+    history.Clear();
+    for (size_t i = 0; i < vqm::TChangeHistory::kMaxSteps + 5; ++i) {
+        rig.Set(static_cast<int>(0x41 + i % 2), i % 4 < 2 ? "00 00 00 01" : "00 00 00 02");
+        rig.now += vqm::TChangeHistory::kCoalesceMs + 1;
+    }
+    EXPECT_EQ(history.UndoSteps().size(), vqm::TChangeHistory::kMaxSteps);
 }
 
 TEST(ChangeHistory, ChangesOfOneInputEventAreOneStepNamedByTheFirst) {

@@ -91,6 +91,7 @@ void TChangeHistory::OnChange(const RegisterChange& change) {
     if (!sameScope && !burst) {
         // Sending what the device already holds, outside a larger action, is no step.
         if (change.before == change.after) return;
+        if (undo_.size() >= kMaxSteps) undo_.erase(undo_.begin());
         undo_.push_back({change.cause, {}, change.scope, event, now});
         step = &undo_.back();
     }

@@ -48,6 +48,9 @@ struct HistoryStep {
 class TChangeHistory {
 public:
     static constexpr int64_t kCoalesceMs = 1000;
+    // The oldest steps are forgotten beyond this many (a whole-file load holds a few
+    // kilobytes).
+    static constexpr size_t kMaxSteps = 500;
     using Clock = std::function<int64_t()>;  // milliseconds, monotonic
 
     explicit TChangeHistory(TConfigDataUnit& image, Clock clock = {});
