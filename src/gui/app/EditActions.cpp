@@ -172,6 +172,7 @@ void EditActions::ShowHistory() {
         historyWindow_ = new QWidget(&main_, Qt::Window);
         historyWindow_->setObjectName("HistoryWindow");
         historyWindow_->setWindowTitle("History");
+        historyWindow_->setStyleSheet("QWidget#HistoryWindow { background-color: #0a1633; }");
         auto* layout = new QVBoxLayout(historyWindow_);
         auto* note = new QLabel(
             "Every change the device received, oldest first. Double-click a row (or press "
