@@ -27,6 +27,9 @@
 #include "link/SimulatedDevice.h"
 #include "regimage/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
+#include "tools/I2cMonitorForm.h"
+#include "tools/TransferTableModel.h"
+#include "link/TransferRing.h"
 #include "widgets/RadioGroup.h"
 
 namespace {
@@ -61,6 +64,15 @@ QStringList Controls(TestApp& app) {
 }
 
 // The menu's items as the user meets them: enabled and named after the event loop ran.
+// The I2C monitor's tooltip on its newest write.
+QString NewestCause(TestApp& app) {
+    TransferTableModel& model = app.App().MonitorForm().Model();
+    model.Flush();
+    int row = model.rowCount() - 1;
+    while (row > 0 && model.RecordAt(row)->kind != vqm::TransferRecord::Kind::Write) --row;
+    return model.data(model.index(row, TransferTableModel::Name), Qt::ToolTipRole).toString();
+}
+
 QAction* Act(TestApp& app, const char* name) {
     QApplication::processEvents();
     return app.Find<QAction>(name);
@@ -214,8 +226,10 @@ private slots:
         QVERIFY(DeviceState(app) != device);
         QApplication::processEvents();
         QCOMPARE(Act(app, "UndoAction")->text(), QString("&Undo load VQM7740BassManTwo.cfg"));
+        QCOMPARE(NewestCause(app), QString("Sent for: load VQM7740BassManTwo.cfg"));
         app.ClearTrace();
         Act(app, "UndoAction")->trigger();
+        QCOMPARE(NewestCause(app), QString("Sent for: undo/redo of load VQM7740BassManTwo.cfg"));
         QCOMPARE(DeviceState(app), device);
         const QStringList writes = app.Writes();
         QCOMPARE(writes.first(), QString("0f:ff"));

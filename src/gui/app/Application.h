@@ -51,4 +51,5 @@ private:
     std::unique_ptr<TFileExistsForm> fileExistsForm_;
     I2cMonitorForm* monitorForm_ = nullptr;  // owned by the main window
     EditActions* editActions_ = nullptr;     // owned by the main window
+    int monitorCauseObserver_ = 0;
 };
