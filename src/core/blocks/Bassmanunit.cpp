@@ -71,6 +71,7 @@ bool TBassMan::LoadPreset(const std::string& directory, const std::string& listT
     const std::string path =
         ResolveListedFile((std::filesystem::path(directory) / PresetFileOfText(listText)).string());
     try {
+        TConfigDataUnit::CauseScope scope(image_, {ChangeKind::Preset, LoadLabel(path)});
         SetAllMutes(kAllMuted);
         image_.LoadConfigFile(path);
         if (refreshMixerButtons) refreshMixerButtons();

@@ -242,6 +242,7 @@ bool TCompression::SetControlMode(int mode) {
 
 void TCompression::ChangeControlMode(int mode, const MuteActions& muting) {
     // The path gains change one channel at a time; silence avoids hearing the mixture.
+    TConfigDataUnit::CauseScope scope(image_, {ChangeKind::Control, "DRC mode"});
     Run(muting.mute);
     SetControlMode(mode);
     Run(muting.unmute);
@@ -266,6 +267,7 @@ int TCompression::Refresh(int channelItem, int selectedMode, DrcTexts& texts,
 void TCompression::LoadParameterFile(int channelItem, const std::string& path,
                                      const MuteActions& muting) {
     const Compressor& c = SelectedCompressor(channelItem);
+    TConfigDataUnit::CauseScope scope(image_, {ChangeKind::Preset, LoadLabel(path)});
     Run(muting.mute);
     image_.LoadChannelFile(path, c.fileBase);
     image_.SendRegister(c.control);

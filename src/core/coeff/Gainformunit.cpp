@@ -185,6 +185,14 @@ bool GainWordModel::WriteGainRegister(int subaddress, TConfigDataUnit& image, I2
     // No register, or one the map made empty: a write without data would only move the
     // chip's address pointer, so nothing goes out.
     if (bytes.empty()) return false;
+    TConfigDataUnit::CauseScope scope(
+        image, {ChangeKind::GainWindow, "gain of " + StepLabel(image.GetRegisterName(subaddress))});
+    if (link != nullptr && link == image.Link()) {
+        // The image's own send path, so the change is seen by whoever listens there.
+        image.SetRegister(subaddress, bytes);
+        image.SendRegister(subaddress);
+        return true;
+    }
     if (link != nullptr) {
         link->I2CWrite(image.DeviceAddress(), static_cast<uint8_t>(subaddress & 0xFF),
                        static_cast<int>(bytes.size()), bytes.data());

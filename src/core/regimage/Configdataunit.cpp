@@ -73,6 +73,23 @@ bool ParseMapNumber(std::string_view token, int base, long long& value) {
 
 }  // namespace
 
+std::string StepLabel(const std::string& registerName) {
+    std::string name = registerName;
+    while (!name.empty() && (name.front() == '!' || name.front() == ' ')) name.erase(0, 1);
+    const size_t note = name.find(" (");
+    if (note != std::string::npos) name.resize(note);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\r')) name.pop_back();
+    // The PWM outputs' volumes are the channel volumes of the volume panel.
+    if (name.size() == 11 && name.compare(0, 3, "PWM") == 0 && name.compare(4, 7, " volume") == 0)
+        name = "Ch" + name.substr(3);
+    return name;
+}
+
+std::string LoadLabel(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return "load " + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
 TConfigDataUnit::TConfigDataUnit(I2cLink* link) : link_(link) {
     for (CElements& slot : slots_) {
         slot.Subaddress = -1;
@@ -168,10 +185,76 @@ void TConfigDataUnit::SetRegisterName(int subaddress, const std::string& name) {
 
 void TConfigDataUnit::SendRegister(int subaddress) {
     if (!link_) return;
-    const CElements& slot = Slot(FindSlot(subaddress));
+    const int index = FindSlot(subaddress);
+    const CElements& slot = Slot(index);
     link_->I2CWrite(DeviceAddress(), static_cast<uint8_t>(slot.Subaddress & 0xFF),
                     static_cast<int>(slot.ByteCount), slot.Data.data());
+    // A write the device did not take changed nothing there.
+    if (index >= 0 && link_->I2cOk()) NotifyChange(index);
 }
+
+void TConfigDataUnit::NotifyChange(int slotIndex) {
+    const size_t i = static_cast<size_t>(slotIndex);
+    const CElements& slot = slots_[i];
+    RegisterChange change;
+    change.subaddress = slot.Subaddress;
+    change.before.assign(device_[i].begin(), device_[i].begin() + slot.ByteCount);
+    change.after.assign(slot.Data.begin(), slot.Data.begin() + slot.ByteCount);
+    device_[i] = slot.Data;
+    if (observers_.empty()) return;
+    if (scopeDepth_ > 0) {
+        change.cause = scopeCause_;
+        change.scope = scopeId_;
+    } else {
+        if (defaultCause_) {
+            change.cause = defaultCause_(slot.Subaddress);
+        } else {
+            change.cause = {ChangeKind::Control, StepLabel(slot.Name)};
+        }
+        change.scope = nextScopeId_++;
+    }
+    // An observer may add or remove observers; walk a copy.
+    const std::vector<Observer> observers = observers_;
+    for (const Observer& o : observers) o.callback(change);
+}
+
+int TConfigDataUnit::AddChangeObserver(ChangeObserver observer) {
+    observers_.push_back({nextObserverId_, std::move(observer)});
+    return nextObserverId_++;
+}
+
+void TConfigDataUnit::RemoveChangeObserver(int id) {
+    observers_.erase(std::remove_if(observers_.begin(), observers_.end(),
+                                    [id](const Observer& o) { return o.id == id; }),
+                     observers_.end());
+}
+
+void TConfigDataUnit::SetDefaultCauseSource(std::function<ChangeCause(int)> source) {
+    defaultCause_ = std::move(source);
+}
+
+std::vector<uint8_t> TConfigDataUnit::DeviceBytes(int subaddress) const {
+    const int index = FindSlot(subaddress);
+    if (index < 0) return {};
+    const RegisterBytes& bytes = device_[static_cast<size_t>(index)];
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + slots_[static_cast<size_t>(index)].ByteCount);
+}
+
+void TConfigDataUnit::StoreDeviceRead(int subaddress, const std::vector<uint8_t>& bytes) {
+    const int index = FindSlot(subaddress);
+    if (index < 0) return;
+    SetRegister(subaddress, bytes);
+    device_[static_cast<size_t>(index)] = slots_[static_cast<size_t>(index)].Data;
+}
+
+TConfigDataUnit::CauseScope::CauseScope(TConfigDataUnit& image, ChangeCause cause) : image_(image) {
+    if (image_.scopeDepth_++ == 0) {
+        image_.scopeCause_ = std::move(cause);
+        image_.scopeId_ = image_.nextScopeId_++;
+    }
+}
+
+TConfigDataUnit::CauseScope::~CauseScope() { --image_.scopeDepth_; }
 
 void TConfigDataUnit::ReadRegisters(uint8_t first, uint8_t last) {
     ReadRegisterList(RangeWalk(first, last));
@@ -198,6 +281,8 @@ size_t TConfigDataUnit::ReadRegisterList(const std::vector<int>& subaddresses) {
                        buffer.data());
         SetRegister(sub, buffer);
         if (!link_->I2cOk()) return i;
+        const int index = FindSlot(sub);
+        if (index >= 0) device_[static_cast<size_t>(index)] = slots_[static_cast<size_t>(index)].Data;
     }
     return subaddresses.size();
 }

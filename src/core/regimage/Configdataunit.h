@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "regimage/Elementsunit.h"
+#include "regimage/RegisterChange.h"
 
 namespace vqm {
 
@@ -21,6 +22,12 @@ using RegisterBytes = std::array<uint8_t, kMaxRegisterBytes>;
 // Asked before an existing file is replaced; true means go on (YES).
 using OverwriteQuestion = std::function<bool(const std::string& fileName)>;
 
+// The name of a register as an undo step shows it: "PWM3 volume" -> "Ch3 volume",
+// "Channel mutes (bit k-1 mutes channel k)" -> "Channel mutes".
+std::string StepLabel(const std::string& registerName);
+// The name of a step that loads a file: "load JAZZ48.EQ774X".
+std::string LoadLabel(const std::string& path);
+
 // The program's copy of every device register: 256 slots shaped by the address map.
 // Operations by subaddress scan all slots and use the last match.
 class TConfigDataUnit {
@@ -29,6 +36,7 @@ public:
     explicit TConfigDataUnit(I2cLink* link = nullptr);
 
     void SetLink(I2cLink* link) { link_ = link; }
+    I2cLink* Link() const { return link_; }
     // Where the 8-bit device address comes from at each transfer (the register window's
     // address field); 0x36 until set.
     void SetDeviceAddressSource(std::function<uint8_t()> source);
@@ -46,7 +54,35 @@ public:
     uint32_t SetRegister(int subaddress, const std::vector<uint8_t>& buffer);
     std::string GetRegisterName(int subaddress) const;
     void SetRegisterName(int subaddress, const std::string& name);
+    // Sends the register as the image holds it. A send the device took is reported to
+    // every change observer with the bytes the device held before and the cause in force.
     void SendRegister(int subaddress);
+
+    // --- the one observable path of register changes
+    using ChangeObserver = std::function<void(const RegisterChange&)>;
+    int AddChangeObserver(ChangeObserver observer);
+    void RemoveChangeObserver(int id);
+    // The cause of changes made outside any CauseScope (a panel control); by default a
+    // Control cause labelled with the register's name.
+    void SetDefaultCauseSource(std::function<ChangeCause(int subaddress)> source);
+    // The bytes the device holds as far as the program knows: its last successful send or
+    // read of the register (empty when the subaddress has no register).
+    std::vector<uint8_t> DeviceBytes(int subaddress) const;
+    // Stores bytes just read from the device (no change is reported: nothing was sent).
+    void StoreDeviceRead(int subaddress, const std::vector<uint8_t>& bytes);
+
+    // Every change sent while a scope lives carries its cause; nested scopes keep the
+    // outermost one (a file load's mute writes belong to the load).
+    class CauseScope {
+    public:
+        CauseScope(TConfigDataUnit& image, ChangeCause cause);
+        ~CauseScope();
+        CauseScope(const CauseScope&) = delete;
+        CauseScope& operator=(const CauseScope&) = delete;
+
+    private:
+        TConfigDataUnit& image_;
+    };
 
     // Reads first..last from the device (never reaching 0xFF from below), stopping at
     // the first failure.
@@ -87,6 +123,21 @@ public:
 
 private:
     std::string RegisterText(int subaddress) const;
+    void NotifyChange(int slotIndex);
+
+    struct Observer {
+        int id;
+        ChangeObserver callback;
+    };
+    std::vector<Observer> observers_;
+    int nextObserverId_ = 1;
+    std::function<ChangeCause(int)> defaultCause_;
+    int scopeDepth_ = 0;
+    ChangeCause scopeCause_;
+    uint64_t scopeId_ = 0;
+    uint64_t nextScopeId_ = 1;
+    // What the device holds per slot, as far as the program knows.
+    std::array<RegisterBytes, kSlotCount> device_{};
 
     std::array<CElements, kSlotCount> slots_;
     // For subaddresses 0..255: the highest slot carrying it, -1 for none.

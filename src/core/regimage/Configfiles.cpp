@@ -257,12 +257,16 @@ void TConfigDataUnit::LoadChannelText(const std::string& text, int base) {
 
 void TConfigDataUnit::LoadConfigFile(const std::string& fileName) {
     std::string content;
-    if (ReadTextFile(fileName, content)) LoadConfigText(content);
+    if (!ReadTextFile(fileName, content)) return;
+    CauseScope scope(*this, {ChangeKind::FileLoad, LoadLabel(fileName)});
+    LoadConfigText(content);
 }
 
 void TConfigDataUnit::LoadChannelFile(const std::string& fileName, int base) {
     std::string content;
-    if (ReadTextFile(fileName, content)) LoadChannelText(content, base);
+    if (!ReadTextFile(fileName, content)) return;
+    CauseScope scope(*this, {ChangeKind::FileLoad, LoadLabel(fileName)});
+    LoadChannelText(content, base);
 }
 
 // ---------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/EditActions.h"
 #include "app/Initunit.h"
 #include "app/Mainunit.h"
 #include "link/AckErrorDialog.h"
@@ -17,6 +18,22 @@
 
 #include <QAction>
 #include <QMenu>
+
+#include "regimage/Configdataunit.h"
+#include "tools/TransferTableModel.h"
+
+namespace {
+
+QString CauseText(const vqm::ChangeCause& cause) {
+    const QString label = QString::fromStdString(cause.label);
+    switch (cause.kind) {
+        case vqm::ChangeKind::Undo: return QStringLiteral("undo/redo of ") + label;
+        case vqm::ChangeKind::Control: return label + QStringLiteral(" (panel control)");
+        default: return label;
+    }
+}
+
+}  // namespace
 
 Application::Application(AppContext& context) : context_(context) {
     mainForm_ = std::make_unique<TMainForm>(context_);
@@ -67,10 +84,24 @@ Application::Application(AppContext& context) : context_(context) {
         monitorForm_->activateWindow();
     });
     InstallFirmwareExportMenu(*mainForm_);
+    // The monitor names the cause of each write the register image sent: the write the
+    // device just took is the ring's newest record.
+    monitorCauseObserver_ = mainForm_->Image().AddChangeObserver([this](const vqm::RegisterChange& c) {
+        if (transfers_->Size() == 0) return;
+        const vqm::TransferRecord& last = transfers_->At(transfers_->EndSequence() - 1);
+        if (last.kind != vqm::TransferRecord::Kind::Write || last.subaddress != (c.subaddress & 0xFF)) return;
+        monitorForm_->Model().SetCause(last.sequence, CauseText(c.cause));
+    });
+    // Created after the start-up read, so the history begins with the device as found.
+    editActions_ = new EditActions(*mainForm_);
 }
 
 Application::~Application() {
-    // Windows owned by the main window's children go first; the main window last.
+    // Windows owned by the main window's children go first; the main window last. The Edit
+    // menu's history listens on the register image, which the main window destroys first.
+    delete editActions_;
+    editActions_ = nullptr;
+    mainForm_->Image().RemoveChangeObserver(monitorCauseObserver_);
     fileExistsForm_.reset();
     configCompareForm_.reset();
     initForm_.reset();

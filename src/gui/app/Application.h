@@ -13,6 +13,7 @@ class TInitForm;
 class TConfigCompareForm;
 class TFileExistsForm;
 class I2cMonitorForm;
+class EditActions;
 
 namespace vqm {
 class TransferRing;
@@ -34,6 +35,7 @@ public:
     TFileExistsForm& FileExistsForm() { return *fileExistsForm_; }
     I2cMonitorForm& MonitorForm() { return *monitorForm_; }
     vqm::TransferRing& Transfers() { return *transfers_; }
+    EditActions& Edit() { return *editActions_; }
 
 private:
     AppContext& context_;
@@ -48,4 +50,6 @@ private:
     std::unique_ptr<TConfigCompareForm> configCompareForm_;
     std::unique_ptr<TFileExistsForm> fileExistsForm_;
     I2cMonitorForm* monitorForm_ = nullptr;  // owned by the main window
+    EditActions* editActions_ = nullptr;     // owned by the main window
+    int monitorCauseObserver_ = 0;
 };

@@ -106,6 +106,8 @@ TMainForm::TMainForm(AppContext& context)
     loudnessPanel_ = new LoudnessPanel(*this, ui_->PanelLoudness);
     drcPanel_ = new DrcPanel(*this, ui_->PanelDRC);
     eqPanel_ = new EqPanel(*this, ui_->PanelBiquad);
+    connect(eqPanel_, &EqPanel::parametricEqRequested, this,
+            [this](int channel) { ShowParametricEqForm(*this, eqPanel_)->LoadChannel(channel); });
     QAction* parametricEq = ui_->ToolsMenu->addAction("&Parametric EQ...");
     parametricEq->setObjectName("ParametricEqMenuItem");
     connect(parametricEq, &QAction::triggered, this, [this] { ShowParametricEqForm(*this, eqPanel_); });
@@ -360,10 +362,12 @@ void TMainForm::RESETsuiButtonClick() {
     RefreshControlsFromImage();
     RebuildFileLists();
     UpdateStatusDisplay();
+    emit deviceReread();
 }
 
 void TMainForm::REINITsuiButtonClick() {
     MakeStartDirectoryCurrent();
+    vqm::TConfigDataUnit::CauseScope scope(*image_, {vqm::ChangeKind::Reinit, "REINIT"});
     SaveTempFile();
     if (Link()) Link()->ResetLink();
     LoadTempFile();
@@ -405,6 +409,8 @@ void TMainForm::ConfigFileLClick() {
         openDialog_.fileName = "*.cfg";
         openDialog_.title = "Load Configuration File";
         QString name = Dialogs().ExecuteOpen(this, openDialog_) ? openDialog_.fileName : QString();
+        vqm::TConfigDataUnit::CauseScope scope(
+            *image_, {vqm::ChangeKind::FileLoad, vqm::LoadLabel(name.toStdString())});
         MuteAllChannels();
         image_->LoadConfigFile(name.toStdString());
         RefreshMixerButtons();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/AppContext.h"
+#include "app/PanelHost.h"
 #include "app/RateDependentList.h"
 #include "app/Seams.h"
 
@@ -40,24 +41,25 @@ class TTone;
 // The main window: frame, menu, panel navigation, status display, RESET/REINIT, help,
 // and the three refresh operations that bring every control in line with the register
 // image. It owns the register image, the block objects and the data log.
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public IPanelHost {
     Q_OBJECT
 public:
     explicit TMainForm(AppContext& context);
     ~TMainForm() override;
 
     // --- long-lived objects
-    vqm::TConfigDataUnit& Image() { return *image_; }
+    vqm::TConfigDataUnit& Image() override { return *image_; }
     vqm::TDataLog& DataLog() { return *dataLog_; }
-    vqm::TVolume& Volume() { return *volume_; }
-    vqm::TConfigControl& ConfigControl() { return *configControl_; }
-    vqm::TDataClocks& DataClocks() { return *dataClocks_; }
-    vqm::TTone& Tone() { return *tone_; }
-    TGainForm* GainForm() const { return gainForm_.get(); }
-    vqm::I2cLink* Link() const;
+    vqm::TVolume& Volume() override { return *volume_; }
+    vqm::TConfigControl& ConfigControl() override { return *configControl_; }
+    vqm::TDataClocks& DataClocks() override { return *dataClocks_; }
+    vqm::TTone& Tone() override { return *tone_; }
+    TGainForm* GainForm() const override { return gainForm_.get(); }
+    vqm::I2cLink* Link() const override;
     AppContext& Context() { return context_; }
-    IDialogs& Dialogs() { return *context_.dialogs; }
-    ILauncher& Launcher() { return *context_.launcher; }
+    IDialogs& Dialogs() override { return *context_.dialogs; }
+    ILauncher& Launcher() override { return *context_.launcher; }
+    QWidget& HostWindow() override { return *this; }
 
     // Wired by the application after the later windows exist.
     void AttachLinkForm(TI2CForm* form);
@@ -70,31 +72,31 @@ public:
     TFileExistsForm* FileExistsForm() const { return fileExistsForm_; }
 
     // --- start directory
-    const QString& StartDirectory() const { return startDirectory_; }
-    QString StartPath(const QString& fileName) const;
+    const QString& StartDirectory() const override { return startDirectory_; }
+    QString StartPath(const QString& fileName) const override;
     void MakeStartDirectoryCurrent() const;
 
     // --- status panel and message line
     void SetStatus(const QString& text, bool ok);
     void UpdateStatusDisplay();
-    void ShowHelpfulComment(const QString& text);
+    void ShowHelpfulComment(const QString& text) override;
     QLabel* LabelStatusUnits() const;
     QLabel* HelpfulCommentsLabel() const;
-    QLabel* LabelVolumeUnits() const;
-    UpDown* MainMasterUpDown() const;
+    QLabel* LabelVolumeUnits() const override;
+    UpDown* MainMasterUpDown() const override;
     QWidget* Stage() const;
-    const MainFormUi& Ui() const { return *ui_; }
+    const MainFormUi& Ui() const override { return *ui_; }
 
     // --- refresh operations (ordered steps, one or more per block)
-    void RefreshControlsFromImage();
-    void RefreshChannelMode();
-    void RefreshMixerButtons();
+    void RefreshControlsFromImage() override;
+    void RefreshChannelMode() override;
+    void RefreshMixerButtons() override;
     // The channel lists the channel-mode refresh rebuilds when the rate mode changes;
     // their panels plug their rebuilds in.
-    RateDependentList& DrcChannelList() { return drcChannelList_; }
-    RateDependentList& EqChannelList() { return eqChannelList_; }
-    void MuteAllChannels();
-    void UnmuteAllChannels();
+    RateDependentList& DrcChannelList() override { return drcChannelList_; }
+    RateDependentList& EqChannelList() override { return eqChannelList_; }
+    void MuteAllChannels() override;
+    void UnmuteAllChannels() override;
 
     // --- device read-back and state files
     void RefreshFromDevice();
@@ -105,7 +107,7 @@ public:
     // --- navigation
     void HideAllPanels();
     void ShowInitialDisplay();
-    void ShowPanel(QWidget* panel, bool refreshMixers);
+    void ShowPanel(QWidget* panel, bool refreshMixers) override;
 
     // --- shared dialogs
     FileDialogState& OpenDialog1() { return openDialog_; }
@@ -121,6 +123,10 @@ public:
     // Resuming also makes the start directory current again.
     void SuspendFsPoll();
     void ResumeFsPoll();
+
+signals:
+    // RESET read every register from the device again.
+    void deviceReread();
 
 public slots:
     void ConfigFileLClick();

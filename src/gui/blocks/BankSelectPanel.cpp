@@ -4,7 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 
-#include "app/Mainunit.h"
+#include "app/PanelHost.h"
 #include "blocks/Configcontrolunit.h"
 #include "forms/BankSelectPanelUi.h"
 #include "forms/MainFormUi.h"
@@ -23,7 +23,7 @@ QColor FromBgr(uint32_t bgr) {
 
 }  // namespace
 
-BankSelectPanel::BankSelectPanel(TMainForm& main, QFrame* panel)
+BankSelectPanel::BankSelectPanel(IPanelHost& main, QFrame* panel)
     : QObject(panel),
       main_(main),
       image_(main.Image()),

@@ -4,7 +4,7 @@
 #include <memory>
 
 class QFrame;
-class TMainForm;
+class IPanelHost;
 struct BankSelectPanelUi;
 
 namespace vqm {
@@ -19,7 +19,7 @@ class BankSelectPanel : public QObject {
     Q_OBJECT
   public:
     // Builds its controls in the stage's PanelConfigControl.
-    BankSelectPanel(TMainForm& main, QFrame* panel);
+    BankSelectPanel(IPanelHost& main, QFrame* panel);
     ~BankSelectPanel() override;
 
     QFrame* Panel() const;
@@ -34,7 +34,7 @@ class BankSelectPanel : public QObject {
   private:
     void Connect();
 
-    TMainForm& main_;
+    IPanelHost& main_;
     vqm::TConfigDataUnit& image_;
     vqm::TConfigControl& config_;
     std::unique_ptr<BankSelectPanelUi> ui_;

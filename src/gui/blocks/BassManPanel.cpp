@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/Mainunit.h"
+#include "app/PanelHost.h"
 #include "blocks/GainGlyphs.h"
 #include "coeff/GainForm.h"
 #include "forms/BassManPanelUi.h"
@@ -16,7 +16,7 @@
 #include "widgets/ComboBox.h"
 #include "widgets/PictureWidget.h"
 
-BassManPanel::BassManPanel(TMainForm& main, QFrame* panel)
+BassManPanel::BassManPanel(IPanelHost& main, QFrame* panel)
     : QObject(panel), main_(main), bassMan_(main.Image()), ui_(std::make_unique<BassManPanelUi>()) {
     setObjectName("BassManPanel");
     ui_->setupUi(panel);

@@ -10,7 +10,7 @@
 class GainGlyphs;
 class QFrame;
 class QToolButton;
-class TMainForm;
+class IPanelHost;
 struct BassManPanelUi;
 
 // The bass-management panel: the routing gains as glyph buttons on the block diagram that
@@ -19,7 +19,7 @@ struct BassManPanelUi;
 class BassManPanel : public QObject {
     Q_OBJECT
 public:
-    BassManPanel(TMainForm& main, QFrame* panel);
+    BassManPanel(IPanelHost& main, QFrame* panel);
     ~BassManPanel() override;
 
     QFrame* Panel() const;
@@ -49,7 +49,7 @@ signals:
 private:
     void Connect();
 
-    TMainForm& main_;
+    IPanelHost& main_;
     vqm::TBassMan bassMan_;
     std::unique_ptr<BassManPanelUi> ui_;
     bool highRate_ = false;

@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 
-#include "app/Mainunit.h"
+#include "app/PanelHost.h"
 #include "blocks/Configcontrolunit.h"
 #include "blocks/Dataclocksunit.h"
 #include "forms/DataFormatPanelUi.h"
@@ -17,7 +17,7 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-DataFormatPanel::DataFormatPanel(TMainForm& main, QFrame* panel)
+DataFormatPanel::DataFormatPanel(IPanelHost& main, QFrame* panel)
     : QObject(panel),
       main_(main),
       image_(main.Image()),

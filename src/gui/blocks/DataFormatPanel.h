@@ -4,7 +4,7 @@
 #include <memory>
 
 class QFrame;
-class TMainForm;
+class IPanelHost;
 struct DataFormatPanelUi;
 
 namespace vqm {
@@ -20,7 +20,7 @@ class DataFormatPanel : public QObject {
     Q_OBJECT
   public:
     // Builds its controls in the stage's PanelClockControl.
-    DataFormatPanel(TMainForm& main, QFrame* panel);
+    DataFormatPanel(IPanelHost& main, QFrame* panel);
     ~DataFormatPanel() override;
 
     QFrame* Panel() const;
@@ -48,7 +48,7 @@ class DataFormatPanel : public QObject {
   private:
     void Connect();
 
-    TMainForm& main_;
+    IPanelHost& main_;
     vqm::TConfigDataUnit& image_;
     vqm::TDataClocks& clocks_;
     vqm::TConfigControl& config_;

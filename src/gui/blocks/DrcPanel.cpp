@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/Mainunit.h"
+#include "app/PanelHost.h"
 #include "blocks/FileCombo.h"
 #include "forms/DrcPanelUi.h"
 #include "forms/MainFormUi.h"
@@ -30,7 +30,7 @@ void SetText(QLineEdit* edit, const std::string& text) {
 
 }  // namespace
 
-DrcPanel::DrcPanel(TMainForm& main, QFrame* panel)
+DrcPanel::DrcPanel(IPanelHost& main, QFrame* panel)
     : QObject(panel),
       main_(main),
       compression_(std::make_unique<vqm::TCompression>(main.Image())),
@@ -74,14 +74,14 @@ void DrcPanel::Connect() {
     ui_->DRCAlphaCalcsuiButton->installEventFilter(this);
     // The Enter key sends the alphas while this panel is shown, wherever it was pressed
     // in the window and nothing took it on the way up.
-    main_.installEventFilter(this);
+    main_.HostWindow().installEventFilter(this);
 }
 
 bool DrcPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->DRCAlphaCalcsuiButton &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         DRCAlphaCalcsuiButtonClick();
-    } else if (watched == &main_ && event->type() == QEvent::KeyPress && !Panel()->isHidden()) {
+    } else if (watched == &main_.HostWindow() && event->type() == QEvent::KeyPress && !Panel()->isHidden()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             ui_->DRCApplysuiButton->click();
@@ -200,7 +200,7 @@ void DrcPanel::RebuildChannelList(bool eightChannels, bool highRate) {
 // --- files, calculator, examples -------------------------------------------------------
 
 void DrcPanel::FillFileList() {
-    FillParameterFileCombo(main_.Dialogs(), &main_, compression_->FileList(), vqm::kDrcFilePattern,
+    FillParameterFileCombo(main_.Dialogs(), &main_.HostWindow(), compression_->FileList(), vqm::kDrcFilePattern,
                   vqm::kNoDrcFilesMessage, ui_->DRCParametersComboBox);
 }
 
@@ -233,7 +233,7 @@ void DrcPanel::CalculatedAlphaClick(vqm::DrcFilter filter) {
 }
 
 void DrcPanel::DRCExamplesuiButtonClick() {
-    if (main_.Launcher().RunAndWait(&main_, main_.StartPath(vqm::kDrcDocument),
+    if (main_.Launcher().RunAndWait(&main_.HostWindow(), main_.StartPath(vqm::kDrcDocument),
                                     main_.StartDirectory()) == -1)
         main_.ShowHelpfulComment(vqm::kDrcDocumentError);
 }

@@ -8,7 +8,7 @@
 
 class QEvent;
 class QFrame;
-class TMainForm;
+class IPanelHost;
 struct DrcPanelUi;
 
 // The compression panel: the selected compressor's alphas as decimal texts and register
@@ -17,7 +17,7 @@ struct DrcPanelUi;
 class DrcPanel : public QObject {
     Q_OBJECT
 public:
-    DrcPanel(TMainForm& main, QFrame* panel);
+    DrcPanel(IPanelHost& main, QFrame* panel);
     ~DrcPanel() override;
 
     QFrame* Panel() const;
@@ -65,7 +65,7 @@ private:
     int ChannelItem() const;
     void Connect();
 
-    TMainForm& main_;
+    IPanelHost& main_;
     std::unique_ptr<vqm::TCompression> compression_;
     std::unique_ptr<DrcPanelUi> ui_;
     // The refresh selects the mode it has already written; its selection must not

@@ -9,13 +9,12 @@
 #include <QStringList>
 #include <vector>
 
-#include "app/Mainunit.h"
+#include "app/PanelHost.h"
 #include "app/Texts.h"
 #include "blocks/Dataclocksunit.h"
 #include "coeff/EqChart.h"
 #include "forms/EqPanelUi.h"
 #include "forms/MainFormUi.h"
-#include "tools/ParametricEqForm.h"
 #include "widgets/RadioGroup.h"
 
 namespace {
@@ -27,7 +26,7 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-EqPanel::EqPanel(TMainForm& main, QFrame* panel)
+EqPanel::EqPanel(IPanelHost& main, QFrame* panel)
     : QObject(panel), main_(main), eq_(main.Image()), ui_(std::make_unique<EqPanelUi>()) {
     setObjectName("EqPanel");
     ui_->setupUi(panel);
@@ -63,10 +62,8 @@ void EqPanel::Connect() {
             [this] { EQBQGraphsuiButtonClick(); });
     connect(ui_->EQGraphsuiButton, &QPushButton::clicked, this,
             [this] { EQGraphsuiButtonClick(); });
-    connect(ui_->ParametricEqButton, &QPushButton::clicked, this, [this] {
-        ParametricEqForm* form = ShowParametricEqForm(main_, this);
-        form->LoadChannel(ChannelIndex());
-    });
+    connect(ui_->ParametricEqButton, &QPushButton::clicked, this,
+            [this] { emit parametricEqRequested(ChannelIndex()); });
 }
 
 int EqPanel::ChannelIndex() const { return ui_->EQDAPCHRadioGroup->itemIndex(); }
@@ -138,7 +135,7 @@ void EqPanel::EQFileLoadsuiButtonClick() {
 
 void EqPanel::EQExamplesuiButtonClick() {
     const QString path = main_.StartPath(QString::fromLatin1(vqm::kEqExamplesDocument));
-    if (main_.Launcher().RunAndWait(&main_, path, main_.StartDirectory()) == -1)
+    if (main_.Launcher().RunAndWait(&main_.HostWindow(), path, main_.StartDirectory()) == -1)
         main_.ShowHelpfulComment(QString::fromLatin1(vqm::kEqExamplesErrorText));
 }
 
@@ -150,7 +147,7 @@ void EqPanel::FillFileCombo() {
         combo->clear();
         combo->addItems(items);
     } else {
-        QMessageBox box(&main_);
+        QMessageBox box(&main_.HostWindow());
         box.setObjectName("EqNoFilesMessage");
         box.setWindowTitle(kAppTitle);
         box.setText(QString::fromLatin1(vqm::kNoEqFilesMessage));

@@ -7,7 +7,7 @@
 
 class QFrame;
 class EqChart;
-class TMainForm;
+class IPanelHost;
 struct EqPanelUi;
 
 // The equaliser panel: one biquad of one DAP channel at a time as twenty byte boxes,
@@ -17,7 +17,7 @@ struct EqPanelUi;
 class EqPanel : public QObject {
     Q_OBJECT
 public:
-    EqPanel(TMainForm& main, QFrame* panel);
+    EqPanel(IPanelHost& main, QFrame* panel);
     ~EqPanel() override;
 
     QFrame* Panel() const;
@@ -42,6 +42,10 @@ public:
     void EQBQGraphsuiButtonClick();
     void EQGraphsuiButtonClick();
 
+signals:
+    // DESIGN EQ: the Parametric EQ window, showing the panel's channel.
+    void parametricEqRequested(int channelIndex);
+
 private:
     void Connect();
     void RebuildChannelItems(bool highRate);
@@ -55,7 +59,7 @@ private:
     int ChannelIndex() const;
     int BiquadIndex() const;
 
-    TMainForm& main_;
+    IPanelHost& main_;
     vqm::TEQ eq_;
     std::unique_ptr<EqPanelUi> ui_;
 };

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/Mainunit.h"
+#include "app/PanelHost.h"
 #include "blocks/FileCombo.h"
 #include "forms/LoudnessPanelUi.h"
 #include "forms/MainFormUi.h"
@@ -39,7 +39,7 @@ void ShowBoxes(const std::vector<QLineEdit*>& edits, const std::array<std::strin
 
 }  // namespace
 
-LoudnessPanel::LoudnessPanel(TMainForm& main, QFrame* panel)
+LoudnessPanel::LoudnessPanel(IPanelHost& main, QFrame* panel)
     : QObject(panel),
       main_(main),
       loudness_(std::make_unique<vqm::TLoudness>(main.Image())),
@@ -130,7 +130,7 @@ void LoudnessPanel::RefreshFromImage() {
 // --- files and examples ----------------------------------------------------------------
 
 void LoudnessPanel::FillFileList() {
-    FillParameterFileCombo(main_.Dialogs(), &main_, loudness_->FileList(), vqm::kLoudnessFilePattern,
+    FillParameterFileCombo(main_.Dialogs(), &main_.HostWindow(), loudness_->FileList(), vqm::kLoudnessFilePattern,
                   vqm::kNoLoudnessFilesMessage, ui_->LoudnessFileLoadComboBox);
 }
 
@@ -143,7 +143,7 @@ void LoudnessPanel::LoudnessFileLoadsuiButtonClick() {
 }
 
 void LoudnessPanel::LoudnessExamplesuiButtonClick() {
-    if (main_.Launcher().RunAndWait(&main_, main_.StartPath(vqm::kLoudnessDocument),
+    if (main_.Launcher().RunAndWait(&main_.HostWindow(), main_.StartPath(vqm::kLoudnessDocument),
                                     main_.StartDirectory()) == -1)
         main_.ShowHelpfulComment(vqm::kLoudnessDocumentError);
 }

@@ -6,7 +6,7 @@
 #include "blocks/Loudnessunit.h"
 
 class QFrame;
-class TMainForm;
+class IPanelHost;
 struct LoudnessPanelUi;
 
 // The loudness panel: the four loudness parameters as decimal texts and register bytes,
@@ -14,7 +14,7 @@ struct LoudnessPanelUi;
 class LoudnessPanel : public QObject {
     Q_OBJECT
 public:
-    LoudnessPanel(TMainForm& main, QFrame* panel);
+    LoudnessPanel(IPanelHost& main, QFrame* panel);
     ~LoudnessPanel() override;
 
     QFrame* Panel() const;
@@ -40,7 +40,7 @@ private:
     void Show(const vqm::LoudnessTexts& texts);
     void Connect();
 
-    TMainForm& main_;
+    IPanelHost& main_;
     std::unique_ptr<vqm::TLoudness> loudness_;
     std::unique_ptr<LoudnessPanelUi> ui_;
 };

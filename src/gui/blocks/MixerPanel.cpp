@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/Mainunit.h"
+#include "app/PanelHost.h"
 #include "blocks/BassManPanel.h"
 #include "blocks/GainGlyphs.h"
 #include "coeff/GainForm.h"
@@ -16,7 +16,7 @@
 #include "widgets/ComboBox.h"
 #include "widgets/FocusOrder.h"
 
-MixerPanel::MixerPanel(TMainForm& main, QFrame* panel)
+MixerPanel::MixerPanel(IPanelHost& main, QFrame* panel)
     : QObject(panel), main_(main), mixers_(main.Image()), ui_(std::make_unique<MixerPanelUi>()) {
     setObjectName("MixerPanel");
     ui_->setupUi(panel);

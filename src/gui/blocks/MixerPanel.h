@@ -10,7 +10,7 @@
 class BassManPanel;
 class QFrame;
 class QToolButton;
-class TMainForm;
+class IPanelHost;
 struct MixerPanelUi;
 
 // The mixer panel: the input mixer's 64 cells and the output mapping's words as glyph
@@ -20,7 +20,7 @@ struct MixerPanelUi;
 class MixerPanel : public QObject {
     Q_OBJECT
 public:
-    MixerPanel(TMainForm& main, QFrame* panel);
+    MixerPanel(IPanelHost& main, QFrame* panel);
     ~MixerPanel() override;
 
     QFrame* Panel() const;
@@ -46,7 +46,7 @@ private:
     void Connect();
     std::vector<int> ListIndexes(int output) const;
 
-    TMainForm& main_;
+    IPanelHost& main_;
     vqm::TMixers mixers_;
     std::unique_ptr<MixerPanelUi> ui_;
 };

@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QSlider>
 
-#include "app/Mainunit.h"
+#include "app/PanelHost.h"
 #include "blocks/Toneunit.h"
 #include "forms/TonePanelUi.h"
 #include "widgets/ComboBox.h"
@@ -24,7 +24,7 @@ std::size_t Index(int group) { return static_cast<std::size_t>(group - 1); }
 
 }  // namespace
 
-TonePanel::TonePanel(TMainForm& main, QFrame* panel)
+TonePanel::TonePanel(IPanelHost& main, QFrame* panel)
     : QObject(panel), main_(main), tone_(main.Tone()), ui_(std::make_unique<TonePanelUi>()) {
     setObjectName("TonePanel");
     ui_->setupUi(panel);

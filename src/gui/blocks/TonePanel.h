@@ -7,7 +7,7 @@
 #include "blocks/Toneunit.h"
 
 class QFrame;
-class TMainForm;
+class IPanelHost;
 struct TonePanelUi;
 
 // The tone panel: bass and treble levels and filter sets of the four tone groups, and the
@@ -17,7 +17,7 @@ struct TonePanelUi;
 class TonePanel : public QObject {
     Q_OBJECT
 public:
-    TonePanel(TMainForm& main, QFrame* panel);
+    TonePanel(IPanelHost& main, QFrame* panel);
     ~TonePanel() override;
 
     QFrame* Panel() const;
@@ -52,7 +52,7 @@ private:
     void ShowAndApply(vqm::ToneSide side, int group, int position);
     void Connect();
 
-    TMainForm& main_;
+    IPanelHost& main_;
     vqm::TTone& tone_;
     std::unique_ptr<TonePanelUi> ui_;
     std::array<bool, vqm::kToneGroupCount> inlineOn_{};  // all OFF at start

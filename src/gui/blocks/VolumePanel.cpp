@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "app/Mainunit.h"
+#include "app/PanelHost.h"
 #include "blocks/Volumeunit.h"
 #include "forms/VolumePanelUi.h"
 #include "regimage/Configdataunit.h"
@@ -18,7 +18,7 @@ QString LevelText(int step) { return QString::fromStdString(vqm::TVolume::StepTe
 
 }  // namespace
 
-VolumePanel::VolumePanel(TMainForm& main, QWidget* stage)
+VolumePanel::VolumePanel(IPanelHost& main, QWidget* stage)
     : QObject(stage),
       main_(main),
       image_(main.Image()),

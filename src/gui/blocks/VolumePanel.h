@@ -6,7 +6,7 @@
 class QFrame;
 class QString;
 class QWidget;
-class TMainForm;
+class IPanelHost;
 struct VolumePanelUi;
 
 namespace vqm {
@@ -20,7 +20,7 @@ class TVolume;
 class VolumePanel : public QObject {
     Q_OBJECT
 public:
-    VolumePanel(TMainForm& main, QWidget* stage);
+    VolumePanel(IPanelHost& main, QWidget* stage);
     ~VolumePanel() override;
 
     QFrame* Panel() const;
@@ -54,7 +54,7 @@ private:
     void ShowLevel(int strip, const QString& text);
     void Connect();
 
-    TMainForm& main_;
+    IPanelHost& main_;
     vqm::TConfigDataUnit& image_;
     vqm::TVolume& volume_;
     std::unique_ptr<VolumePanelUi> ui_;

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "app/Mainunit.h"
+#include "app/PanelHost.h"
 #include "app/Style.h"
 #include "forms/GainFormUi.h"
 #include "regimage/Configdataunit.h"
@@ -34,7 +34,7 @@ void Mirror(QLineEdit* edit, const std::string& text) {
 
 }  // namespace
 
-TGainForm::TGainForm(TMainForm& main)
+TGainForm::TGainForm(IPanelHost& main)
     : QDialog(nullptr), main_(main), ui_(std::make_unique<GainFormUi>()) {
     ui_->setupUi(this);
     StyleWindow(*this);
@@ -110,8 +110,8 @@ void TGainForm::PlaceButtons() {
 // left of it), so the panel that opened it stays in view; once moved by the user it stays
 // where they put it.
 void TGainForm::PlaceBesideMainWindow() {
-    const QRect mainFrame = main_.frameGeometry();
-    QScreen* screen = main_.screen();
+    const QRect mainFrame = main_.HostWindow().frameGeometry();
+    QScreen* screen = main_.HostWindow().screen();
     const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
     int x = mainFrame.right() + 8;
     if (x + width() > avail.right()) x = mainFrame.left() - width() - 8;

@@ -5,7 +5,7 @@
 
 #include "coeff/Gainformunit.h"
 
-class TMainForm;
+class IPanelHost;
 struct GainFormUi;
 
 // The gain entry window "Mixer Settings". It lives from start-up to exit without an
@@ -15,7 +15,7 @@ struct GainFormUi;
 class TGainForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TGainForm(TMainForm& main);
+    explicit TGainForm(IPanelHost& main);
     ~TGainForm() override;
 
     const GainFormUi& Ui() const { return *ui_; }
@@ -46,7 +46,7 @@ private:
     void PlaceButtons();
     void PlaceBesideMainWindow();
 
-    TMainForm& main_;
+    IPanelHost& main_;
     vqm::GainWordModel model_;
     std::unique_ptr<GainFormUi> ui_;
 };

@@ -151,7 +151,10 @@ void TCommandLineForm::ReadOneRegister(uint8_t subaddress, uint8_t address, uint
             answered ? HexText(buffer[static_cast<size_t>(k)]) : QString(kUnreadByte));
     }
     // A failed read brought nothing trustworthy: the image keeps the register's last value.
-    if (answered) image.SetRegister(subaddress, buffer);
+    if (answered && address == image.DeviceAddress())
+        image.StoreDeviceRead(subaddress, buffer);
+    else if (answered)
+        image.SetRegister(subaddress, buffer);
 }
 
 void TCommandLineForm::WriteOneRegister(uint8_t subaddress, uint8_t address, uint32_t size) {
@@ -162,8 +165,18 @@ void TCommandLineForm::WriteOneRegister(uint8_t subaddress, uint8_t address, uin
     vqm::RegisterBytes bytes = image.GetRegister(subaddress);
     for (int k = 0; k < kFieldCount; ++k)
         bytes[static_cast<size_t>(k)] = HexField(ui_->WriteData[static_cast<size_t>(k)]);
-    if (vqm::I2cLink* link = main_.Link())
-        link->I2CWrite(address, subaddress, static_cast<int>(size), bytes.data());
+    vqm::I2cLink* link = main_.Link();
+    if (link != nullptr && link == image.Link() && address == image.DeviceAddress() &&
+        image.FindSlot(subaddress) >= 0 && size == image.GetRegisterSize(subaddress)) {
+        // A register of the map goes through the image's send path, where undo sees it.
+        vqm::TConfigDataUnit::CauseScope scope(
+            image, {vqm::ChangeKind::RegisterWindow,
+                    "register write 0x" + HexText(subaddress).toStdString()});
+        image.SetRegister(subaddress, bytes.data());
+        image.SendRegister(subaddress);
+        return;
+    }
+    if (link) link->I2CWrite(address, subaddress, static_cast<int>(size), bytes.data());
     image.SetRegister(subaddress, bytes.data());
 }
 

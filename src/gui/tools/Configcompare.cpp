@@ -10,6 +10,7 @@
 
 #include "app/Mainunit.h"
 #include "app/PollSuspension.h"
+#include "regimage/Configdataunit.h"
 #include "forms/ConfigCompareFormUi.h"
 #include "regimage/ConfigDiff.h"
 #include "regimage/Configdataunit.h"
@@ -118,6 +119,8 @@ void TConfigCompareForm::Send(int slot) {
     const std::string name = List(slot)->currentText().toStdString();
     try {
         // A name that cannot be opened sends nothing and says nothing.
+        vqm::TConfigDataUnit::CauseScope scope(
+            main_.Image(), {vqm::ChangeKind::Compare, "send " + vqm::LoadLabel(name).substr(5)});
         main_.Image().LoadConfigFile(name);
     } catch (...) {
     }

@@ -401,6 +401,10 @@ void ParametricEqForm::FlushLive() {
 
 bool ParametricEqForm::WriteChannel(int channelIndex, bool onlyChanged) {
     if (!result_.ok) return false;
+    // Live editing sends as a control does (a run of edits is one undo step).
+    vqm::TConfigDataUnit::CauseScope scope(
+        main_.Image(), {onlyChanged ? vqm::ChangeKind::Control : vqm::ChangeKind::ParametricEq,
+                        "parametric EQ Ch" + std::to_string(channelIndex + 1)});
     bool wrote = false;
     if (onlyChanged) {
         for (int q = 0; q < vqm::kDesignBiquads; ++q) {
@@ -464,6 +468,7 @@ void ParametricEqForm::WriteBanksButtonClick() {
                                               "Bank88kRadioGroup",  "Bank96kRadioGroup",
                                               "Bank176kRadioGroup", "Bank192kRadioGroup"};
     constexpr int kBanks = 3;
+    vqm::TConfigDataUnit::CauseScope scope(main_.Image(), {vqm::ChangeKind::ParametricEq, "write to all banks"});
     constexpr int kFirstUpdateMode = 4;  // "Update Bank 1 ON"
     auto* modeGroup = main_.findChild<RadioGroup*>("BankSelectRadioGroup");
     if (!modeGroup) return;

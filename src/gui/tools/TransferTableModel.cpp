@@ -102,6 +102,15 @@ bool TransferTableModel::Passes(const vqm::TransferRecord& r) const {
     return NameOf(r).contains(filterText_, Qt::CaseInsensitive);
 }
 
+void TransferTableModel::SetCause(uint64_t sequence, const QString& cause) {
+    // Causes of records the ring gave up go with them, now and then.
+    if (causes_.size() >= static_cast<qsizetype>(ring_.Capacity())) {
+        for (auto it = causes_.begin(); it != causes_.end();)
+            it = ring_.Holds(it.key()) ? std::next(it) : causes_.erase(it);
+    }
+    causes_.insert(sequence, cause);
+}
+
 int TransferTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(shown_.size());
 }
@@ -123,6 +132,10 @@ QVariant TransferTableModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     }
     if (role == Qt::BackgroundRole) return r->Succeeded() ? QVariant() : QBrush(kErrorBackground);
+    if (role == Qt::ToolTipRole) {
+        const auto cause = causes_.constFind(r->sequence);
+        return cause == causes_.constEnd() ? QVariant() : QVariant(QStringLiteral("Sent for: ") + *cause);
+    }
     if (role == Qt::TextAlignmentRole) {
         switch (index.column()) {
             case Sequence: case Time: case Count: case Duration:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -45,6 +46,9 @@ public:
     // The record of a row; null when the ring no longer holds it.
     const vqm::TransferRecord* RecordAt(int row) const;
     QString NameOf(const vqm::TransferRecord& record) const;
+    // Why the write of this sequence was sent ("load JAZZ48.EQ774X"), shown as the row's
+    // tooltip.
+    void SetCause(uint64_t sequence, const QString& cause);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -58,6 +62,7 @@ private:
 
     const vqm::TransferRing& ring_;
     const std::array<QString, 256>& names_;
+    QHash<quint64, QString> causes_;
     Filter filter_;
     QString filterText_;          // the filter text without surrounding blanks
     int filterSubaddress_ = -1;   // the filter text read as a subaddress, or -1

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+#include "app/RateDependentList.h"
+#include "app/Seams.h"
+
+class QLabel;
+class QWidget;
+class TGainForm;
+class UpDown;
+struct MainFormUi;
+
+namespace vqm {
+class I2cLink;
+class TConfigDataUnit;
+class TConfigControl;
+class TDataClocks;
+class TTone;
+class TVolume;
+}  // namespace vqm
+
+// What a panel (and the gain window) needs of the window that hosts it: the register image
+// and block objects, mute/unmute of all channels, the refresh operations, navigation, the
+// message line, dialogs, the launcher and the start directory. The main window implements
+// it; panels include this header, never the main window's.
+class IPanelHost {
+public:
+    virtual ~IPanelHost() = default;
+
+    // --- register image and blocks
+    virtual vqm::TConfigDataUnit& Image() = 0;
+    virtual vqm::TVolume& Volume() = 0;
+    virtual vqm::TConfigControl& ConfigControl() = 0;
+    virtual vqm::TDataClocks& DataClocks() = 0;
+    virtual vqm::TTone& Tone() = 0;
+    virtual vqm::I2cLink* Link() const = 0;
+    virtual TGainForm* GainForm() const = 0;
+
+    // --- mute and refresh
+    virtual void MuteAllChannels() = 0;
+    virtual void UnmuteAllChannels() = 0;
+    virtual void RefreshControlsFromImage() = 0;
+    virtual void RefreshChannelMode() = 0;
+    virtual void RefreshMixerButtons() = 0;
+    virtual RateDependentList& DrcChannelList() = 0;
+    virtual RateDependentList& EqChannelList() = 0;
+
+    // --- navigation, the frame's displays and the message line
+    virtual void ShowPanel(QWidget* panel, bool refreshMixers) = 0;
+    virtual const MainFormUi& Ui() const = 0;
+    virtual QLabel* LabelVolumeUnits() const = 0;
+    virtual UpDown* MainMasterUpDown() const = 0;
+    virtual void ShowHelpfulComment(const QString& text) = 0;
+    // The top-level window the panels live in (placement of windows beside it, events).
+    virtual QWidget& HostWindow() = 0;
+
+    // --- dialogs, launcher, start directory
+    virtual IDialogs& Dialogs() = 0;
+    virtual ILauncher& Launcher() = 0;
+    virtual const QString& StartDirectory() const = 0;
+    virtual QString StartPath(const QString& fileName) const = 0;
+};
