@@ -75,6 +75,12 @@ QWidget* OpenWindow(TestApp& app, const QString& which) {
             if (w->isWindow()) return w;
         return nullptr;
     }
+    if (which == "history") {
+        Trigger(app, "HistoryAction");
+        for (QWidget* w : app.Main().findChildren<QWidget*>("HistoryWindow"))
+            if (w->isWindow()) return w;
+        return nullptr;
+    }
     if (which == "working") {
         app.App().WorkingForm().ShowNow();
         return &app.App().WorkingForm();
@@ -117,7 +123,7 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("how");
         for (const char* window : {"gain", "register", "compare", "simulated", "error", "working",
-                                   "monitor", "parametric"})
+                                   "monitor", "parametric", "history"})
             for (const char* how : {"EXIT", "e&Xit", "close"})
                 QTest::addRow("%s, %s", window, how) << QString(window) << QString(how);
     }
@@ -247,7 +253,7 @@ private slots:
         app.Find<QPushButton>("BassMansuiButton")->click();
         app.Find<QToolButton>("BassManCh1toCh8MixButton")->click();
         check(app.Main().GainForm(), "gain, bass management");
-        for (const char* which : {"register", "compare", "simulated", "error", "working", "monitor", "parametric"})
+        for (const char* which : {"register", "compare", "simulated", "error", "working", "monitor", "parametric", "history"})
             check(OpenWindow(app, which), which);
         app.App().I2CForm().show();
         check(&app.App().I2CForm(), "USB Check");
