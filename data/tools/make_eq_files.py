@@ -255,8 +255,8 @@ def build(name, fs, what, rows):
         "! Each record: b0 b1 b2 a1 a2 as 5.23 words; the denominator is 1 - a1 z^-1 - a2 z^-2.",
         "! Made by data/tools/make_eq_files.py; edit its table, not this file.",
     ]
-    for row, (spec, steps) in enumerate(zip(rows, file_sections(name, fs, rows)), start=1):
-        lines.append("! Q%d %s" % (row, describe(*spec)))
+    for row, (design, steps) in enumerate(zip(rows, file_sections(name, fs, rows)), start=1):
+        lines.append("! Q%d %s" % (row, describe(*design)))
         lines.append("Q%d " % row + "".join("%02x " % b for b in word_bytes(steps)))
     for line in lines:
         if line.startswith("!") and len(line) > COMMENT_LIMIT:

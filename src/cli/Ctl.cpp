@@ -659,7 +659,7 @@ enum class OperandForm {
 };
 
 // One command of the tool: adding a command is one entry here and its Session method.
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     OperandForm form;
     size_t count;
@@ -667,7 +667,7 @@ struct CommandSpec {
     void (Session::*run)(const Command&);
 };
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"read", OperandForm::Fixed, 1, "SUB", &Session::CmdRead},
     {"write", OperandForm::HexBytes, 1, "SUB HEX...", &Session::CmdWrite},
     {"dump", OperandForm::Fixed, 3, "START STOP FILE", &Session::CmdDump},
@@ -686,28 +686,28 @@ const CommandSpec kCommands[] = {
     {"eq-export", OperandForm::Eq, 0, "FILE [--fs HZ]", &Session::CmdEq},
 };
 
-const CommandSpec* FindCommand(const std::string& name) {
-    for (const CommandSpec& spec : kCommands)
-        if (name == spec.name) return &spec;
+const CommandEntry* FindCommand(const std::string& name) {
+    for (const CommandEntry& entry : kCommands)
+        if (name == entry.name) return &entry;
     return nullptr;
 }
 
 struct ParsedCommand {
-    const CommandSpec* spec;
+    const CommandEntry* entry;
     Command command;
 };
 
 // Takes the operands of one command from args[i...]; i ends after them.
-Command TakeOperands(const CommandSpec& spec, const std::vector<std::string>& args, size_t& i) {
-    Command c{spec.name, {}};
+Command TakeOperands(const CommandEntry& entry, const std::vector<std::string>& args, size_t& i) {
+    Command c{entry.name, {}};
     auto need = [&](const std::string& what) -> const std::string& {
         if (i >= args.size())
-            throw UsageError{"missing " + what + " (" + spec.name + " " + spec.operandNames + ")"};
+            throw UsageError{"missing " + what + " (" + entry.name + " " + entry.operandNames + ")"};
         return args[i++];
     };
-    switch (spec.form) {
+    switch (entry.form) {
         case OperandForm::Fixed:
-            for (size_t k = 0; k < spec.count; ++k) c.operands.push_back(need("operand"));
+            for (size_t k = 0; k < entry.count; ++k) c.operands.push_back(need("operand"));
             break;
         case OperandForm::HexBytes: {
             c.operands.push_back(need("operand"));
@@ -724,7 +724,7 @@ Command TakeOperands(const CommandSpec& spec, const std::vector<std::string>& ar
             c.operands = ParseExportOperands(args, i, [](const std::string& m) { throw UsageError{m}; });
             break;
         case OperandForm::Eq: {
-            const std::string error = ParseEqOperands(spec.name, args, i, c.operands);
+            const std::string error = ParseEqOperands(entry.name, args, i, c.operands);
             if (!error.empty()) throw UsageError{error};
             break;
         }
@@ -817,10 +817,10 @@ std::vector<ParsedCommand> Parse(const std::vector<std::string>& args, Options& 
         }
         size_t i = static_cast<size_t>(next - 1);  // index into args
         const std::string word = args[i++];
-        const CommandSpec* spec = FindCommand(word);
-        if (!spec) throw UsageError{"unknown command: " + word};
-        Command c = TakeOperands(*spec, args, i);
-        commands.push_back({spec, std::move(c)});
+        const CommandEntry* entry = FindCommand(word);
+        if (!entry) throw UsageError{"unknown command: " + word};
+        Command c = TakeOperands(*entry, args, i);
+        commands.push_back({entry, std::move(c)});
         next = static_cast<int>(i) + 1;
     }
     return commands;
@@ -942,7 +942,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     Session session(options, env, out, err);
     try {
-        for (const ParsedCommand& c : commands) (session.*(c.spec->run))(c.command);
+        for (const ParsedCommand& c : commands) (session.*(c.entry->run))(c.command);
     } catch (const UsageError& e) {
         err << "vqm7740ctl: " << e.message << "\n";
         return kExitUsage;

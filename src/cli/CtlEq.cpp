@@ -1,9 +1,10 @@
 #include "CtlEq.h"
 
+#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 
+#include "Json.h"
 #include "coeff/Conversions.h"
 #include "coeff/EqText.h"
 #include "coeff/NumberText.h"
@@ -18,21 +19,10 @@ namespace {
 
 constexpr int kFirstBiquad = 0x51;
 
-std::string Json(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
+// A figure to the given decimals, as a JSON number.
+double Rounded(double v, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::round(v * scale) / scale;
 }
 
 std::string Fixed(double v, int decimals) { return vqm::FixedText(v, decimals); }
@@ -61,25 +51,31 @@ std::string EqImport(const std::vector<std::string>& o, bool force, bool json, s
     if (!vqm::SafeFileWriter::Write(target, vqm::DesignerFileText(imported.design, designed, fs)))
         return "cannot write " + target;
     for (const std::string& note : imported.notes) err << "note: " << note << "\n";
-    std::string rows;
+    Json rows = Json::array();
     for (std::size_t i = 0; i < designed.rows.size(); ++i) {
         const vqm::FilterParams& p = imported.design.rows[i];
         if (p.type == vqm::FilterType::Off || p.type == vqm::FilterType::Continued) continue;
         if (json) {
-            rows += std::string(rows.empty() ? "" : ",") + "{\"biquad\":" + std::to_string(i + 1) +
-                    ",\"type\":" + Json(vqm::FilterTypeToken(p.type)) + ",\"on\":" +
-                    (p.on ? "true" : "false") + ",\"deviation_db\":" +
-                    Fixed(designed.rows[i].deviationDb, 4) + "}";
+            Json row;
+            row["biquad"] = i + 1;
+            row["type"] = vqm::FilterTypeToken(p.type);
+            row["on"] = p.on;
+            row["deviation_db"] = Rounded(designed.rows[i].deviationDb, 4);
+            rows.push_back(row);
         } else {
             out << "Q" << i + 1 << " " << vqm::FilterTypeName(p.type) << (p.on ? "" : " (off)")
                 << ": largest deviation " << Fixed(designed.rows[i].deviationDb, 3) << " dB\n";
         }
     }
     if (json) {
-        out << "{\"command\":\"eq-import\",\"file\":" << Json(target) << ",\"fs\":" << Fixed(fs, 0)
-            << ",\"active\":" << imported.activeFilters << ",\"preamp_db\":"
-            << (imported.hasPreamp ? Fixed(imported.preampDb, 2) : std::string("null"))
-            << ",\"biquads\":[" << rows << "]}\n";
+        Json j;
+        j["command"] = "eq-import";
+        j["file"] = target;
+        j["fs"] = Rounded(fs, 0);
+        j["active"] = imported.activeFilters;
+        j["preamp_db"] = imported.hasPreamp ? Json(Rounded(imported.preampDb, 2)) : Json(nullptr);
+        j["biquads"] = rows;
+        out << JsonLine(j) << "\n";
     } else {
         out << "wrote " << target << " (" << imported.activeFilters << " active filter(s) at "
             << Fixed(fs, 0) << " Hz)\n";
@@ -104,8 +100,11 @@ std::string EqExport(const std::vector<std::string>& o, bool json, std::ostream&
     const std::string text = vqm::ExportEqText(file.design, fs, notes);
     for (const std::string& note : notes) err << "note: " << note << "\n";
     if (json) {
-        out << "{\"command\":\"eq-export\",\"file\":" << Json(source) << ",\"text\":" << Json(text)
-            << "}\n";
+        Json j;
+        j["command"] = "eq-export";
+        j["file"] = source;
+        j["text"] = text;
+        out << JsonLine(j) << "\n";
     } else {
         // Lines for the terminal end in LF; the text written into files keeps CR LF.
         for (char c : text)
