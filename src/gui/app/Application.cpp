@@ -83,7 +83,7 @@ Application::Application(AppContext& context) : context_(context) {
         monitorForm_->raise();
         monitorForm_->activateWindow();
     });
-    InstallFirmwareExportMenu(*mainForm_);
+    InstallFirmwareExportMenu(*mainForm_, mainForm_->Ui().FileMenu, mainForm_->Ui().exit);
     // The monitor names the cause of each write the register image sent: the write the
     // device just took is the ring's newest record.
     monitorCauseObserver_ = mainForm_->Image().AddChangeObserver([this](const vqm::RegisterChange& c) {

@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "app/AppContext.h"
+#include "app/LinkHost.h"
 #include "app/PanelHost.h"
 #include "app/RateDependentList.h"
 #include "app/Seams.h"
+#include "app/ToolHost.h"
 
 class QFrame;
 class QLabel;
@@ -40,8 +42,9 @@ class TTone;
 
 // The main window: frame, menu, panel navigation, status display, RESET/REINIT, help,
 // and the three refresh operations that bring every control in line with the register
-// image. It owns the register image, the block objects and the data log.
-class TMainForm : public QMainWindow, public IPanelHost {
+// image. It owns the register image, the block objects and the data log. Panels, tool
+// windows and the link window know it only through their host interfaces.
+class TMainForm : public QMainWindow, public IPanelHost, public IToolHost, public ILinkHost {
     Q_OBJECT
 public:
     explicit TMainForm(AppContext& context);
@@ -49,7 +52,7 @@ public:
 
     // --- long-lived objects
     vqm::TConfigDataUnit& Image() override { return *image_; }
-    vqm::TDataLog& DataLog() { return *dataLog_; }
+    vqm::TDataLog& DataLog() override { return *dataLog_; }
     vqm::TVolume& Volume() override { return *volume_; }
     vqm::TConfigControl& ConfigControl() override { return *configControl_; }
     vqm::TDataClocks& DataClocks() override { return *dataClocks_; }
@@ -69,7 +72,7 @@ public:
         registerWindow_ = registerWindow;
         compareWindow_ = compareWindow;
     }
-    TFileExistsForm* FileExistsForm() const { return fileExistsForm_; }
+    TFileExistsForm* FileExistsForm() const override { return fileExistsForm_; }
 
     // --- start directory
     const QString& StartDirectory() const override { return startDirectory_; }
@@ -77,10 +80,10 @@ public:
     void MakeStartDirectoryCurrent() const;
 
     // --- status panel and message line
-    void SetStatus(const QString& text, bool ok);
+    void SetStatus(const QString& text, bool ok) override;
     void UpdateStatusDisplay();
     void ShowHelpfulComment(const QString& text) override;
-    QLabel* LabelStatusUnits() const;
+    QLabel* LabelStatusUnits() const override;
     QLabel* HelpfulCommentsLabel() const;
     QLabel* LabelVolumeUnits() const override;
     UpDown* MainMasterUpDown() const override;
@@ -114,15 +117,15 @@ public:
     FileDialogState& SaveDialog1() { return saveDialog_; }
 
     // Devices were added or removed.
-    void DeviceChangeHook();
+    void DeviceChangeHook() override;
 
     // --- sample-rate detection
     bool AutoFsDetection() const { return autoFsDetection_; }
     QTimer* FsPollTimer() const;
     // Around the register window's transfers, so no poll reads the chip in between.
     // Resuming also makes the start directory current again.
-    void SuspendFsPoll();
-    void ResumeFsPoll();
+    void SuspendFsPoll() override;
+    void ResumeFsPoll() override;
 
 signals:
     // RESET read every register from the device again.

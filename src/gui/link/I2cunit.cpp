@@ -4,7 +4,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "app/Mainunit.h"
+#include "app/LinkHost.h"
 #include "app/Style.h"
 #include "link/AckErrorDialog.h"
 #include "link/BusyCursor.h"
@@ -18,7 +18,7 @@ constexpr int kBusyCursorDelayMs = 100;
 
 }  // namespace
 
-TI2CForm::TI2CForm(TMainForm& mainForm, std::unique_ptr<vqm::IPMBusTransport> transport)
+TI2CForm::TI2CForm(ILinkHost& mainForm, std::unique_ptr<vqm::IPMBusTransport> transport)
     : QWidget(nullptr), mainForm_(mainForm) {
     setObjectName("I2CForm");
     setWindowTitle("USB Check");

@@ -7,7 +7,7 @@
 
 class QLabel;
 class QStatusBar;
-class TMainForm;
+class ILinkHost;
 class TACK_ErrorDialogForm;
 class BusyCursor;
 
@@ -22,7 +22,7 @@ class IPMBusTransport;
 class TI2CForm : public QWidget, public vqm::ILinkObserver {
     Q_OBJECT
 public:
-    TI2CForm(TMainForm& mainForm, std::unique_ptr<vqm::IPMBusTransport> transport);
+    TI2CForm(ILinkHost& mainForm, std::unique_ptr<vqm::IPMBusTransport> transport);
     ~TI2CForm() override;
 
     vqm::I2cLink& Link() { return *link_; }
@@ -40,7 +40,7 @@ public:
     void TransferStarting() override;
 
 private:
-    TMainForm& mainForm_;
+    ILinkHost& mainForm_;
     std::unique_ptr<vqm::I2cLink> link_;
     TACK_ErrorDialogForm* errorWindow_ = nullptr;
     QLabel* usbStatus_;

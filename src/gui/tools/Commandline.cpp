@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/Mainunit.h"
+#include "app/ToolHost.h"
 #include "app/PollSuspension.h"
 #include "coeff/Conversions.h"
 #include "forms/CommandLineFormUi.h"
@@ -81,8 +81,8 @@ void PrepareConfigDialog(FileDialogState& dialog, const char* title) {
 
 }  // namespace
 
-TCommandLineForm::TCommandLineForm(TMainForm& main)
-    : QDialog(&main), main_(main), ui_(std::make_unique<CommandLineFormUi>()) {
+TCommandLineForm::TCommandLineForm(IToolHost& main)
+    : QDialog(&main.HostWindow()), main_(main), ui_(std::make_unique<CommandLineFormUi>()) {
     setObjectName("CommandLineForm");
     setModal(false);
     ui_->setupUi(this);

@@ -7,7 +7,7 @@
 #include "app/Seams.h"
 
 class QLineEdit;
-class TMainForm;
+class IToolHost;
 struct CommandLineFormUi;
 
 // The engineer's direct access to the chip: one register read or written by hand, a
@@ -16,7 +16,7 @@ struct CommandLineFormUi;
 class TCommandLineForm : public QDialog {
     Q_OBJECT
   public:
-    explicit TCommandLineForm(TMainForm& main);
+    explicit TCommandLineForm(IToolHost& main);
     ~TCommandLineForm() override;
 
     const CommandLineFormUi& Ui() const { return *ui_; }
@@ -41,7 +41,7 @@ class TCommandLineForm : public QDialog {
     void ShowRegisterInfo(uint8_t subaddress);
     void ShowBlockBytes();
 
-    TMainForm& main_;
+    IToolHost& main_;
     std::unique_ptr<CommandLineFormUi> ui_;
     // Each block button keeps the folder its dialog was last left in.
     FileDialogState blockWriteDialog_;

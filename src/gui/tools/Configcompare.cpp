@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "app/Mainunit.h"
+#include "app/ToolHost.h"
 #include "app/PollSuspension.h"
 #include "regimage/Configdataunit.h"
 #include "forms/ConfigCompareFormUi.h"
@@ -74,8 +74,8 @@ QTableWidgetItem* BytesCell(const QString& text) {
 
 }  // namespace
 
-TConfigCompareForm::TConfigCompareForm(TMainForm& main)
-    : QDialog(&main), main_(main), ui_(std::make_unique<ConfigCompareFormUi>()) {
+TConfigCompareForm::TConfigCompareForm(IToolHost& main)
+    : QDialog(&main.HostWindow()), main_(main), ui_(std::make_unique<ConfigCompareFormUi>()) {
     setObjectName("ConfigCompareForm");
     setModal(false);
     ui_->setupUi(this);
@@ -138,7 +138,7 @@ void TConfigCompareForm::EditsuiButtonClick() {
     // The program itself, started directly: no command line is built or interpreted.
     // No poll reads the chip while the program waits for it to end.
     const PollSuspension noPoll(main_);
-    if (main_.Launcher().RunAndWait(&main_, main_.StartPath(kDiffProgram),
+    if (main_.Launcher().RunAndWait(&main_.HostWindow(), main_.StartPath(kDiffProgram),
                                     main_.StartDirectory()) == -1)
         main_.ShowHelpfulComment(kDiffProgramError);
 }

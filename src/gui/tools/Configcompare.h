@@ -6,7 +6,7 @@
 #include "app/Seams.h"
 
 class QComboBox;
-class TMainForm;
+class IToolHost;
 struct ConfigCompareFormUi;
 
 // Up to three lists of configuration files, A, B and C, each sent to the chip with one
@@ -15,7 +15,7 @@ struct ConfigCompareFormUi;
 class TConfigCompareForm : public QDialog {
     Q_OBJECT
   public:
-    explicit TConfigCompareForm(TMainForm& main);
+    explicit TConfigCompareForm(IToolHost& main);
     ~TConfigCompareForm() override;
 
     const ConfigCompareFormUi& Ui() const { return *ui_; }
@@ -41,7 +41,7 @@ class TConfigCompareForm : public QDialog {
     void Clear(int slot);
     QComboBox* List(int slot) const;
 
-    TMainForm& main_;
+    IToolHost& main_;
     std::unique_ptr<ConfigCompareFormUi> ui_;
     // One open dialog serves all three slots.
     FileDialogState openDialog_;

@@ -4,14 +4,13 @@
 #include <QFileInfo>
 #include <QMenu>
 
-#include "app/Mainunit.h"
+#include "app/ToolHost.h"
 #include "app/Seams.h"
-#include "forms/MainFormUi.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/Fileexistsunit.h"
 #include "regimage/FirmwareExport.h"
 
-QString SaveExportFile(TMainForm& main, QWidget* parent, const QString& title,
+QString SaveExportFile(IToolHost& main, QWidget* parent, const QString& title,
                        const QString& extension,
                        const std::function<bool(const std::string& fileName)>& write,
                        const QString& what) {
@@ -27,7 +26,7 @@ QString SaveExportFile(TMainForm& main, QWidget* parent, const QString& title,
     return QStringLiteral("%1 saved to %2").arg(what, shortName);
 }
 
-QString SaveWriteSequence(TMainForm& main, QWidget* parent, const vqm::WriteSequence& writes,
+QString SaveWriteSequence(IToolHost& main, QWidget* parent, const vqm::WriteSequence& writes,
                           vqm::ExportFormat format) {
     const QString title = QStringLiteral("Export as %1").arg(vqm::ExportFormatTitle(format));
     return SaveExportFile(
@@ -36,11 +35,10 @@ QString SaveWriteSequence(TMainForm& main, QWidget* parent, const vqm::WriteSequ
         QStringLiteral("%1 register writes").arg(writes.writes.size()));
 }
 
-void InstallFirmwareExportMenu(TMainForm& main) {
-    const MainFormUi& ui = main.Ui();
-    auto* menu = new QMenu("Ex&port", ui.FileMenu);
+void InstallFirmwareExportMenu(IToolHost& main, QMenu* fileMenu, QAction* before) {
+    auto* menu = new QMenu("Ex&port", fileMenu);
     menu->setObjectName("ExportMenu");
-    ui.FileMenu->insertMenu(ui.exit, menu);
+    fileMenu->insertMenu(before, menu);
     struct Item {
         const char* name;
         const char* caption;
@@ -55,14 +53,14 @@ void InstallFirmwareExportMenu(TMainForm& main) {
         QAction* action = menu->addAction(item.caption);
         action->setObjectName(item.name);
         const vqm::ExportFormat format = item.format;
-        QObject::connect(action, &QAction::triggered, &main, [&main, format] {
+        QObject::connect(action, &QAction::triggered, menu, [&main, format] {
             const vqm::WriteSequence writes =
                 vqm::ConfigurationWrites(main.Image(), "the configuration tool's register image");
             if (writes.writes.empty()) {
                 main.ShowHelpfulComment("Nothing to export: the address map names no registers");
                 return;
             }
-            const QString message = SaveWriteSequence(main, &main, writes, format);
+            const QString message = SaveWriteSequence(main, &main.HostWindow(), writes, format);
             if (!message.isEmpty()) main.ShowHelpfulComment(message);
         });
     }

@@ -4,8 +4,10 @@
 #include <functional>
 #include <string>
 
+class QAction;
+class QMenu;
 class QWidget;
-class TMainForm;
+class IToolHost;
 
 namespace vqm {
 struct WriteSequence;
@@ -15,14 +17,15 @@ enum class ExportFormat;
 // Asks where to save a file of the given extension ("h", "csv", ...), with the program's
 // own overwrite question, and lets write produce it. Returns a sentence for the message
 // line saying what happened ("" when the dialog was cancelled or the answer was NO).
-QString SaveExportFile(TMainForm& main, QWidget* parent, const QString& title,
+QString SaveExportFile(IToolHost& main, QWidget* parent, const QString& title,
                        const QString& extension,
                        const std::function<bool(const std::string& fileName)>& write,
                        const QString& what);
 
 // Saves a write sequence in a format through SaveExportFile.
-QString SaveWriteSequence(TMainForm& main, QWidget* parent, const vqm::WriteSequence& writes,
+QString SaveWriteSequence(IToolHost& main, QWidget* parent, const vqm::WriteSequence& writes,
                           vqm::ExportFormat format);
 
-// File > Export with one item per format: the whole configuration the image holds.
-void InstallFirmwareExportMenu(TMainForm& main);
+// File > Export with one item per format: the whole configuration the image holds. The
+// submenu goes into fileMenu before the item before.
+void InstallFirmwareExportMenu(IToolHost& main, QMenu* fileMenu, QAction* before);

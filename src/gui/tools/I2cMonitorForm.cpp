@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <vector>
 
-#include "app/Mainunit.h"
+#include "app/ToolHost.h"
 #include "forms/I2cMonitorFormUi.h"
 #include "link/TransferRing.h"
 #include "link/TransferText.h"
@@ -30,8 +30,8 @@ constexpr int kColumnWidths[TransferTableModel::ColumnCount] = {56, 84, 40, 44, 
 
 }  // namespace
 
-I2cMonitorForm::I2cMonitorForm(TMainForm& main, vqm::TransferRing& ring)
-    : QWidget(&main, Qt::Window), main_(main), ring_(ring), ui_(std::make_unique<I2cMonitorFormUi>()) {
+I2cMonitorForm::I2cMonitorForm(IToolHost& main, vqm::TransferRing& ring)
+    : QWidget(&main.HostWindow(), Qt::Window), main_(main), ring_(ring), ui_(std::make_unique<I2cMonitorFormUi>()) {
     // The map is read once at start, so the names are too.
     for (int sub = 0; sub < 256; ++sub) {
         if (main_.Image().GetRegisterSize(sub) > 0)
@@ -64,7 +64,7 @@ I2cMonitorForm::I2cMonitorForm(TMainForm& main, vqm::TransferRing& ring)
             [this] { ReplayWrites(vqm::ExportFormat::Json); });
     connect(ui_->CloseButton, &QPushButton::clicked, this, &QWidget::hide);
     // The window goes when the main window is closed, not when it is minimised.
-    main_.installEventFilter(this);
+    main_.HostWindow().installEventFilter(this);
     ShowStatus();
 }
 
@@ -82,7 +82,9 @@ void I2cMonitorForm::hideEvent(QHideEvent* event) {
 }
 
 bool I2cMonitorForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &main_ && event->type() == QEvent::Hide && !event->spontaneous()) hide();
+    // The parent is the host window; asking the host itself here would run into it while
+    // it is being destroyed.
+    if (watched == parent() && event->type() == QEvent::Hide && !event->spontaneous()) hide();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 class QTimer;
-class TMainForm;
+class IToolHost;
 class TransferTableModel;
 struct I2cMonitorFormUi;
 
@@ -23,7 +23,7 @@ public:
     // Batches join the table this often.
     static constexpr int kFlushInterval = 100;
 
-    I2cMonitorForm(TMainForm& main, vqm::TransferRing& ring);
+    I2cMonitorForm(IToolHost& main, vqm::TransferRing& ring);
     ~I2cMonitorForm() override;
 
     TransferTableModel& Model() { return *model_; }
@@ -44,7 +44,7 @@ private:
     void ReplayWrites(vqm::ExportFormat format);
     void ShowStatus();
 
-    TMainForm& main_;
+    IToolHost& main_;
     vqm::TransferRing& ring_;
     std::array<QString, 256> names_;
     std::unique_ptr<I2cMonitorFormUi> ui_;

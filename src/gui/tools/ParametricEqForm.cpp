@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Mainunit.h"
+#include "app/ToolHost.h"
 #include "blocks/Dataclocksunit.h"
 #include "blocks/EqPanel.h"
 #include "coeff/EqText.h"
@@ -42,8 +42,8 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-ParametricEqForm* ShowParametricEqForm(TMainForm& main, EqPanel* eqPanel) {
-    auto* form = main.findChild<ParametricEqForm*>("ParametricEqForm", Qt::FindDirectChildrenOnly);
+ParametricEqForm* ShowParametricEqForm(IToolHost& main, EqPanel* eqPanel) {
+    auto* form = main.HostWindow().findChild<ParametricEqForm*>("ParametricEqForm", Qt::FindDirectChildrenOnly);
     if (!form) form = new ParametricEqForm(main, eqPanel);
     form->show();
     form->raise();
@@ -51,8 +51,8 @@ ParametricEqForm* ShowParametricEqForm(TMainForm& main, EqPanel* eqPanel) {
     return form;
 }
 
-ParametricEqForm::ParametricEqForm(TMainForm& main, EqPanel* eqPanel)
-    : QWidget(&main, Qt::Window),
+ParametricEqForm::ParametricEqForm(IToolHost& main, EqPanel* eqPanel)
+    : QWidget(&main.HostWindow(), Qt::Window),
       main_(main),
       eqPanel_(eqPanel),
       eq_(main.Image()),
@@ -470,13 +470,13 @@ void ParametricEqForm::WriteBanksButtonClick() {
     constexpr int kBanks = 3;
     vqm::TConfigDataUnit::CauseScope scope(main_.Image(), {vqm::ChangeKind::ParametricEq, "write to all banks"});
     constexpr int kFirstUpdateMode = 4;  // "Update Bank 1 ON"
-    auto* modeGroup = main_.findChild<RadioGroup*>("BankSelectRadioGroup");
+    auto* modeGroup = main_.HostWindow().findChild<RadioGroup*>("BankSelectRadioGroup");
     if (!modeGroup) return;
     liveTimer_->stop();
     // Rates by bank, and which rate each bank is designed for.
     std::array<std::vector<double>, kBanks> rates;
     for (int i = 0; i < 8; ++i) {
-        auto* group = main_.findChild<RadioGroup*>(kRateGroups[i]);
+        auto* group = main_.HostWindow().findChild<RadioGroup*>(kRateGroups[i]);
         const vqm::SampleRate& rate = vqm::kSampleRates[static_cast<std::size_t>(i)];
         const bool processed = !rate.highRate || vqm::TEQ::SelectableChannelIndex(channel_, true) == channel_;
         const int bank = group ? group->itemIndex() : 0;

@@ -10,7 +10,7 @@
 
 class EqPanel;
 class QTimer;
-class TMainForm;
+class IToolHost;
 struct ParametricEqFormUi;
 
 // "Parametric EQ": designs one DAP channel's seven biquads by type, frequency, gain and Q,
@@ -21,7 +21,7 @@ struct ParametricEqFormUi;
 class ParametricEqForm : public QWidget {
     Q_OBJECT
 public:
-    ParametricEqForm(TMainForm& main, EqPanel* eqPanel);
+    ParametricEqForm(IToolHost& main, EqPanel* eqPanel);
     ~ParametricEqForm() override;
 
     const ParametricEqFormUi& Ui() const { return *ui_; }
@@ -68,7 +68,7 @@ private:
     // The open dialog for a pattern ("*.txt"); false when cancelled or unreadable (said).
     bool ChooseAndRead(const QString& pattern, const QString& title, std::string& content);
 
-    TMainForm& main_;
+    IToolHost& main_;
     EqPanel* eqPanel_;
     vqm::TEQ eq_;
     std::unique_ptr<ParametricEqFormUi> ui_;
@@ -87,4 +87,4 @@ private:
 };
 
 // Shows the main window's one Parametric EQ window, creating it on first use.
-ParametricEqForm* ShowParametricEqForm(TMainForm& main, EqPanel* eqPanel);
+ParametricEqForm* ShowParametricEqForm(IToolHost& main, EqPanel* eqPanel);

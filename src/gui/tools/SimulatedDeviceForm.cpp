@@ -4,14 +4,14 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/Mainunit.h"
+#include "app/ToolHost.h"
 #include "blocks/Dataclocksunit.h"
 #include "forms/SimulatedDeviceFormUi.h"
 #include "link/IPMBusTransport.h"
 #include "link/SimulatedDevice.h"
 
-SimulatedDeviceForm::SimulatedDeviceForm(TMainForm& main, vqm::SimulatedDevice& device)
-    : QWidget(&main, Qt::Window),
+SimulatedDeviceForm::SimulatedDeviceForm(IToolHost& main, vqm::SimulatedDevice& device)
+    : QWidget(&main.HostWindow(), Qt::Window),
       main_(main),
       device_(device),
       ui_(std::make_unique<SimulatedDeviceFormUi>()) {

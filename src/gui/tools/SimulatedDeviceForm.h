@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-class TMainForm;
+class IToolHost;
 struct SimulatedDeviceFormUi;
 
 namespace vqm {
@@ -17,7 +17,7 @@ class SimulatedDevice;
 class SimulatedDeviceForm : public QWidget {
     Q_OBJECT
   public:
-    SimulatedDeviceForm(TMainForm& main, vqm::SimulatedDevice& device);
+    SimulatedDeviceForm(IToolHost& main, vqm::SimulatedDevice& device);
     ~SimulatedDeviceForm() override;
 
     const SimulatedDeviceFormUi& Ui() const { return *ui_; }
@@ -37,7 +37,7 @@ class SimulatedDeviceForm : public QWidget {
     void ShowDeviceState();
     void ShowLinkState();
 
-    TMainForm& main_;
+    IToolHost& main_;
     vqm::SimulatedDevice& device_;
     std::unique_ptr<SimulatedDeviceFormUi> ui_;
     // The device has no way to tell; this window is the only one to change them.
