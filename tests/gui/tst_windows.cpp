@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
+#include <memory>
 
 #include "LayoutCheck.h"
 #include "TestHarness.h"
@@ -152,6 +153,45 @@ private slots:
         QVERIFY2(result == 0, qPrintable("still open: " + VisibleTopLevels().join(", ")));
         QVERIFY(!open->isVisible());
         QVERIFY2(VisibleTopLevels().isEmpty(), qPrintable(VisibleTopLevels().join(", ")));
+    }
+
+    void whatKnowsTheMainWindowGoesBeforeIt() {
+        // Panels and tool windows call their host from event filters and slots; they must all
+        // be gone while the main window is still whole, or their way out (here the focus
+        // leaving the alpha calculator, which runs Calculate) calls into a half-destroyed
+        // host.
+        const QStringList hostUsers = {"VolumePanel", "DataFormatPanel", "BankSelectPanel",
+                                       "TonePanel", "MixerPanel", "BassManPanel", "LoudnessPanel",
+                                       "DrcPanel", "EqPanel", "TGainForm", "ParametricEqForm",
+                                       "SimulatedDeviceForm", "I2cMonitorForm"};
+        auto app = std::make_unique<TestApp>();
+        QWidget* main = &app->Main();
+        main->show();
+        for (const char* which : {"gain", "simulated", "monitor", "parametric", "history"})
+            QVERIFY(OpenWindow(*app, which));
+        app->Find<QPushButton>("DRCsuiButton")->click();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        auto* calc = app->Find<QPushButton>("DRCAlphaCalcsuiButton");
+        calc->setFocus();
+        QTRY_VERIFY(calc->hasFocus());
+
+        QList<QObject*> objects = main->findChildren<QObject*>();
+        objects << app->Main().GainForm();
+        QStringList found;
+        QStringList lateGoers;
+        for (QObject* o : objects) {
+            const QString name = o->metaObject()->className();
+            if (!hostUsers.contains(name)) continue;
+            found << name;
+            connect(o, &QObject::destroyed, [main, name, &lateGoers] {
+                if (!qobject_cast<TMainForm*>(main)) lateGoers << name;
+            });
+        }
+        found.removeDuplicates();
+        QCOMPARE(found.size(), hostUsers.size());
+        app.reset();
+        QVERIFY2(lateGoers.isEmpty(), qPrintable("went after the main window: " + lateGoers.join(", ")));
     }
 
     void titlesReadAsGivenWithTheProgramsIcon() {

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -121,12 +122,39 @@ TMainForm::TMainForm(AppContext& context)
 }
 
 TMainForm::~TMainForm() {
+    ReleaseDependants();
     // The data log closes its file on destruction; the rest goes in creation order.
     image_.reset();
     volume_.reset();
     configControl_.reset();
     dataClocks_.reset();
     dataLog_.reset();
+}
+
+void TMainForm::ReleaseDependants() {
+    // Windows this one owns: Parametric EQ, simulated device, I2C monitor, history.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->windowType() == Qt::Window || child->windowType() == Qt::Dialog)
+            windows << child;
+    for (const QPointer<QWidget>& window : windows) delete window.data();
+    simulatedDeviceForm_ = nullptr;
+    gainForm_.reset();
+    // The panels before their controls: a control losing the focus as it goes would
+    // otherwise still reach its panel's handlers.
+    QObject* const panels[] = {volumePanel_, dataFormatPanel_, bankSelectPanel_, tonePanel_,
+                               mixerPanel_,  bassManPanel_,    loudnessPanel_,   drcPanel_,
+                               eqPanel_};
+    for (QObject* panel : panels) delete panel;
+    volumePanel_ = nullptr;
+    dataFormatPanel_ = nullptr;
+    bankSelectPanel_ = nullptr;
+    tonePanel_ = nullptr;
+    mixerPanel_ = nullptr;
+    bassManPanel_ = nullptr;
+    loudnessPanel_ = nullptr;
+    drcPanel_ = nullptr;
+    eqPanel_ = nullptr;
 }
 
 void TMainForm::CreateBlockObjects() {

@@ -155,6 +155,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Everything that knows this window as its host (owned windows, the gain window, the
+    // panels) goes first, while the window is still whole: what runs on
+    // their way out (focus leaving a control, event filters on this window, slots) may call
+    // the host, and past the destructor's body its overrides and members are gone.
+    void ReleaseDependants();
     void ConnectFrame();
     void CreateBlockObjects();
     void RebuildFileLists();

@@ -81,7 +81,7 @@ bool DrcPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->DRCAlphaCalcsuiButton &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         DRCAlphaCalcsuiButtonClick();
-    } else if (watched == &main_.HostWindow() && event->type() == QEvent::KeyPress && !Panel()->isHidden()) {
+    } else if (event->type() == QEvent::KeyPress && watched == &main_.HostWindow() && !Panel()->isHidden()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             ui_->DRCApplysuiButton->click();
