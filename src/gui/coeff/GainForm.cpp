@@ -36,8 +36,10 @@ void Mirror(QLineEdit* edit, const std::string& text) {
 
 TGainForm::TGainForm(IPanelHost& main)
     : QDialog(nullptr), main_(main), ui_(std::make_unique<GainFormUi>()) {
-    ui_->setupUi(this);
+    // Styled before its widgets exist: a style sheet set afterwards is carried down to
+    // every child again.
     StyleWindow(*this);
+    ui_->setupUi(this);
     setModal(false);
     Connect();
     SetGainLayout(vqm::kGainWordCount);
