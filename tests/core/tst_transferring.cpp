@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,38 @@ TEST(TransferRing, HoldsAHundredThousandByDefault) {
     for (int i = 0; i < 250000; ++i) AppendWrite(ring, static_cast<uint8_t>(i));
     EXPECT_EQ(ring.Size(), 100000u);
     EXPECT_EQ(ring.At(ring.EndSequence() - 1).sequence, 250000u);
+}
+
+TEST(TransferRing, ClearedBeforeItsFirstWrapStaysInStep) {
+    TransferRing ring(4);
+    AppendWrite(ring, 1);
+    AppendWrite(ring, 2);
+    ring.Clear();
+    for (uint8_t sub = 3; sub <= 9; ++sub) AppendWrite(ring, sub);
+    EXPECT_EQ(ring.Size(), 4u);
+    for (uint64_t s = ring.FirstSequence(); s < ring.EndSequence(); ++s) {
+        EXPECT_EQ(ring.At(s).sequence, s);
+        EXPECT_EQ(ring.At(s).subaddress, s);
+    }
+}
+
+// Resident memory of this process in bytes, as the kernel counts it.
+long long ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * 4096;
+}
+
+TEST(TransferRing, HoldsNoResidentMemoryForSlotsNotYetUsed) {
+    // The program makes its ring at start; a start with a few hundred transfers must not
+    // pay for 100,000 records (almost 10 MB).
+    const long long before = ResidentBytes();
+    auto ring = std::make_unique<TransferRing>();
+    for (int i = 0; i < 1000; ++i) AppendWrite(*ring, static_cast<uint8_t>(i));
+    const long long grown = ResidentBytes() - before;
+    EXPECT_LT(grown, 3LL * 1024 * 1024) << "resident growth " << grown << " bytes";
+    EXPECT_EQ(ring->Size(), 1000u);
 }
 
 // The link over a simulated device with the monitor between them: the ring must hold

@@ -7,12 +7,16 @@ bool TransferRecord::Succeeded() const {
     return TransferSucceeded(result, status);
 }
 
-TransferRing::TransferRing(size_t capacity) : slots_(capacity == 0 ? 1 : capacity) {}
+TransferRing::TransferRing(size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {
+    slots_.reserve(capacity_);
+}
 
 TransferRecord& TransferRing::Append() {
-    TransferRecord& slot = slots_[static_cast<size_t>((next_ - 1) % slots_.size())];
+    // Until the first wrap the next slot is always the one past the end.
+    if (slots_.size() < capacity_) slots_.emplace_back();
+    TransferRecord& slot = slots_[static_cast<size_t>((next_ - 1) % capacity_)];
     slot.sequence = next_++;
-    if (Size() > slots_.size()) first_ = next_ - slots_.size();
+    if (Size() > capacity_) first_ = next_ - capacity_;
     return slot;
 }
 

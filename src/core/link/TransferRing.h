@@ -33,7 +33,9 @@ struct TransferRecord {
 };
 
 // The last N adapter calls in memory allocated once: appending never allocates, the
-// oldest record gives way to the newest. Sequences are continuous, so a reader that
+// oldest record gives way to the newest. The memory is reserved, not filled, at
+// construction, so a run with few transfers never touches (and never holds resident)
+// the pages of slots it has not reached. Sequences are continuous, so a reader that
 // remembers the last sequence it saw knows what is new and what was overwritten.
 class TransferRing {
 public:
@@ -41,7 +43,7 @@ public:
 
     explicit TransferRing(size_t capacity = kDefaultCapacity);
 
-    size_t Capacity() const { return slots_.size(); }
+    size_t Capacity() const { return capacity_; }
     // Records currently held (at most the capacity).
     size_t Size() const { return static_cast<size_t>(next_ - first_); }
     // The oldest held sequence, and one past the newest; equal when empty.
@@ -50,7 +52,7 @@ public:
     bool Holds(uint64_t sequence) const { return sequence >= first_ && sequence < next_; }
     // Precondition: Holds(sequence).
     const TransferRecord& At(uint64_t sequence) const {
-        return slots_[static_cast<size_t>((sequence - 1) % slots_.size())];
+        return slots_[static_cast<size_t>((sequence - 1) % capacity_)];
     }
 
     // A slot for the next record, its sequence already set; the caller fills the rest.
@@ -59,6 +61,8 @@ public:
     void Clear() { first_ = next_; }
 
 private:
+    size_t capacity_;
+    // Grows by one record per call until it holds capacity_, then slots are reused.
     std::vector<TransferRecord> slots_;
     uint64_t first_ = 1;
     uint64_t next_ = 1;

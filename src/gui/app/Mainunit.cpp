@@ -235,6 +235,11 @@ QLabel* TMainForm::LabelVolumeUnits() const { return ui_->LabelVolumeUnits; }
 UpDown* TMainForm::MainMasterUpDown() const { return ui_->MainMasterUpDown; }
 QWidget* TMainForm::Stage() const { return ui_->Stage; }
 
+TGainForm* TMainForm::GainForm() const {
+    gainForm_->EnsureBuilt();
+    return gainForm_.get();
+}
+
 vqm::I2cLink* TMainForm::Link() const { return linkForm_ ? &linkForm_->Link() : nullptr; }
 
 void TMainForm::AttachLinkForm(TI2CForm* form) {

@@ -57,7 +57,8 @@ public:
     vqm::TConfigControl& ConfigControl() override { return *configControl_; }
     vqm::TDataClocks& DataClocks() override { return *dataClocks_; }
     vqm::TTone& Tone() override { return *tone_; }
-    TGainForm* GainForm() const override { return gainForm_.get(); }
+    // Whoever asks for the gain window gets it with its widgets.
+    TGainForm* GainForm() const override;
     vqm::I2cLink* Link() const override;
     AppContext& Context() { return context_; }
     IDialogs& Dialogs() override { return *context_.dialogs; }

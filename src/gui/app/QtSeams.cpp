@@ -1,5 +1,7 @@
 #include "app/QtSeams.h"
 
+#include "app/Style.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -29,6 +31,7 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const FileDialogSta
     // No parent widget: the program's style sheet cascades to children, and the standard
     // dialog keeps its own legible look. The window system still ties it to our window.
     auto dialog = std::make_unique<QFileDialog>(nullptr, state.title);
+    dialog->setFont(DesktopFont());
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -1,6 +1,7 @@
 #include "app/Style.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QIcon>
 #include <QPainter>
 #include <QPalette>
@@ -17,7 +18,7 @@ namespace {
 // blue gradient buttons.
 const char* const kStyleSheet = R"(
 QMainWindow, QDialog, QWidget#I2CForm, QWidget#WorkingForm, QWidget#SimulatedDeviceForm { background-color: #0a1633; }
-QWidget { color: #e8eefc; font-family: "DejaVu Sans"; font-size: 9pt; }
+QWidget { color: #e8eefc; }
 QMenuBar { background-color: #122454; color: #e8eefc; border-bottom: 1px solid #2c4a96; }
 QMenuBar::item { padding: 4px 10px; background: transparent; }
 QMenuBar::item:selected { background-color: #2c4a96; }
@@ -103,6 +104,22 @@ void ConfigureApplication(QApplication& app) {
     if (QStyle* fusion = QStyleFactory::create("Fusion")) app.setStyle(fusion);
 }
 
-void StyleWindow(QWidget& window) { window.setStyleSheet(QString::fromLatin1(kStyleSheet)); }
+void StyleWindow(QWidget& window) {
+    // The program's font is the application's, not a rule of the style sheet: a font rule
+    // that matches every widget makes Qt set a font on each widget as it is polished, with
+    // a font-change event each (and the popup of every drop-down list built on the way).
+    // Set here, before the first styled window has children, so that every way of
+    // building the windows (the program, the screenshot walk, the tests) gets it.
+    DesktopFont();
+    const QFont program(QStringLiteral("DejaVu Sans"), 9);
+    if (QApplication::font() != program) QApplication::setFont(program);
+    window.setStyleSheet(QString::fromLatin1(kStyleSheet));
+}
+
+QFont DesktopFont() {
+    // Kept for the life of the program (never destroyed after the application object).
+    static const QFont* const desktop = new QFont(QApplication::font());
+    return *desktop;
+}
 
 const char* ProgramStyleSheet() { return kStyleSheet; }

@@ -34,17 +34,35 @@ void Mirror(QLineEdit* edit, const std::string& text) {
 
 }  // namespace
 
-TGainForm::TGainForm(IPanelHost& main)
-    : QDialog(nullptr), main_(main), ui_(std::make_unique<GainFormUi>()) {
-    ui_->setupUi(this);
-    StyleWindow(*this);
+TGainForm::TGainForm(IPanelHost& main) : QDialog(nullptr), main_(main) {
+    setObjectName("GainForm");
+    setWindowTitle(vqm::kGainWindowTitle);
     setModal(false);
+}
+
+TGainForm::~TGainForm() = default;
+
+void TGainForm::EnsureBuilt() {
+    if (ui_) return;
+    ui_ = std::make_unique<GainFormUi>();
+    // Styled before its widgets exist: a style sheet set afterwards is carried down to
+    // every child again.
+    StyleWindow(*this);
+    ui_->setupUi(this);
     Connect();
     SetGainLayout(vqm::kGainWordCount);
     ShowModel();
 }
 
-TGainForm::~TGainForm() = default;
+const GainFormUi& TGainForm::Ui() const {
+    const_cast<TGainForm*>(this)->EnsureBuilt();
+    return *ui_;
+}
+
+void TGainForm::setVisible(bool visible) {
+    if (visible) EnsureBuilt();
+    QDialog::setVisible(visible);
+}
 
 void TGainForm::Connect() {
     for (int k = 1; k <= vqm::kGainWordCount; ++k) {
@@ -88,6 +106,7 @@ void TGainForm::ShowModel() {
 }
 
 void TGainForm::SetGainLayout(int words) {
+    EnsureBuilt();
     if (!model_.SetGainLayout(words)) return;
     for (int k = 1; k <= vqm::kGainWordCount; ++k)
         ui_->Word(k).box->setVisible(model_.IsWordVisible(k));
@@ -121,6 +140,7 @@ void TGainForm::PlaceBesideMainWindow() {
 }
 
 void TGainForm::Open(const vqm::GainWindowRequest& request) {
+    EnsureBuilt();
     SetGainLayout(request.wordCount);
     model_.Open(request, main_.Image());
     ShowModel();
@@ -136,16 +156,19 @@ void TGainForm::Open(const vqm::GainWindowRequest& request) {
 }
 
 void TGainForm::HexEnterBitBtnClick(int word) {
+    EnsureBuilt();
     model_.HexEnter(word);
     ShowModel();
 }
 
 void TGainForm::FloatEnterBitBtnClick(int word) {
+    EnsureBuilt();
     model_.FloatEnter(word);
     ShowModel();
 }
 
 void TGainForm::DBEnterBitBtnClick(int word) {
+    EnsureBuilt();
     model_.DecibelEnter(word);
     ShowModel();
 }

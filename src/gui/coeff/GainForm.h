@@ -12,13 +12,18 @@ struct GainFormUi;
 // owner, so it stays beside the main window rather than on top of it, and it is only
 // shown and hidden. Its widgets mirror the GainWordModel: user edits go into the model,
 // and after every operation the model's texts are copied back with signals blocked.
+// The widgets are built on first use (Ui, Open, any handler, a show): most runs never
+// open the window, and its hundred-odd widgets cost start-up time and memory. Built,
+// they start from the same state as if made with the window.
 class TGainForm : public QDialog {
     Q_OBJECT
 public:
     explicit TGainForm(IPanelHost& main);
     ~TGainForm() override;
 
-    const GainFormUi& Ui() const { return *ui_; }
+    const GainFormUi& Ui() const;
+    // Builds the widgets if that has not happened yet.
+    void EnsureBuilt();
     const vqm::GainWordModel& Model() const { return model_; }
 
     // The caller's opening sequence: layout, selectors, the register loaded and shown,
@@ -35,6 +40,9 @@ public:
     void ApplyBitBtnClick();
     void AOKBitBtnClick();
     void CancelBitBtnClick();
+
+    // Built before it is first shown, whoever shows it.
+    void setVisible(bool visible) override;
 
 protected:
     // Escape lands here.

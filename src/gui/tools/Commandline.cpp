@@ -54,6 +54,9 @@ void Shade(const Fields& fields, uint32_t size) {
         const bool shaded = static_cast<uint32_t>(k) >= size;
         if (f->property(kShadedProperty).toBool() == shaded) continue;
         f->setProperty(kShadedProperty, shaded);
+        // A box not polished yet reads the property when it first is (at start all of
+        // them); polishing it here would only do that work twice.
+        if (!f->testAttribute(Qt::WA_WState_Polished)) continue;
         f->style()->unpolish(f);
         f->style()->polish(f);
     }

@@ -6,7 +6,11 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
-PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {}
+PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {
+    // Every pixel is painted (the navy ground first), so whatever lies beneath, such as
+    // the block diagram under the start picture, is never drawn while covered.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 PictureWidget::~PictureWidget() { delete pixmap_; }
 
@@ -43,12 +47,12 @@ bool PictureWidget::hasPicture() const { return svg_ != nullptr || pixmap_ != nu
 
 void PictureWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.fillRect(rect(), QColor(0x00, 0x00, 0x80));
     if (svg_) {
         svg_->render(&p, rect());
     } else if (pixmap_) {
         p.drawPixmap(rect(), *pixmap_);
     } else {
-        p.fillRect(rect(), QColor(0x00, 0x00, 0x80));
         p.setPen(QColor(0x9f, 0xc8, 0xff));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
         p.drawText(rect(), Qt::AlignCenter, fallback_);
