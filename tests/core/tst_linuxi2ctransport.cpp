@@ -182,13 +182,14 @@ TEST_F(LinuxI2cTransportTest, FailuresNameTheNodeAndTheSystemsReason) {
         const char* reason;  // LastError after a write
     };
     const Case cases[] = {
-        {"unplugged", false, true, true, 0x0eff0009, 7, "/dev/i2c-7: No such file or directory"},
+        {"unplugged", false, true, true, 0x0eff0009, 7, "no adapter at /dev/i2c-7 (No such file or directory)"},
         {"no adapter", true, false, true, 0, 7,
-         "/dev/i2c-7: not an I2C adapter (Inappropriate ioctl for device)"},
+         "/dev/i2c-7 is not an I2C adapter (Inappropriate ioctl for device)"},
         {"SMBus only", true, true, true, 0x0eff0008, 7,
-         "/dev/i2c-7: the adapter offers SMBus transfers only, not the plain I2C transfers "
+         "the adapter at /dev/i2c-7 offers SMBus transfers only, not the plain I2C transfers "
          "the device's registers need"},
-        {"no acknowledge", true, true, false, 0x0eff0009, 0, "/dev/i2c-7: Remote I/O error"},
+        {"no acknowledge", true, true, false, 0x0eff0009, 0, 
+         "the device at 0x1B on /dev/i2c-7 did not acknowledge (Remote I/O error)"},
         {"working", true, true, true, 0x0eff0009, 0, ""},
     };
     for (const Case& c : cases) {
@@ -300,7 +301,7 @@ TEST(LinuxI2cTransportSystem, MissingNodeAndNodeThatIsNoBus) {
     EXPECT_EQ(state, vqm::kStateNotConnected);
     EXPECT_LT(missing.I2CWrite(0x1B, 0x0E, 1, {0x01}, status), 0);
 
-    EXPECT_EQ(missing.LastError(), "/dev/vqm-no-such-i2c-node: No such file or directory");
+    EXPECT_EQ(missing.LastError(), "no adapter at /dev/vqm-no-such-i2c-node (No such file or directory)");
 
     LinuxI2cTransport notABus("/dev/null");
     EXPECT_EQ(notABus.GetConnectionState(state), vqm::kOk);
@@ -308,7 +309,7 @@ TEST(LinuxI2cTransportSystem, MissingNodeAndNodeThatIsNoBus) {
     std::vector<uint8_t> bytes(2, 0xEE);
     EXPECT_LT(notABus.I2CRead(0x1B, 0x40, 2, bytes, status), 0);
     EXPECT_EQ(Hex(bytes), "00 00");
-    EXPECT_EQ(notABus.LastError(), "/dev/null: not an I2C adapter (Inappropriate ioctl for device)");
+    EXPECT_EQ(notABus.LastError(), "/dev/null is not an I2C adapter (Inappropriate ioctl for device)");
 }
 
 }  // namespace

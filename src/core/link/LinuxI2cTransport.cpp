@@ -226,8 +226,9 @@ void LinuxI2cTransport::TransferFailed(int error, uint8_t addr7) {
         lastError_ = "the transfer to " + device + " failed (" + system + ")";
     }
     // An open descriptor keeps the kernel from removing an adapter that is in trouble or
-    // unplugged; the next transfer or connection query opens the node again.
-    if (error == ENODEV || error == EIO || error == ETIMEDOUT) CloseNode();
+    // unplugged (ENODEV, EIO, ETIMEDOUT above all): let go of it at the first failure; the
+    // next transfer or connection query opens the node again.
+    CloseNode();
     if (error == ENODEV) lost_ = true;
 }
 
