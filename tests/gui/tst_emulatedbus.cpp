@@ -122,6 +122,7 @@ private slots:
     // and says so in the link's description.
     void withoutRepeatedStartReadsAreSplitAndTheTitleSaysSo() {
         if (Env("I2CEMU_PROFILE") != "cp2112-rev1") QSKIP("runs on the cp2112-rev1 profile");
+        Plug(Env("I2CEMU_NODE").mid(QString("/dev/i2c-").size()).toInt());  // where it started
         ClearLog();
         TestApp app(OnTheEmulatedNode());
         QCOMPARE(Status(app), QString("OK"));
