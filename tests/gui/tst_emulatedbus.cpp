@@ -131,8 +131,16 @@ private slots:
         QVERIFY2(app.Main().windowTitle().contains(
                      "(no repeated start: registers are read with a write, then a separate read)"),
                  qPrintable(app.Main().windowTitle()));
-        app.Main().Image().ReadRegisters(0x0E, 0x0E);
-        QCOMPARE(static_cast<int>(app.Main().Image().GetRegister(0x0E)[0]), 0x05);
+        // What a split read returns is what the chip holds.
+        vqm::TConfigDataUnit& image = app.Main().Image();
+        image.SetRegister(0x0E, std::vector<uint8_t>{0x06});
+        image.SendRegister(0x0E);
+        image.SetRegister(0x0E, std::vector<uint8_t>{0x00});
+        ClearLog();
+        image.ReadRegisters(0x0E, 0x0E);
+        QCOMPARE(static_cast<int>(image.GetRegister(0x0E)[0]), 0x06);
+        QVERIFY2(Log().contains("W 1b [0e] -> 1\n") && Log().contains("R 1b 1 -> 1\n"),
+                 qPrintable(Log()));
     }
 };
 
