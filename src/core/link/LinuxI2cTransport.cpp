@@ -131,7 +131,9 @@ bool LinuxI2cTransport::EnsureOpen() {
         node_->Close(fd);
         return false;
     }
-    if (identity.Known()) identity_ = identity;
+    // Following an adapter means keeping the identity it was first met with; otherwise the
+    // node is what counts, and its adapter may be another one after a replug.
+    if (identity.Known() && (!follow_ || !identity_.Known())) identity_ = identity;
     fd_ = fd;
     return true;
 }
