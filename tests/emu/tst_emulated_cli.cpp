@@ -53,7 +53,6 @@ public:
             {"I2CEMU_LOG", dir.File("bus.log")},
             {"I2CEMU_SYSFS", dir.File("sys")},
             {"VQM7740_SYSFS_ROOT", dir.File("sys")},
-            {"ASAN_OPTIONS", "detect_leaks=0"},
             {"PATH", "/usr/bin:/bin"},
         };
         for (const auto& [k, v] : extra) env[k] = v;
