@@ -124,8 +124,8 @@ TEST(AdapterIdentity, TheDesktopLinkFollowsItsAdapterAScriptsDoesNot) {
         EXPECT_EQ(state, vqm::kStateConnected);
         EXPECT_EQ(link.NodePath(), follow ? "/dev/i2c-9" : "/dev/i2c-7");
         EXPECT_EQ(link.TakeNotice(),
-                  follow ? "The adapter (CP2112 SMBus Bridge on hidraw3, USB 1-3, serial 00A1) is "
-                           "back as /dev/i2c-9 (it was /dev/i2c-7)."
+                  follow ? "The adapter is back as /dev/i2c-9 (it was /dev/i2c-7): CP2112 SMBus "
+                           "Bridge on hidraw3, USB 1-3, serial 00A1."
                          : "");
         EXPECT_EQ(link.TakeNotice(), "");
     }

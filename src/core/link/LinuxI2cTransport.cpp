@@ -182,10 +182,11 @@ HResult LinuxI2cTransport::GetConnectionState(int32_t& state) {
         }
     }
     if (open && (lost_ || nodePath_ != before)) {
-        notice_ = "The adapter (" + identity_.Text() + ") is back" +
+        // Where it is comes first: the message line may not show the whole text.
+        notice_ = "The adapter is back" +
                   (nodePath_ != before ? " as " + nodePath_ + " (it was " + before + ")"
                                        : " on " + nodePath_) +
-                  ".";
+                  (identity_.Known() ? ": " + identity_.Text() : std::string()) + ".";
     }
     lost_ = !open;
     state = open ? kStateConnected : kStateNotConnected;

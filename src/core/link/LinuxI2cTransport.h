@@ -74,7 +74,9 @@ public:
     // taken instead. Off by default: a script never changes buses by itself.
     void FollowAdapter(bool follow) { follow_ = follow; }
     // What the user should be told about the adapter since the last call ("" for
-    // nothing): that it came back, and where. Reading it clears it.
+    // nothing): that it came back, and where ("The adapter is back as /dev/i2c-9 (it was
+    // /dev/i2c-7): CP2112 SMBus Bridge on hidraw3, USB 1-3, serial 00A1."). Reading it
+    // clears it.
     std::string TakeNotice();
     std::string NodePath() const { return nodePath_; }
     const AdapterIdentity& Identity() const { return identity_; }

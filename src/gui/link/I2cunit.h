@@ -33,8 +33,8 @@ public:
     QString UsbStatusText() const;
     // The adapter's reason for its last failure, as the system gives it; "" when none.
     QString LinkErrorText() const;
-    // The last thing the user was told about the adapter ("The adapter (...) is back as
-    // /dev/i2c-9 (it was /dev/i2c-7)."); "" when nothing happened.
+    // The last thing the user was told about the adapter ("The adapter is back as
+    // /dev/i2c-9 (it was /dev/i2c-7): ..."); "" when nothing happened.
     QString LinkNoticeText() const;
 
     // ILinkObserver
