@@ -37,8 +37,10 @@ protected:
                      static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, usage.ru_maxrss);
         if (qEnvironmentVariableIsSet("STARTUP_PROBE_COUNT")) {
             for (QWidget* w : QApplication::topLevelWidgets())
-                std::fprintf(stderr, "  %s %s visible=%d widgets=%lld\n", w->metaObject()->className(),
-                             qPrintable(w->objectName()), w->isVisible(),
+                std::fprintf(stderr, "  %s %s (of %s) visible=%d widgets=%lld\n",
+                             w->metaObject()->className(), qPrintable(w->objectName()),
+                             w->parentWidget() ? qPrintable(w->parentWidget()->objectName()) : "-",
+                             w->isVisible(),
                              static_cast<long long>(w->findChildren<QWidget*>().size()));
         }
         std::fflush(stderr);
