@@ -36,10 +36,16 @@ protected:
         std::fprintf(stderr, "startup-probe exposed-ns=%lld maxrss-kb-at-expose=%ld\n",
                      static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, usage.ru_maxrss);
         if (qEnvironmentVariableIsSet("STARTUP_PROBE_COUNT")) {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                std::fprintf(stderr, "  %s %s visible=%d widgets=%lld\n", w->metaObject()->className(),
-                             qPrintable(w->objectName()), w->isVisible(),
-                             static_cast<long long>(w->findChildren<QWidget*>().size()));
+            // Every top-level window with its widgets, and how many of them are on screen.
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                const QList<QWidget*> children = w->findChildren<QWidget*>();
+                long long shown = 0;
+                for (QWidget* c : children) shown += c->isVisible() ? 1 : 0;
+                std::fprintf(stderr, "  %s %s (of %s) visible=%d widgets=%lld shown=%lld\n",
+                             w->metaObject()->className(), qPrintable(w->objectName()),
+                             w->parentWidget() ? qPrintable(w->parentWidget()->objectName()) : "-",
+                             w->isVisible(), static_cast<long long>(children.size()), shown);
+            }
         }
         std::fflush(stderr);
         // Queued: the expose itself (the first paint) completes before the program ends.

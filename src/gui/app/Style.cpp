@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QHash>
 #include <QIcon>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -75,22 +77,43 @@ QLabel#WorkingLabel { color: #00ffff; }
 
 namespace {
 
-// The icon is drawn from the SVG built into the program, so every window has it whatever
-// the start directory holds and without an icon-engine plugin.
-QIcon ProgramIcon() {
-    QIcon icon;
-    QSvgRenderer renderer(QStringLiteral(":/vqm7740/AppIcon.svg"));
-    if (!renderer.isValid()) return icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pixmap(size, size);
+// The program's icon, drawn from the SVG built into the program (so every window has it
+// whatever the start directory holds, and without an icon-engine plugin) at the size
+// asked for, when it is asked for: the window system takes a few small sizes for each
+// window it maps, and nothing else needs the larger ones at start.
+class ProgramIconEngine : public QIconEngine {
+public:
+    explicit ProgramIconEngine(const QString& file) : file_(file), valid_(QSvgRenderer(file).isValid()) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        QSvgRenderer renderer(file_);
+        renderer.render(painter, rect);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const QString key = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        auto found = drawn_.constFind(key);
+        if (found != drawn_.constEnd()) return *found;
+        QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        renderer.render(&painter);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
         painter.end();
-        icon.addPixmap(pixmap);
+        drawn_.insert(key, pixmap);
+        return pixmap;
     }
-    return icon;
-}
+
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+    bool isNull() override { return !valid_; }
+
+private:
+    QString file_;
+    bool valid_;
+    // Each size drawn once; every window shares the icon, and with it this engine.
+    QHash<QString, QPixmap> drawn_;
+};
+
+QIcon ProgramIcon() { return QIcon(new ProgramIconEngine(QStringLiteral(":/vqm7740/AppIcon.svg"))); }
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "blocks/GainGlyphs.h"
 #include "forms/UiBuilders.h"
 #include "widgets/PictureWidget.h"
+#include "widgets/ComboBox.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ void BassManPanelUi::setupUi(QFrame* panel) {
     OptionsGroupBox->setGeometry(kRightX, kPicY, kRightWidth, 112);
     BassMansuiComboBox = new QComboBox(OptionsGroupBox);
     BassMansuiComboBox->setObjectName("BassMansuiComboBox");
-    BassMansuiComboBox->setEditable(true);
+    MakeEditable(BassMansuiComboBox);
     for (const vqm::BassManPreset& p : vqm::kBassManPresets) BassMansuiComboBox->addItem(p.text);
     BassMansuiComboBox->setCurrentText(vqm::kBassManStartText);
     BassMansuiComboBox->setGeometry(8, 22, kRightWidth - 16, 22);

@@ -1,4 +1,5 @@
 #include "forms/ConfigCompareFormUi.h"
+#include "widgets/ComboBox.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -56,7 +57,7 @@ void ConfigCompareFormUi::setupUi(QDialog* form) {
         s.box->setObjectName(letter + "FileGroupBox");
         s.list = new QComboBox(s.box);
         s.list->setObjectName(letter + "suiComboBox");
-        s.list->setEditable(true);
+        MakeEditable(s.list);
         // A typed name is sent as it stands; it does not join the list.
         s.list->setInsertPolicy(QComboBox::NoInsert);
         s.list->setMinimumWidth(kListMinimumWidth);

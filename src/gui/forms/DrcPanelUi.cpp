@@ -11,6 +11,7 @@
 
 #include "widgets/RadioGroup.h"
 #include "forms/UiBuilders.h"
+#include "widgets/ComboBox.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ void DrcPanelUi::setupUi(QFrame* panel) {
     DRCParametersComboBox = new QComboBox(DRCParametersGroupBox);
     DRCParametersComboBox->setObjectName("DRCParametersComboBox");
     DRCParametersComboBox->setGeometry(8, 18, 200, 24);
-    DRCParametersComboBox->setEditable(true);
+    MakeEditable(DRCParametersComboBox);
     DRCParametersComboBox->setInsertPolicy(QComboBox::NoInsert);
     DRCParametersComboBox->setMaxVisibleItems(16);
     DRCParameterssuiButton =

@@ -11,6 +11,7 @@
 #include "blocks/Equnit.h"
 #include "coeff/EqChart.h"
 #include "widgets/RadioGroup.h"
+#include "widgets/ComboBox.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ void EqPanelUi::setupUi(QFrame* panel) {
     EQFilesGroupBox->setGeometry(4, 296, 306, 48);
     EQFileLoadComboBox = new QComboBox(EQFilesGroupBox);
     EQFileLoadComboBox->setObjectName("EQFileLoadComboBox");
-    EQFileLoadComboBox->setEditable(true);
+    MakeEditable(EQFileLoadComboBox);
     EQFileLoadComboBox->setMaxVisibleItems(16);
     EQFileLoadComboBox->setInsertPolicy(QComboBox::NoInsert);
     // Wide enough for the longest example name, "HEAVYROCK192.EQ774X".

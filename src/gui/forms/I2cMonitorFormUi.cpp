@@ -54,7 +54,6 @@ void I2cMonitorFormUi::setupUi(QWidget* form) {
     FilterEdit = new QLineEdit(form);
     FilterEdit->setObjectName("FilterEdit");
     FilterEdit->setPlaceholderText("Subaddress or register name");
-    FilterEdit->setClearButtonEnabled(true);
     FilterEdit->setToolTip("Show only transfers of this subaddress (e.g. 0x41) or of registers "
                            "whose name contains the text");
     auto* filterLabel = new QLabel("&Filter", form);

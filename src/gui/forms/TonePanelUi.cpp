@@ -15,6 +15,7 @@
 #include "blocks/Toneunit.h"
 #include "forms/UiBuilders.h"
 #include "widgets/TrackBarBand.h"
+#include "widgets/ComboBox.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ void MakeFilterSetBox(QWidget* panel, TonePanelUi::Side& s, vqm::ToneSide side, 
         row.list->setObjectName(p + "FilterSet" + n + "suiComboBox");
         row.list->setGeometry(kRightWidth - 54, rowY, 46, 22);
         // The user may type: a text that is no item selects no filter set.
-        row.list->setEditable(true);
+        MakeEditable(row.list);
         row.list->setInsertPolicy(QComboBox::NoInsert);
         row.list->setCompleter(nullptr);
         row.list->addItems(items);

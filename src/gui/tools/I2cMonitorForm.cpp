@@ -71,6 +71,9 @@ I2cMonitorForm::I2cMonitorForm(IToolHost& main, vqm::TransferRing& ring)
 I2cMonitorForm::~I2cMonitorForm() = default;
 
 void I2cMonitorForm::showEvent(QShowEvent* event) {
+    // The filter box's clear button asks the desktop's icon theme for its picture, a
+    // search through the icon folders that a start without the monitor need not make.
+    if (!ui_->FilterEdit->isClearButtonEnabled()) ui_->FilterEdit->setClearButtonEnabled(true);
     FlushNow();
     flushTimer_->start();
     QWidget::showEvent(event);

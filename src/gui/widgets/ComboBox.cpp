@@ -50,3 +50,10 @@ int ComboItemIndex(const QComboBox* combo) {
     if (!combo->isEditable()) return combo->currentIndex();
     return combo->findText(combo->currentText(), Qt::MatchExactly);
 }
+
+void MakeEditable(QComboBox* combo) {
+    if (combo->isEditable()) return;
+    auto* edit = new QLineEdit(combo);
+    edit->setPalette(combo->palette());
+    combo->setLineEdit(edit);
+}
