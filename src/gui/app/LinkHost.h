@@ -19,4 +19,9 @@ public:
     virtual void SetStatus(const QString& text, bool ok) = 0;
     // The STATUS field, whose hint carries the link's last failure.
     virtual QLabel* LabelStatusUnits() const = 0;
+    // The message line, where the link says that its adapter came back.
+    virtual void ShowHelpfulComment(const QString& text) = 0;
+    // The title names the link in brackets; the link window swaps that part when the link
+    // describes itself anew (another bus, reads without repeated start).
+    virtual void ReplaceInTitle(const QString& before, const QString& after) = 0;
 };

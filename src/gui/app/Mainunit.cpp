@@ -230,6 +230,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QLabel* TMainForm::LabelStatusUnits() const { return ui_->LabelStatusUnits; }
+
+void TMainForm::ReplaceInTitle(const QString& before, const QString& after) {
+    QString title = windowTitle();
+    setWindowTitle(title.replace(before, after));
+}
 QLabel* TMainForm::HelpfulCommentsLabel() const { return ui_->HelpfulCommentsLabel; }
 QLabel* TMainForm::LabelVolumeUnits() const { return ui_->LabelVolumeUnits; }
 UpDown* TMainForm::MainMasterUpDown() const { return ui_->MainMasterUpDown; }

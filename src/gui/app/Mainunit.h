@@ -85,6 +85,7 @@ public:
     void UpdateStatusDisplay();
     void ShowHelpfulComment(const QString& text) override;
     QLabel* LabelStatusUnits() const override;
+    void ReplaceInTitle(const QString& before, const QString& after) override;
     QLabel* HelpfulCommentsLabel() const;
     QLabel* LabelVolumeUnits() const override;
     UpDown* MainMasterUpDown() const override;
