@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The program itself under a Wayland compositor (run through with_weston.sh): it connects
+# natively, maps its main window as an xdg toplevel with its title and keeps running.
+#   wayland_start.sh PROGRAM DATA_DIR
+set -euo pipefail
+program="$1"
+data="$2"
+start="$(mktemp -d)"
+trap 'rm -rf "$start"' EXIT
+cp -r "$data"/. "$start/"
+cd "$start"
+status=0
+WAYLAND_DEBUG=client VQM7740_LINK=sim timeout 5 "$program" > protocol.log 2>&1 || status=$?
+if [ "$status" -ne 124 ]; then
+    tail -n 40 protocol.log
+    echo "FAIL  the program ended (status $status) instead of running"
+    exit 1
+fi
+if ! grep -Eq 'xdg_toplevel@[0-9]+\.set_title\(".*VQM7740.*"\)' protocol.log; then
+    grep -E 'xdg_|wl_registry' protocol.log | head -n 40
+    echo "FAIL  no xdg toplevel with the program's title"
+    exit 1
+fi
+echo "ok    the main window is a native Wayland toplevel"
