@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The program itself under a Wayland compositor (run through with_weston.sh): it connects
-# natively, maps its main window as an xdg toplevel with its title and keeps running.
+# The program itself in a Wayland session (run through with_weston.sh), with Qt left to
+# choose its platform as on a desktop: it connects natively, maps its main window as an xdg
+# toplevel with its title and keeps running.
 #   wayland_start.sh PROGRAM DATA_DIR
 set -euo pipefail
 program="$1"
@@ -10,6 +11,8 @@ trap 'rm -rf "$start"' EXIT
 cp -r "$data"/. "$start/"
 cd "$start"
 status=0
+unset QT_QPA_PLATFORM
+export XDG_SESSION_TYPE=wayland
 WAYLAND_DEBUG=client VQM7740_LINK=sim timeout 5 "$program" > protocol.log 2>&1 || status=$?
 if [ "$status" -ne 124 ]; then
     tail -n 40 protocol.log
