@@ -16,7 +16,7 @@ PACKAGES=(
   weston qt6-wayland
   fonts-dejavu-core
   locales
-  file desktop-file-utils
+  file desktop-file-utils appstream
   lintian
   # make_bassman_pictures.py: ImageMagick renders its SVG through rsvg-convert
   imagemagick librsvg2-bin

@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(QGuiApplication::applicationDisplayName(), QString("probe"));
         QCoreApplication::setApplicationName(name);
         QCOMPARE(name, kAppTitle);
-        QCOMPARE(QGuiApplication::desktopFileName(), QString("vqm7740"));
+        QCOMPARE(QGuiApplication::desktopFileName(), QString("io.github.vqm7740_tool.vqm7740"));
         QVERIFY(!QApplication::windowIcon().isNull());
         QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());
 

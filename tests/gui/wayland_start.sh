@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The program itself in a Wayland session (run through with_weston.sh), with Qt left to
 # choose its platform as on a desktop: it connects natively, maps its main window as an xdg
-# toplevel with its title and keeps running.
-#   wayland_start.sh PROGRAM DATA_DIR
+# toplevel with its title and the desktop entry's id as app id (the compositor's dock finds
+# the icon by it), and keeps running.
+#   wayland_start.sh PROGRAM DATA_DIR APP_ID
 set -euo pipefail
 program="$1"
 data="$2"
+app_id="$3"
 start="$(mktemp -d)"
 trap 'rm -rf "$start"' EXIT
 cp -r "$data"/. "$start/"
@@ -24,4 +26,9 @@ if ! grep -Eq 'xdg_toplevel@[0-9]+\.set_title\(".*VQM7740.*"\)' protocol.log; th
     echo "FAIL  no xdg toplevel with the program's title"
     exit 1
 fi
-echo "ok    the main window is a native Wayland toplevel"
+if ! grep -Fq "set_app_id(\"$app_id\")" protocol.log; then
+    grep -E 'set_app_id' protocol.log | head -n 5
+    echo "FAIL  the windows do not carry the app id $app_id"
+    exit 1
+fi
+echo "ok    the main window is a native Wayland toplevel of $app_id"
