@@ -6,6 +6,10 @@ include(GNUInstallDirs)
 if(TARGET vqm_cli)
   target_compile_definitions(vqm_cli PRIVATE VQM_VERSION="${PROJECT_VERSION}")
 endif()
+# The desktop entry's name, which the windows name as theirs (taskbars, Wayland app id).
+if(TARGET vqm_gui)
+  target_compile_definitions(vqm_gui PUBLIC VQM_APP_ID="${VQM_APP_ID}")
+endif()
 
 # Fortified libc calls (needs optimisation), stack protector, full RELRO with immediate
 # binding. Sanitizer and fuzzing builds bring their own instrumentation.

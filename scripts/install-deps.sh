@@ -12,9 +12,11 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6svg6 libqt6opengl6-dev
   qt6-qpa-plugins libgl-dev
   xvfb xauth
+  # the native Wayland runs: a headless compositor and Qt's Wayland platform plugin
+  weston qt6-wayland
   fonts-dejavu-core
   locales
-  file desktop-file-utils
+  file desktop-file-utils appstream
   lintian
   # make_bassman_pictures.py: ImageMagick renders its SVG through rsvg-convert
   imagemagick librsvg2-bin

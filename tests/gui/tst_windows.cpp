@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <functional>
 #include <memory>
 
@@ -170,11 +171,15 @@ private slots:
         for (const char* which : {"gain", "simulated", "monitor", "parametric", "history"})
             QVERIFY(OpenWindow(*app, which));
         app->Find<QPushButton>("DRCsuiButton")->click();
-        main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(main));
-        auto* calc = app->Find<QPushButton>("DRCAlphaCalcsuiButton");
-        calc->setFocus();
-        QTRY_VERIFY(calc->hasFocus());
+        // The focus needs an active window, which a compositor without a seat (the headless
+        // Wayland run) never gives.
+        if (QGuiApplication::platformName() != "wayland") {
+            main->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(main));
+            auto* calc = app->Find<QPushButton>("DRCAlphaCalcsuiButton");
+            calc->setFocus();
+            QTRY_VERIFY(calc->hasFocus());
+        }
 
         QList<QObject*> objects = main->findChildren<QObject*>();
         objects << app->Main().GainForm();
@@ -194,6 +199,42 @@ private slots:
         QVERIFY2(lateGoers.isEmpty(), qPrintable("went after the main window: " + lateGoers.join(", ")));
     }
 
+    void everyWindowBelongsToTheMainWindow() {
+        // Each window the program opens is mapped and belongs to the main window through its
+        // transient parents: compositors keep it with the main window, and tiling ones float
+        // it rather than tile it. The file dialogs too, which have no parent widget (their
+        // light look); asked for from a tool window, a dialog belongs to that window.
+        TestApp app;
+        app.Main().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app.Main()));
+        QWindow* main = app.Main().windowHandle();
+        QStringList problems;
+        auto check = [&problems, main](QWidget* w, const QString& which) {
+            if (!w || !QTest::qWaitForWindowExposed(w))
+                problems << which + ": not shown";
+            else if (!main->isAncestorOf(w->windowHandle(), QWindow::IncludeTransients))
+                problems << which + ": does not belong to the main window";
+        };
+        for (const char* which : {"gain", "register", "compare", "simulated", "error", "working",
+                                  "monitor", "parametric", "history"})
+            check(OpenWindow(app, which), which);
+        OnNextModal(app, [&check](QDialog& d) { check(&d, "About"); });
+        Trigger(app, "SelectAbout");
+        app.dialogs.saveAnswers.push_back(app.Path("VQM7740Init.cfg"));
+        OnNextModal(app, [&check](QDialog& d) { check(&d, "overwrite question"); });
+        Trigger(app, "ConfigFileS");
+        for (bool save : {false, true}) {
+            FileDialogState state;
+            state.fileName = "*.cfg";
+            state.initialDir = app.Dir();
+            std::unique_ptr<QFileDialog> dialog =
+                MakeFileDialog(&app.App().MonitorForm(), state, save);
+            dialog->show();
+            check(dialog.get(), save ? "save dialog" : "open dialog");
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    }
+
     void titlesReadAsGivenWithTheProgramsIcon() {
         // Qt appends an application display name to every title once one is set.
         const QString name = QCoreApplication::applicationName();
@@ -201,7 +242,7 @@ private slots:
         QCOMPARE(QGuiApplication::applicationDisplayName(), QString("probe"));
         QCoreApplication::setApplicationName(name);
         QCOMPARE(name, kAppTitle);
-        QCOMPARE(QGuiApplication::desktopFileName(), QString("vqm7740"));
+        QCOMPARE(QGuiApplication::desktopFileName(), QString("io.github.vqm7740_tool.vqm7740"));
         QVERIFY(!QApplication::windowIcon().isNull());
         QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());
 

@@ -32,6 +32,17 @@ check "no empty directories are shipped" bash -c '
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
+
+# Software centres: the AppStream metadata and the desktop entry it launches.
+metainfo="$(find "$root/usr/share/metainfo" -name '*.metainfo.xml' 2>/dev/null | head -n 1)"
+check "the AppStream metadata is installed" test -n "$metainfo"
+if [ -n "$metainfo" ]; then
+  launchable="$(sed -n 's|.*<launchable type="desktop-id">\([^<]*\)</launchable>.*|\1|p' "$metainfo")"
+  check "the desktop entry it launches is installed" test -f "$root/usr/share/applications/$launchable"
+  if command -v appstreamcli > /dev/null; then
+    check "appstreamcli validates the installed metadata" appstreamcli validate --no-net "$metainfo"
+  fi
+fi
 launcher="$root/usr/bin/vqm7740"
 check "vqm7740 --help prints the usage" bash -c '"$0" --help | grep -q "^Usage: vqm7740"' "$launcher"
 check "vqm7740 --version" test "$("$launcher" --version)" = "vqm7740 $version"

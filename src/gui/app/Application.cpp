@@ -64,7 +64,8 @@ Application::Application(AppContext& context) : context_(context) {
     ackErrorForm_ = std::make_unique<TACK_ErrorDialogForm>(mainForm_.get());
     i2cForm_->SetErrorWindow(ackErrorForm_.get());
 
-    workingForm_ = std::make_unique<TWorkingForm>();
+    // A child window of the main window, so compositors keep it with it.
+    workingForm_ = std::make_unique<TWorkingForm>(mainForm_.get());
     // Holds the device address, so it exists before the first device contact below.
     commandLineForm_ = std::make_unique<TCommandLineForm>(*mainForm_);
     initForm_ = std::make_unique<TInitForm>(*mainForm_, *workingForm_);

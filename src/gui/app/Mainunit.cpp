@@ -166,7 +166,8 @@ void TMainForm::CreateBlockObjects() {
     dataClocks_ = std::make_unique<vqm::TDataClocks>(*image_, nullptr);
     dataLog_ = std::make_unique<vqm::TDataLog>(startDirectory_.toStdString());
     tone_ = std::make_unique<vqm::TTone>(*image_);
-    // No owner: the gain window stands beside the main window, not on top of it.
+    // No owner: it is released with the other dependants. Its window still belongs to the
+    // main window's (TieToOwnerWindow when it opens), as every dialog does.
     gainForm_ = std::make_unique<TGainForm>(*this);
 }
 

@@ -15,6 +15,8 @@
 #include <memory>
 #include <utility>
 
+#include "widgets/WindowOwner.h"
+
 namespace {
 
 bool Run(QWidget* parent, FileDialogState& state, bool save) {
@@ -29,7 +31,8 @@ bool Run(QWidget* parent, FileDialogState& state, bool save) {
 std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const FileDialogState& state,
                                             bool save) {
     // No parent widget: the program's style sheet cascades to children, and the standard
-    // dialog keeps its own legible look. The window system still ties it to our window.
+    // dialog keeps its own legible look. The window system still ties it to our window
+    // (a transient parent), so compositors keep it with it and tiling ones float it.
     auto dialog = std::make_unique<QFileDialog>(nullptr, state.title);
     dialog->setFont(DesktopFont());
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -43,9 +46,9 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const FileDialogSta
     if (!state.fileName.contains('*')) dialog->selectFile(state.fileName);
     if (parent) {
         QWidget* owner = parent->window();
-        dialog->winId();
-        if (dialog->windowHandle() && owner->windowHandle())
-            dialog->windowHandle()->setTransientParent(owner->windowHandle());
+        TieToOwnerWindow(*dialog, owner);
+        // Over the owner where the window system lets a program place windows (X11);
+        // Wayland compositors place it themselves.
         dialog->adjustSize();
         dialog->move(owner->frameGeometry().center() - dialog->rect().center());
     }

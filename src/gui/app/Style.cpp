@@ -121,8 +121,9 @@ void ConfigureApplication(QApplication& app) {
     // The title of the application object only; no display name, which Qt would append
     // to every window title.
     QApplication::setApplicationName(kAppTitle);
-    // Ties the windows to the desktop entry (vqm7740.desktop) for taskbars and docks.
-    QGuiApplication::setDesktopFileName(QStringLiteral("vqm7740"));
+    // Ties the windows to the desktop entry (VQM_APP_ID.desktop) for taskbars and docks;
+    // on Wayland it is the windows' app id.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VQM_APP_ID));
     QApplication::setWindowIcon(ProgramIcon());
     if (QStyle* fusion = QStyleFactory::create("Fusion")) app.setStyle(fusion);
 }

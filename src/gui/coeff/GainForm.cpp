@@ -13,6 +13,7 @@
 #include "app/Style.h"
 #include "forms/GainFormUi.h"
 #include "regimage/Configdataunit.h"
+#include "widgets/WindowOwner.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ void TGainForm::Open(const vqm::GainWindowRequest& request) {
     model_.Open(request, main_.Image());
     ShowModel();
     if (!isVisible()) PlaceBesideMainWindow();
+    TieToOwnerWindow(*this, &main_.HostWindow());
     show();
     raise();
     activateWindow();

@@ -1,0 +1,14 @@
+#include "widgets/WindowOwner.h"
+
+#include <QWidget>
+#include <QWindow>
+
+void TieToOwnerWindow(QWidget& window, QWidget* owner) {
+    if (!owner) return;
+    QWidget* ownerWindow = owner->window();
+    // Both need their window-system windows for the tie.
+    window.winId();
+    ownerWindow->winId();
+    if (window.windowHandle() && ownerWindow->windowHandle())
+        window.windowHandle()->setTransientParent(ownerWindow->windowHandle());
+}
