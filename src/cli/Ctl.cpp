@@ -396,20 +396,40 @@ void Session::Load(const Command& c, bool channel) {
     }
     Link();
     std::vector<int> sent;
+    // Between the mute and the unmute, the file's own channel mutes would let channels
+    // play while the rest loads, and the unmute would then undo them: they are held back
+    // and sent last, in the unmute's place.
+    auto held = [this](const vqm::ConfigRecord& r) {
+        return options_.mute && r.subaddress == kMuteSubaddress && r.byteCount > 0;
+    };
+    std::optional<vqm::ConfigRecord> fileMutes;
     try {
         if (options_.mute) Mute(0xFF);
         vqm::ConfigRecord record;
         if (channel) {
             vqm::ConfigFileReader store(content, sizeOf, true, base);
-            while (store.Next(record)) Image().SetRegister(record.subaddress, record.bytes.data());
+            while (store.Next(record)) {
+                if (held(record)) continue;
+                Image().SetRegister(record.subaddress, record.bytes.data());
+            }
         }
         vqm::ConfigFileReader reader(content, sizeOf, channel, base);
         while (reader.Next(record)) {
+            if (held(record)) {
+                fileMutes = record;
+                continue;
+            }
             if (!channel) Image().SetRegister(record.subaddress, record.bytes.data());
             SendRegister(record.subaddress);
             sent.push_back(record.subaddress);
         }
-        if (options_.mute) Mute(0x00);
+        if (fileMutes) {
+            Image().SetRegister(kMuteSubaddress, fileMutes->bytes.data());
+            SendRegister(kMuteSubaddress);
+            sent.push_back(kMuteSubaddress);
+        } else if (options_.mute) {
+            Mute(0x00);
+        }
     } catch (const DeviceError& e) {
         std::string names;
         for (int s : sent) names += (names.empty() ? "" : " ") + SubText(s);
@@ -857,7 +877,8 @@ standard output for save and dump):
   dump START STOP FILE     read START..STOP (START alone when STOP is below it; never
                            0xFF from below) and write those registers
   load FILE                store and send each record in file order, between a mute
-                           and an unmute of all channels
+                           and an unmute of all channels; the file's own channel
+                           mutes (0x0F) are sent last, in the unmute's place
   load-channel FILE BASE   load a channel file (Q1..Q7, T, K, O relative to BASE 0..255)
   save FILE                read back the registers of a whole configuration, write it
   verify FILE              read back each register the file sets; list differences

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/Mainunit.h"
@@ -128,11 +129,14 @@ void TCommandLineForm::suitempGOBitBtnClick() {
     const uint8_t subaddress = HexField(ui_->RegAddrEdit);
     const uint8_t address = GetDeviceAddress();
     const uint32_t size = main_.Image().GetRegisterSize(subaddress);
-    if (ui_->ReadRadioButton->isChecked())
+    const bool reading = ui_->ReadRadioButton->isChecked();
+    if (reading)
         ReadOneRegister(subaddress, address, size);
     else
         WriteOneRegister(subaddress, address, size);
-    // The panels show the register's new value.
+    // The panels show the register's new value; after a read they only show it.
+    std::optional<ReadOnlyRefresh> showOnly;
+    if (reading) showOnly.emplace(main_);
     main_.RefreshControlsFromImage();
 }
 
@@ -268,7 +272,9 @@ void TCommandLineForm::suitempBlockReadBitBtnClick() {
         }
         blockReadDialog_.initialDir = QFileInfo(name).absolutePath();
     }
-    // The registers were read whether or not a dump was written.
+    // The registers were read whether or not a dump was written; the panels show them
+    // without writing anything back.
+    ReadOnlyRefresh showOnly(main_);
     main_.RefreshMixerButtons();
     main_.RefreshControlsFromImage();
 }
