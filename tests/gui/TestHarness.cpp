@@ -72,6 +72,7 @@ TestApp::TestApp(Options options) : options_(std::move(options)) {
     context_.dialogs = &dialogs;
     context_.launcher = options_.launcher ? options_.launcher : &launcher;
     context_.deviceChanges = &deviceChanges;
+    context_.deviceAddress7 = options_.address7;
     context_.createTransport = [this](std::string&) -> std::unique_ptr<vqm::IPMBusTransport> {
         if (options_.link != "sim") return nullptr;
         vqm::DeviceRegisters registers =
@@ -81,6 +82,7 @@ TestApp::TestApp(Options options) : options_(std::move(options)) {
             registers[static_cast<size_t>(sub & 0xFF)] = bytes;
         auto device = std::make_unique<vqm::SimulatedDevice>(std::move(registers));
         device_ = device.get();
+        device_->SetDeviceAddress7(options_.address7);
         if (options_.prepareDevice) options_.prepareDevice(*device_);
         return device;
     };

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The chip's own address as the address field shows it at design time ("0x36").
+constexpr uint8_t kDesignTimeDeviceAddress8 = 0x36;
+
 constexpr int kFieldCount = CommandLineFormUi::kFieldCount;
 static_assert(kFieldCount <= static_cast<int>(vqm::kMaxRegisterBytes),
               "the window's fields must fit in a register slot");
@@ -107,6 +110,11 @@ TCommandLineForm::TCommandLineForm(TMainForm& main)
     connect(ui.CloseButton, &QPushButton::clicked, this,
             &TCommandLineForm::suitempCloseButtonClick);
 
+    // A chip strapped to another address: the field starts with that one (8-bit form, as
+    // the field always shows it), so the window still shows where every transfer goes.
+    const uint8_t address8 = static_cast<uint8_t>(main_.Context().deviceAddress7 << 1);
+    if (address8 != kDesignTimeDeviceAddress8)
+        ui.IICAddrEdit->setText(QStringLiteral("0x%1").arg(address8, 2, 16, QLatin1Char('0')));
     // From here on every transfer of the program goes to the address this window shows.
     main_.Image().SetDeviceAddressSource([this] { return GetDeviceAddress(); });
     suitempRegAddrEditChange();
