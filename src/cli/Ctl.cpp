@@ -30,6 +30,7 @@
 #include "link/TransportFactory.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
+#include "regimage/FirmwareExport.h"
 #include "regimage/SafeFileWriter.h"
 
 namespace vqmctl {
@@ -162,6 +163,7 @@ private:
     void Mute(uint8_t value);
     RegisterMap FileRegisters(const std::string& file, bool channel = false, int base = 0);
     void Report(const std::string& text, const Json& json);
+    std::string RegisterName(int sub);
     void Load(const Command& c, bool channel);
     void Verify(const Command& c, bool channel);
 
@@ -219,7 +221,7 @@ vqm::I2cLink& Session::Link() {
             // board that was not there.
             std::string error;
             transport = vqm::CreateRequestedTransport(vqm::ParseLinkSetting(setting), options_.dir,
-                                                      "/sys", error);
+                                                      vqm::SysfsRootFromEnvironment(), error);
             if (!transport && !error.empty()) throw DeviceError{error};
         }
         // The simulated chip stands for the one on the board, strapped where it is.
@@ -239,11 +241,20 @@ vqm::I2cLink& Session::Link() {
 }
 
 void Session::DeviceFailure(int sub, const std::string& more) {
+    const std::string reason = link_ ? link_->LastError() : std::string();
+    // Refused before anything reached the bus (no node, not an adapter, SMBus only): no
+    // register is to blame.
+    if (link_ && link_->HasTransport() && !link_->UsbConnected() && !reason.empty())
+        throw DeviceError{reason + more};
     std::string text = recorder_.status.empty() ? vqm::kTextUsbError : recorder_.status;
     text += " at subaddress " + SubText(sub);
-    const std::string reason = link_ ? link_->LastError() : std::string();
-    if (!reason.empty()) text += " (" + reason + ")";
+    if (!reason.empty()) text += ": " + reason;
     throw DeviceError{text + more};
+}
+
+// As every command and the exports name a register: without the map's comment mark.
+std::string Session::RegisterName(int sub) {
+    return vqm::DisplayRegisterName(Image().GetRegisterName(sub));
 }
 
 void Session::CheckDevice(int sub) {
@@ -404,7 +415,7 @@ void Session::CmdRead(const Command& c) {
     std::vector<uint8_t> bytes = ReadRegister(sub);
     Json j = CommandJson("read");
     j["subaddress"] = SubText(sub);
-    j["name"] = Image().GetRegisterName(sub);
+    j["name"] = RegisterName(sub);
     AddBytes(j, "bytes", "values", bytes);
     Report(HexText(bytes), j);
 }
@@ -557,7 +568,7 @@ void Session::Verify(const Command& c, bool channel) {
         ++compared;
         if (actual == bytes) continue;
         ++bad;
-        std::string name = Image().GetRegisterName(sub);
+        std::string name = RegisterName(sub);
         Json j = CommandJson(c.name);
         j["subaddress"] = SubText(sub);
         j["name"] = name;
@@ -594,7 +605,7 @@ void Session::CmdDiff(const Command& c) {
     for (const auto& kv : right) subs[kv.first] |= 2;
     int count = 0;
     for (const auto& [sub, where] : subs) {
-        std::string name = Image().GetRegisterName(sub);
+        std::string name = RegisterName(sub);
         std::string text;
         Json j = CommandJson("diff");
         j["subaddress"] = SubText(sub);

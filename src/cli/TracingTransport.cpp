@@ -47,6 +47,8 @@ void TracingTransport::Print(char direction, uint8_t addr7, uint8_t sub,
         AddBytes(line, "bytes", "values", bytes);
         line["status"] = status;
         line["hresult"] = hr;
+        // A busy adapter's transfer is tried again; the line says how often.
+        if (inner_->LastRetries() > 0) line["retries"] = inner_->LastRetries();
         out_ << JsonLine(line) << "\n";
         return;
     }
@@ -59,6 +61,7 @@ void TracingTransport::Print(char direction, uint8_t addr7, uint8_t sub,
         out_ << (i ? " " : "") << b;
     }
     out_ << "] status=" << status;
+    if (inner_->LastRetries() > 0) out_ << " retries=" << inner_->LastRetries();
     if (hr < 0) out_ << " hresult=" << hr;
     out_ << "\n";
 }

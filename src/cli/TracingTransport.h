@@ -23,6 +23,7 @@ public:
                          int32_t& status) override;
     std::string Description() const override { return inner_->Description(); }
     std::string LastError() const override { return inner_->LastError(); }
+    int LastRetries() const override { return inner_->LastRetries(); }
     vqm::IPMBusTransport* Inner() override { return inner_.get(); }
 
 private:

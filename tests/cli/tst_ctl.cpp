@@ -159,7 +159,7 @@ TEST_F(CtlTest, VerifyFindsARegisterChangedBehindTheToolsBack) {
         d.SetRegisterBytes(0xD9, {0, 0, 0, 0x10});
     });
     EXPECT_EQ(changed.code, vqmctl::kExitDifferent);
-    EXPECT_NE(changed.out.find("0xd9 !Master volume: file 00 00 00 48, device 00 00 00 10"),
+    EXPECT_NE(changed.out.find("0xd9 Master volume: file 00 00 00 48, device 00 00 00 10"),
               std::string::npos)
         << changed.out;
 }
@@ -169,7 +169,7 @@ TEST_F(CtlTest, DiffTwoFilesOrAFileAndTheChip) {
     vqmtest::WriteFile(dir.File("b.cfg"), "X0e 03\nXd9 00 00 00 51\nX0f ff\n");
     Result r = Run({"diff", dir.File("a.cfg"), dir.File("b.cfg")});
     EXPECT_EQ(r.code, vqmctl::kExitDifferent);
-    EXPECT_NE(r.out.find("0x0f !Channel mutes"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("0x0f Channel mutes"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("only in " + dir.File("b.cfg")), std::string::npos);
     EXPECT_NE(r.out.find("00 00 00 50, " + dir.File("b.cfg") + " 00 00 00 51"), std::string::npos);
     EXPECT_EQ(r.out.find("0x0e"), std::string::npos);
@@ -287,7 +287,7 @@ TEST_F(CtlTest, ResponseOfAChannelCascade) {
 TEST_F(CtlTest, JsonAndTraceOutput) {
     Result r = Run({"--json", "--trace", "read", "0e", "write", "0e", "07"});
     EXPECT_EQ(r.out,
-              "{\"command\":\"read\",\"subaddress\":\"0x0e\",\"name\":\"!Serial data format\","
+              "{\"command\":\"read\",\"subaddress\":\"0x0e\",\"name\":\"Serial data format\","
               "\"bytes\":\"05\",\"values\":[5]}\n"
               "{\"command\":\"write\",\"subaddress\":\"0x0e\",\"bytes\":\"07\",\"values\":[7]}\n");
     // Each transfer is a JSON line with a monotonic timestamp in microseconds.
@@ -316,9 +316,9 @@ TEST_F(CtlTest, JsonIsValidUtf8AndAlwaysAnswers) {
     std::string line;
     std::getline(lines, line);
     for (unsigned char c : line) EXPECT_LT(c, 0x80) << line;  // escaped, never raw
-    EXPECT_EQ(nlohmann::json::parse(line)["name"], "!Gain \xef\xbf\xbd \xef\xbf\xbd\"quoted\"");
+    EXPECT_EQ(nlohmann::json::parse(line)["name"], "Gain \xef\xbf\xbd \xef\xbf\xbd\"quoted\"");
     std::getline(lines, line);
-    EXPECT_EQ(nlohmann::json::parse(line)["name"], "!Caf\xc3\xa9");
+    EXPECT_EQ(nlohmann::json::parse(line)["name"], "Caf\xc3\xa9");
 
     // diff --json gives its result also when nothing differs; verify and diff carry bytes
     // as numbers too.

@@ -152,10 +152,11 @@ TEST_F(CtlBinaryTest, UsageLinkAndFileErrorsAsExitCodesAndMessages) {
         {{"read", "0e"}, {{"VQM7740_LINK", "usb"}}, 2, "VQM7740_LINK \"usb\" is not understood"},
         {{"--link=sim:fail-at=0", "read", "0e"}, {}, 2, "fail-at=K"},
         {{"convert", "5.23", "1"}, {{"VQM7740_LINK", "bogus"}}, 2, "not understood"},
-        // The bus and the system's reason.
+        // The bus and the system's reason; a refusal before the bus names no register.
         {{"--link", "i2c:/dev/vqm-no-bus", "read", "0e"}, {}, 1,
-         "USB error at subaddress 0x0e (/dev/vqm-no-bus: No such file or directory)"},
-        {{"--link", "i2c:/dev/null", "read", "0e"}, {}, 1, "/dev/null: not an I2C adapter"},
+         "vqm7740ctl: no adapter at /dev/vqm-no-bus (No such file or directory)\n"},
+        {{"--link", "i2c:/dev/null", "read", "0e"}, {}, 1,
+         "vqm7740ctl: /dev/null is not an I2C adapter (Inappropriate ioctl for device)\n"},
         // Options.
         {{"--link"}, {}, 2, "missing value of --link"},
         {{"--frobnicate", "read", "0e"}, {}, 2, "unknown option: --frobnicate"},

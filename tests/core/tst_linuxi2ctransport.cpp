@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +13,9 @@
 #include "TestSupport.h"
 #include "link/I2cLink.h"
 #include "link/LinuxI2cTransport.h"
+#include "link/MonitoringTransport.h"
+#include "link/TransferRing.h"
+#include "link/TransferText.h"
 
 using vqm::I2cMessage;
 using vqm::LinuxI2cTransport;
@@ -45,6 +49,15 @@ public:
     int Transfer(int fd, std::vector<I2cMessage>& messages) override {
         transferFds.push_back(fd);
         transfers.push_back(messages);
+        if (!answers.empty()) {
+            const int answer = answers.front();
+            answers.pop_front();
+            if (answer < 0) {
+                errno = -answer;
+                return -1;
+            }
+            return answer;  // fewer messages done than given
+        }
         if (!acknowledge) {
             errno = EREMOTEIO;
             return -1;
@@ -66,6 +79,9 @@ public:
     bool isAdapter = true;
     unsigned long functions = 0x0eff0009;  // I2C, SMBus quick and block transfers
     bool acknowledge = true;
+    // Scripted answers of the next transfers: -errno fails with that error, n >= 0 reports
+    // n messages done (and transfers nothing). Empty: the normal answer.
+    std::deque<int> answers;
     int nextFd = 10;
     std::vector<std::string> openedPaths;
     std::vector<int> transferFds;
@@ -182,13 +198,14 @@ TEST_F(LinuxI2cTransportTest, FailuresNameTheNodeAndTheSystemsReason) {
         const char* reason;  // LastError after a write
     };
     const Case cases[] = {
-        {"unplugged", false, true, true, 0x0eff0009, 7, "/dev/i2c-7: No such file or directory"},
+        {"unplugged", false, true, true, 0x0eff0009, 7, "no adapter at /dev/i2c-7 (No such file or directory)"},
         {"no adapter", true, false, true, 0, 7,
-         "/dev/i2c-7: not an I2C adapter (Inappropriate ioctl for device)"},
+         "/dev/i2c-7 is not an I2C adapter (Inappropriate ioctl for device)"},
         {"SMBus only", true, true, true, 0x0eff0008, 7,
-         "/dev/i2c-7: the adapter offers SMBus transfers only, not the plain I2C transfers "
+         "the adapter at /dev/i2c-7 offers SMBus transfers only, not the plain I2C transfers "
          "the device's registers need"},
-        {"no acknowledge", true, true, false, 0x0eff0009, 0, "/dev/i2c-7: Remote I/O error"},
+        {"no acknowledge", true, true, false, 0x0eff0009, 0, 
+         "the device at 0x1B on /dev/i2c-7 did not acknowledge (Remote I/O error)"},
         {"working", true, true, true, 0x0eff0009, 0, ""},
     };
     for (const Case& c : cases) {
@@ -300,7 +317,7 @@ TEST(LinuxI2cTransportSystem, MissingNodeAndNodeThatIsNoBus) {
     EXPECT_EQ(state, vqm::kStateNotConnected);
     EXPECT_LT(missing.I2CWrite(0x1B, 0x0E, 1, {0x01}, status), 0);
 
-    EXPECT_EQ(missing.LastError(), "/dev/vqm-no-such-i2c-node: No such file or directory");
+    EXPECT_EQ(missing.LastError(), "no adapter at /dev/vqm-no-such-i2c-node (No such file or directory)");
 
     LinuxI2cTransport notABus("/dev/null");
     EXPECT_EQ(notABus.GetConnectionState(state), vqm::kOk);
@@ -308,7 +325,115 @@ TEST(LinuxI2cTransportSystem, MissingNodeAndNodeThatIsNoBus) {
     std::vector<uint8_t> bytes(2, 0xEE);
     EXPECT_LT(notABus.I2CRead(0x1B, 0x40, 2, bytes, status), 0);
     EXPECT_EQ(Hex(bytes), "00 00");
-    EXPECT_EQ(notABus.LastError(), "/dev/null: not an I2C adapter (Inappropriate ioctl for device)");
+    EXPECT_EQ(notABus.LastError(), "/dev/null is not an I2C adapter (Inappropriate ioctl for device)");
 }
 
 }  // namespace
+
+namespace {
+
+struct Scripted {
+    FakeNode* node = new FakeNode;
+    vqm::TransferRing ring{16};
+    LinuxI2cTransport* bus = nullptr;
+    std::unique_ptr<vqm::MonitoringTransport> monitor;
+
+    Scripted() {
+        auto transport = std::make_unique<LinuxI2cTransport>(kNode, std::unique_ptr<vqm::II2cDevNode>(node));
+        bus = transport.get();
+        monitor = std::make_unique<vqm::MonitoringTransport>(std::move(transport), ring);
+    }
+    const vqm::TransferRecord& Last() const { return ring.At(ring.EndSequence() - 1); }
+};
+
+}  // namespace
+
+// Only a busy adapter (EAGAIN: arbitration lost, bridge at work) is tried again, a few
+// times; the monitor's record says how often.
+TEST(LinuxI2cTransportAnswers, OnlyABusyAdapterIsTriedAgain) {
+    struct Case {
+        const char* what;
+        std::deque<int> answers;
+        int32_t status;
+        size_t transfers;
+        int retries;
+        const char* result;  // the monitor's text
+        const char* error;
+    };
+    const Case cases[] = {
+        {"busy twice", {-EAGAIN, -EAGAIN}, 0, 3, 2, "OK, after 2 busy retries", ""},
+        {"busy for good", {-EAGAIN, -EAGAIN, -EAGAIN, -EAGAIN, -EAGAIN}, 1, 4, 3,
+         "I2C Error (status 1), after 3 busy retries",
+         "the adapter of /dev/i2c-7 stayed busy (Resource temporarily unavailable, 4 attempts)"},
+        {"no acknowledge", {-ENXIO}, 1, 1, 0, "I2C Error (status 1)",
+         "the device at 0x1B on /dev/i2c-7 did not acknowledge (No such device or address)"},
+        {"timeout", {-ETIMEDOUT}, 1, 1, 0, "I2C Error (status 1)",
+         "the device at 0x1B on /dev/i2c-7 did not answer in time (Connection timed out)"},
+        {"gone", {-ENODEV}, 1, 1, 0, "I2C Error (status 1)",
+         "the adapter of /dev/i2c-7 is gone (No such device)"},
+    };
+    for (const Case& c : cases) {
+        Scripted s;
+        s.node->answers = c.answers;
+        int32_t status = -1;
+        s.monitor->I2CWrite(0x1B, 0x0E, 1, {0x01}, status);
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(s.node->transfers.size(), c.transfers) << c.what;
+        EXPECT_EQ(s.Last().retries, c.retries) << c.what;
+        EXPECT_EQ(vqm::TransferResultText(s.Last()), c.result) << c.what;
+        EXPECT_EQ(s.bus->LastError(), c.error) << c.what;
+        // A failed transfer lets go of the node, so that an unplugged adapter can leave.
+        EXPECT_EQ(s.node->closedFds.size(), c.status == 0 ? 0u : 1u) << c.what;
+    }
+}
+
+// I2C_RDWR reports how many messages it completed: fewer than given is a failure, and
+// the bytes of a read that did not happen are not handed on.
+TEST(LinuxI2cTransportAnswers, FewerMessagesDoneThanGivenIsAFailure) {
+    for (int done : {0, 1}) {
+        Scripted s;
+        s.node->answers = {done};
+        int32_t status = -1;
+        std::vector<uint8_t> bytes(2, 0);
+        EXPECT_EQ(s.bus->I2CRead(0x1B, 0x40, 2, bytes, status), vqm::kOk);
+        EXPECT_EQ(status, 1) << done;
+        EXPECT_EQ(Hex(bytes), "00 00");
+        EXPECT_EQ(s.bus->LastError(), "the adapter of /dev/i2c-7 completed only " +
+                                          std::to_string(done) +
+                                          " of the 2 message(s) of the read from the device at 0x1B");
+    }
+    Scripted w;
+    w.node->answers = {0};
+    int32_t status = -1;
+    w.bus->I2CWrite(0x1B, 0x0E, 1, {0x01}, status);
+    EXPECT_EQ(status, 1);
+}
+
+// An adapter without repeated start refuses the combined transfer (EOPNOTSUPP): the read
+// goes as a write and a separate read, from then on, and the description says so.
+TEST(LinuxI2cTransportAnswers, ARefusedCombinedReadIsSplitAndRemembered) {
+    Scripted s;
+    s.node->answers = {-EOPNOTSUPP};
+    int32_t status = -1;
+    std::vector<uint8_t> bytes(2, 0);
+    EXPECT_EQ(s.bus->Description(), kNode);
+    s.bus->I2CRead(0x1B, 0x40, 2, bytes, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Hex(bytes), "a0 a1");
+    s.bus->I2CRead(0x1B, 0x41, 1, bytes, status);
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> seen;
+    for (const auto& t : s.node->transfers) {
+        std::string line;
+        for (const I2cMessage& m : t)
+            line += std::string(line.empty() ? "" : " + ") +
+                    ((m.flags & vqm::kI2cMessageRead) ? "R" + std::to_string(m.data.size())
+                                                      : "W " + Hex(m.data));
+        seen.push_back(line);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"W 40 + R2", "W 40", "R2", "W 41", "R1"}));
+    EXPECT_TRUE(s.bus->SplitReads());
+    EXPECT_EQ(s.bus->Description(),
+              "/dev/i2c-7 (no repeated start: registers are read with a write, then a separate "
+              "read)");
+}

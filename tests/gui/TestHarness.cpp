@@ -14,6 +14,7 @@
 #include "link/AckErrorDialog.h"
 #include "link/I2cunit.h"
 #include "link/SimulatedDevice.h"
+#include "link/TransportFactory.h"
 #include "regimage/DeviceDefaults.h"
 #include "tools/Commandline.h"
 #include "tools/Configcompare.h"
@@ -73,7 +74,10 @@ TestApp::TestApp(Options options) : options_(std::move(options)) {
     context_.launcher = options_.launcher ? options_.launcher : &launcher;
     context_.deviceChanges = &deviceChanges;
     context_.deviceAddress7 = options_.address7;
-    context_.createTransport = [this](std::string&) -> std::unique_ptr<vqm::IPMBusTransport> {
+    context_.createTransport = [this](std::string& note) -> std::unique_ptr<vqm::IPMBusTransport> {
+        if (options_.link.rfind("i2c:", 0) == 0)
+            return vqm::CreateTransport(options_.link, dir_.path().toStdString(), note,
+                                        options_.sysfsRoot);
         if (options_.link != "sim") return nullptr;
         vqm::DeviceRegisters registers =
             vqm::LoadDeviceDefaults(dir_.filePath("VQM7740.addr").toStdString(),

@@ -80,7 +80,9 @@ public:
 class TestApp {
 public:
     struct Options {
-        std::string link = "sim";  // "sim" or "none"
+        std::string link = "sim";  // "sim", "none", or "i2c:/dev/i2c-N" (a real node, or
+                                   // the emulated one of tests/emu)
+        std::string sysfsRoot = "/sys";  // where an i2c link reads its adapter's identity
         std::function<void(vqm::SimulatedDevice&)> prepareDevice;
         QStringList leaveOut;      // data files not copied into the start directory
         QStringList fifos;         // data files replaced by named pipes nobody writes to

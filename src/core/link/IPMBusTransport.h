@@ -48,6 +48,9 @@ public:
     // Why the last call failed, in the system's words ("/dev/i2c-7: No such file or
     // directory"); "" when the adapter has nothing to add to the status code.
     virtual std::string LastError() const { return std::string(); }
+    // How many times the last write or read was tried again because the adapter was
+    // busy; 0 for an adapter that never retries.
+    virtual int LastRetries() const { return 0; }
 
     // A transport that wraps another (to record or print its calls) gives the wrapped
     // one here; an adapter itself has none.

@@ -17,7 +17,8 @@ int64_t Nanoseconds(Clock::duration d) {
 
 void Record(TransferRing& ring, Clock::time_point epoch, Clock::time_point start,
             Clock::time_point end, TransferRecord::Kind kind, uint8_t addr7, uint8_t sub,
-            int32_t count, const std::vector<uint8_t>& bytes, int32_t status, HResult hr) {
+            int32_t count, const std::vector<uint8_t>& bytes, int32_t status, HResult hr,
+            int retries = 0) {
     TransferRecord& r = ring.Append();
     r.startNs = Nanoseconds(start - epoch);
     r.durationNs = Nanoseconds(end - start);
@@ -27,6 +28,7 @@ void Record(TransferRing& ring, Clock::time_point epoch, Clock::time_point start
     r.count = count;
     r.status = status;
     r.result = hr;
+    r.retries = retries;
     const size_t n = std::min({bytes.size(), static_cast<size_t>(std::max(count, 0)), kRecordedBytes});
     if (n) std::memcpy(r.bytes.data(), bytes.data(), n);
     r.storedBytes = static_cast<uint8_t>(n);
@@ -53,7 +55,7 @@ HResult MonitoringTransport::I2CWrite(uint8_t addr7, uint8_t sub, int32_t count,
     const Clock::time_point start = Clock::now();
     const HResult hr = inner_->I2CWrite(addr7, sub, count, bytes, status);
     Record(ring_, epoch_, start, Clock::now(), TransferRecord::Kind::Write, addr7, sub, count,
-           bytes, status, hr);
+           bytes, status, hr, inner_->LastRetries());
     return hr;
 }
 
@@ -64,7 +66,7 @@ HResult MonitoringTransport::I2CRead(uint8_t addr7, uint8_t sub, int32_t count,
     // A call that did not run returned nothing, whatever the buffer still holds.
     static const std::vector<uint8_t> kNothing;
     Record(ring_, epoch_, start, Clock::now(), TransferRecord::Kind::Read, addr7, sub, count,
-           hr >= 0 ? bytes : kNothing, status, hr);
+           hr >= 0 ? bytes : kNothing, status, hr, inner_->LastRetries());
     return hr;
 }
 

@@ -25,6 +25,7 @@ public:
                     int32_t& status) override;
     std::string Description() const override { return inner_->Description(); }
     std::string LastError() const override { return inner_->LastError(); }
+    int LastRetries() const override { return inner_->LastRetries(); }
     IPMBusTransport* Inner() override { return inner_.get(); }
 
     // Times are counted from here (the program's start, in practice).

@@ -25,6 +25,7 @@ struct TransferRecord {
     uint8_t storedBytes = 0;  // how many of bytes are meaningful
     int32_t count = 0;        // bytes asked for; more than storedBytes only past 52
     int32_t status = 0;       // the adapter's status out-argument
+    int32_t retries = 0;      // times the adapter was busy and the call was tried again
     HResult result = kOk;
     std::array<uint8_t, kRecordedBytes> bytes{};  // written, or returned by a read
 

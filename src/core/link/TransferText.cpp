@@ -77,7 +77,9 @@ std::string TransferBytesText(const TransferRecord& r) {
     return s;
 }
 
-std::string TransferResultText(const TransferRecord& r) {
+namespace {
+
+std::string ResultText(const TransferRecord& r) {
     if (r.result < 0) {
         return std::string(r.kind == TransferRecord::Kind::ResetPulse ? "Failed" : kTextI2cError) +
                " (call failed, " + HResultText(r.result) + ")";
@@ -87,6 +89,16 @@ std::string TransferResultText(const TransferRecord& r) {
         return r.status == 0 ? std::string(kTextStatusOk)
                              : std::string(kTextStatusOk) + " (status " + std::to_string(r.status) + ")";
     return std::string(kTextI2cError) + " (status " + std::to_string(r.status) + ")";
+}
+
+}  // namespace
+
+std::string TransferResultText(const TransferRecord& r) {
+    if (r.retries <= 0) return ResultText(r);
+    // The adapter was busy (a lost arbitration, a bridge still at work) and the call was
+    // made again: the monitor shows it, since timing and bus load differ.
+    return ResultText(r) + ", after " + std::to_string(r.retries) +
+           (r.retries == 1 ? " busy retry" : " busy retries");
 }
 
 std::string TransferCsvHeader() {

@@ -22,7 +22,8 @@ std::string TransferSubaddressText(const TransferRecord& r);
 // "00000048 00800000"; a shorter tail stands as its own group; "..." marks bytes beyond
 // what a record keeps.
 std::string TransferBytesText(const TransferRecord& r);
-// "OK", "OK (status 6)", "I2C Error (status 1)", "I2C Error (call failed, 0x80004005)".
+// "OK", "OK (status 6)", "I2C Error (status 1)", "I2C Error (call failed, 0x80004005)";
+// ", after 2 busy retries" follows when the adapter was busy and the call made again.
 std::string TransferResultText(const TransferRecord& r);
 
 // The columns of both exports, in order.

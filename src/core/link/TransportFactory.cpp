@@ -91,6 +91,11 @@ std::string LinkSettingFromEnvironment() {
     return value ? std::string(value) : std::string();
 }
 
+std::string SysfsRootFromEnvironment() {
+    const char* value = std::getenv(kSysfsRootEnvironmentVariable);
+    return value && *value ? std::string(value) : std::string("/sys");
+}
+
 std::vector<std::string> FindUsbI2cBuses(const std::string& sysfsRoot) {
     std::error_code ec;
     const fs::path root = fs::canonical(sysfsRoot, ec);
@@ -148,7 +153,8 @@ std::unique_ptr<IPMBusTransport> CreateRequestedTransport(const LinkChoice& choi
         case LinkChoice::Kind::None:
             return nullptr;
         case LinkChoice::Kind::Bus:
-            return std::make_unique<LinuxI2cTransport>(choice.node);
+            return std::make_unique<LinuxI2cTransport>(choice.node, MakeSystemI2cDevNode(),
+                                                       sysfsRoot);
         case LinkChoice::Kind::Invalid:
             error = choice.error;
             return nullptr;
@@ -156,7 +162,8 @@ std::unique_ptr<IPMBusTransport> CreateRequestedTransport(const LinkChoice& choi
             break;
     }
     const std::vector<std::string> buses = FindUsbI2cBuses(sysfsRoot);
-    if (!buses.empty()) return std::make_unique<LinuxI2cTransport>(buses.front());
+    if (!buses.empty())
+        return std::make_unique<LinuxI2cTransport>(buses.front(), MakeSystemI2cDevNode(), sysfsRoot);
     error = "no USB I2C adapter found (searched " + sysfsRoot +
             "/class/i2c-dev for an i2c-dev bus on USB); name one with i2c:/dev/i2c-N, "
             "or ask for the simulated device with sim";
@@ -166,7 +173,7 @@ std::unique_ptr<IPMBusTransport> CreateRequestedTransport(const LinkChoice& choi
 std::unique_ptr<IPMBusTransport> CreateTransport(const std::string& linkSetting,
                                                  const std::string& startDirectory,
                                                  std::string& note) {
-    return CreateTransport(linkSetting, startDirectory, note, "/sys");
+    return CreateTransport(linkSetting, startDirectory, note, SysfsRootFromEnvironment());
 }
 
 std::unique_ptr<IPMBusTransport> CreateTransport(const std::string& linkSetting,
@@ -183,7 +190,8 @@ std::unique_ptr<IPMBusTransport> CreateTransport(const std::string& linkSetting,
     }
     // The desktop program falls back to the simulated device and says so in its title.
     const std::vector<std::string> buses = FindUsbI2cBuses(sysfsRoot);
-    if (!buses.empty()) return std::make_unique<LinuxI2cTransport>(buses.front());
+    if (!buses.empty())
+        return std::make_unique<LinuxI2cTransport>(buses.front(), MakeSystemI2cDevNode(), sysfsRoot);
     if (!note.empty()) note += ' ';
     note += "No USB I2C adapter found: using the simulated device.";
     return MakeSimulatedDevice(startDirectory, 0);

@@ -13,6 +13,11 @@ inline constexpr const char* kLinkEnvironmentVariable = "VQM7740_LINK";
 // The VQM7740_LINK setting, or "" when it is not set.
 std::string LinkSettingFromEnvironment();
 
+// Where sysfs is read: "/sys", unless VQM7740_SYSFS_ROOT names another tree (the tests'
+// emulated adapter keeps one of its own).
+inline constexpr const char* kSysfsRootEnvironmentVariable = "VQM7740_SYSFS_ROOT";
+std::string SysfsRootFromEnvironment();
+
 // The i2c-dev nodes ("/dev/i2c-N") whose adapter sits on USB, by bus number; sysfsRoot
 // is "/sys" except in tests.
 std::vector<std::string> FindUsbI2cBuses(const std::string& sysfsRoot);

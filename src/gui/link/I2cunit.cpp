@@ -10,6 +10,7 @@
 #include "link/BusyCursor.h"
 #include "link/I2cLink.h"
 #include "link/IPMBusTransport.h"
+#include "link/LinuxI2cTransport.h"
 
 namespace {
 
@@ -28,6 +29,11 @@ TI2CForm::TI2CForm(TMainForm& mainForm, std::unique_ptr<vqm::IPMBusTransport> tr
 
     link_ = std::make_unique<vqm::I2cLink>(std::move(transport), &mainForm_.DataLog());
     link_->SetObserver(this);
+    // The desktop program stays with its adapter when it comes back on another bus number
+    // after an unplug; a script never does (the CLI leaves this off).
+    if (auto* bus = dynamic_cast<vqm::LinuxI2cTransport*>(vqm::InnermostTransport(link_->Transport())))
+        bus->FollowAdapter(true);
+    shownDescription_ = link_->Description();
 
     auto* layout = new QVBoxLayout(this);
     linkText_ = new QLabel(this);
@@ -39,7 +45,11 @@ TI2CForm::TI2CForm(TMainForm& mainForm, std::unique_ptr<vqm::IPMBusTransport> tr
     errorText_ = new QLabel(this);
     errorText_->setObjectName("LinkErrorLabel");
     errorText_->setWordWrap(true);
+    noticeText_ = new QLabel(this);
+    noticeText_->setObjectName("LinkNoticeLabel");
+    noticeText_->setWordWrap(true);
     layout->addWidget(linkText_);
+    layout->addWidget(noticeText_);
     layout->addWidget(noteText_);
     layout->addWidget(errorText_);
     layout->addStretch();
@@ -79,9 +89,38 @@ void TI2CForm::SetStatus(const std::string& text, uint32_t colourBGR) {
     ShowLinkError(colourBGR == vqm::kColourLime);
 }
 
-void TI2CForm::TransferStarting() { busyCursor_->TransferStarting(); }
+void TI2CForm::TransferStarting() {
+    busyCursor_->TransferStarting();
+    RefreshLinkDescription();
+}
 
 void TI2CForm::SetUsbStatusPanel(const std::string& text) {
     usbStatus_->setText(QString::fromStdString(text));
     ShowLinkError(text == vqm::kTextUsbConnected);
+    ShowAdapterNotice();
+}
+
+QString TI2CForm::LinkNoticeText() const { return noticeText_->text(); }
+
+void TI2CForm::RefreshLinkDescription() {
+    const std::string description = link_->Description();
+    if (description == shownDescription_) return;
+    const QString before = QStringLiteral("[%1]").arg(QString::fromStdString(shownDescription_));
+    const QString after = QStringLiteral("[%1]").arg(QString::fromStdString(description));
+    QString title = mainForm_.windowTitle();
+    mainForm_.setWindowTitle(title.replace(before, after));
+    linkText_->setText(QStringLiteral("Link: %1").arg(QString::fromStdString(description)));
+    shownDescription_ = description;
+}
+
+void TI2CForm::ShowAdapterNotice() {
+    RefreshLinkDescription();
+    auto* bus = dynamic_cast<vqm::LinuxI2cTransport*>(vqm::InnermostTransport(link_->Transport()));
+    const std::string notice = bus ? bus->TakeNotice() : std::string();
+    if (notice.empty()) return;
+    noticeText_->setText(QString::fromStdString(notice));
+    // This window is never shown: the main window's message line and the STATUS field's
+    // hint tell the user.
+    mainForm_.ShowHelpfulComment(noticeText_->text());
+    if (QLabel* status = mainForm_.LabelStatusUnits()) status->setToolTip(noticeText_->text());
 }

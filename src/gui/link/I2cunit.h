@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <string>
 
 #include "link/LinkObserver.h"
 
@@ -32,6 +33,9 @@ public:
     QString UsbStatusText() const;
     // The adapter's reason for its last failure, as the system gives it; "" when none.
     QString LinkErrorText() const;
+    // The last thing the user was told about the adapter ("The adapter (...) is back as
+    // /dev/i2c-9 (it was /dev/i2c-7)."); "" when nothing happened.
+    QString LinkNoticeText() const;
 
     // ILinkObserver
     void ShowCommunicationError() override;
@@ -51,4 +55,12 @@ private:
     QLabel* errorText_;
 
     void ShowLinkError(bool linkOk);
+    // The link's description changed (the adapter came back on another bus, reads are
+    // split for want of a repeated start): the window title and this window follow.
+    void RefreshLinkDescription();
+    // Tells the user what the adapter did since the last look (it came back, and where).
+    void ShowAdapterNotice();
+
+    QLabel* noticeText_;
+    std::string shownDescription_;
 };

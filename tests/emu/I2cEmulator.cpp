@@ -1,0 +1,591 @@
+// An i2c-dev node for the tests, loaded with LD_PRELOAD: open/openat/ioctl/close of one
+// configured path (I2CEMU_NODE) reach a model of a USB-to-I2C adapter with the VQM7740
+// behind it; every other path goes to the system unchanged. The program under test keeps
+// its own system calls, so the code that talks to a real /dev/i2c-N is what runs.
+//
+// The adapters behave as their mainline kernel drivers make them behave (see Profiles()).
+// Faults are injected at the K-th I2C_RDWR call (I2CEMU_FAULT). README.md in this folder
+// lists the variables.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link/SimulatedDevice.h"
+#include "regimage/DeviceDefaults.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How one kind of adapter answers, as its mainline driver (and the I2C core's quirk check
+// in front of it) makes it answer. Limits are per message, in bytes; 0 means none.
+struct Profile {
+    const char* key;           // I2CEMU_PROFILE
+    const char* adapterName;   // sysfs "name", as the driver formats it
+    unsigned long functions;   // I2C_FUNCS
+    int noAck;                 // errno of a transfer the device did not acknowledge
+    bool combined;             // write-then-read with a repeated start
+    size_t maxWrite;           // a write message alone
+    int maxWriteErrno;
+    size_t maxCombinedFirst;   // the write message of a write-then-read
+    int maxCombinedFirstErrno;
+    size_t maxRead;
+    int maxReadErrno;
+    bool onUsb;                // the sysfs device sits below a USB port
+    bool isAdapter;            // false: an ordinary character device (ioctl: ENOTTY)
+};
+
+constexpr unsigned long kSmbusFunctions = I2C_FUNC_SMBUS_BYTE | I2C_FUNC_SMBUS_BYTE_DATA |
+                                          I2C_FUNC_SMBUS_WORD_DATA | I2C_FUNC_SMBUS_BLOCK_DATA |
+                                          I2C_FUNC_SMBUS_I2C_BLOCK;
+
+// Sources (torvalds/linux):
+//  cp2112   drivers/hid/hid-cp2112.c: cp2112_raw_event maps STATUS1_TIMEOUT_NACK to
+//           -ETIMEDOUT; cp2112_i2c_write_req takes data[61]; cp2112_i2c_write_read_req
+//           takes target_address[16] and 1..512 bytes to read (else -EINVAL);
+//           cp2112_i2c_xfer: "no repeated start in rev 1" (hwversion 1), and any other
+//           multi-message transfer, give -EOPNOTSUPP. Name "CP2112 SMBus Bridge on hidraw%d".
+//  mcp2221  drivers/hid/hid-mcp2221.c: mcp_get_i2c_eng_state maps an address NACK to
+//           -ENXIO, a busy engine to -EAGAIN, timeouts to -ETIMEDOUT; mcp_i2c_xfer takes
+//           one message or write-then-read, else -EOPNOTSUPP. Name "MCP2221 usb-i2c bridge".
+//  ft260    drivers/hid/hid-ft260.c: ft260_hid_output_report_check_status and
+//           ft260_i2c_read return -EIO for any failed status (a NACK included);
+//           ft260_i2c_quirks: I2C_AQ_COMB_WRITE_THEN_READ, max_comb_1st_msg_len = 2 (the
+//           I2C core refuses longer with -EOPNOTSUPP). Name "FT260 usb-i2c bridge on hidraw%d".
+//  tiny-usb drivers/i2c/busses/i2c-tiny-usb.c: usb_xfer returns -ENXIO on
+//           STATUS_ADDRESS_NAK. Name "i2c-tiny-usb at bus %03d device %03d".
+//  dln2     drivers/mfd/dln2.c: _dln2_transfer returns -EREMOTEIO for a response with an
+//           error result (the NACK); drivers/i2c/busses/i2c-dln2.c: dln2_i2c_quirks
+//           max_read_len = max_write_len = DLN2_I2C_MAX_XFER_SIZE (256), refused by the
+//           I2C core with -EOPNOTSUPP. Name "dln2-i2c-<usb interface>-<port>".
+//  smbus    an SMBus-only controller such as drivers/i2c/busses/i2c-i801.c: no I2C_FUNC_I2C
+//           and no master_xfer, so I2C_RDWR gives -EOPNOTSUPP (drivers/i2c/i2c-core-base.c).
+//  none     not an adapter at all: i2c-dev's ioctls are unknown to it (-ENOTTY).
+const std::vector<Profile>& Profiles() {
+    static const std::vector<Profile> profiles = {
+        {"cp2112", "CP2112 SMBus Bridge on hidraw0", I2C_FUNC_I2C | kSmbusFunctions, ETIMEDOUT,
+         true, 61, EINVAL, 16, EINVAL, 512, EINVAL, true, true},
+        {"cp2112-rev1", "CP2112 SMBus Bridge on hidraw0", I2C_FUNC_I2C | kSmbusFunctions,
+         ETIMEDOUT, false, 61, EINVAL, 16, EINVAL, 512, EINVAL, true, true},
+        {"mcp2221", "MCP2221 usb-i2c bridge", I2C_FUNC_I2C | kSmbusFunctions, ENXIO, true, 0, 0,
+         0, 0, 0, 0, true, true},
+        {"ft260", "FT260 usb-i2c bridge on hidraw0", I2C_FUNC_I2C | kSmbusFunctions, EIO, true,
+         0, 0, 2, EOPNOTSUPP, 0, 0, true, true},
+        {"tiny-usb", "i2c-tiny-usb at bus 001 device 004", I2C_FUNC_I2C | kSmbusFunctions,
+         ENXIO, true, 0, 0, 0, 0, 0, 0, true, true},
+        {"dln2", "dln2-i2c-1-3:1.0-0", I2C_FUNC_I2C | kSmbusFunctions, EREMOTEIO, true, 256,
+         EOPNOTSUPP, 256, EOPNOTSUPP, 256, EOPNOTSUPP, true, true},
+        {"smbus", "SMBus I801 adapter at efa0", kSmbusFunctions, ENXIO, false, 0, 0, 0, 0, 0, 0,
+         false, true},
+        {"none", "", 0, 0, false, 0, 0, 0, 0, 0, 0, false, false},
+    };
+    return profiles;
+}
+
+enum class FaultKind { None, NoAck, Timeout, Busy, Unplug, Partial };
+
+struct Fault {
+    FaultKind kind = FaultKind::None;
+    long at = 0;     // first I2C_RDWR call (1-based) that fails
+    long count = 1;  // how many calls fail; 0 = every call from `at` on
+};
+
+// "nack@3", "busy@2x3", "timeout@1x0", "unplug@5", "partial@4"
+Fault ParseFault(const char* text) {
+    Fault f;
+    if (!text || !*text) return f;
+    const std::string s(text);
+    const size_t at = s.find('@');
+    const std::string kind = s.substr(0, at);
+    if (kind == "nack") f.kind = FaultKind::NoAck;
+    else if (kind == "timeout") f.kind = FaultKind::Timeout;
+    else if (kind == "busy") f.kind = FaultKind::Busy;
+    else if (kind == "unplug") f.kind = FaultKind::Unplug;
+    else if (kind == "partial") f.kind = FaultKind::Partial;
+    if (at != std::string::npos) {
+        f.at = std::strtol(s.c_str() + at + 1, nullptr, 10);
+        const size_t x = s.find('x', at);
+        if (x != std::string::npos) f.count = std::strtol(s.c_str() + x + 1, nullptr, 10);
+    }
+    if (f.at <= 0) f.at = 1;
+    return f;
+}
+
+template <typename F>
+F Next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+using OpenFn = int (*)(const char*, int, ...);
+using OpenatFn = int (*)(int, const char*, int, ...);
+using IoctlFn = int (*)(int, unsigned long, ...);
+using CloseFn = int (*)(int);
+
+std::string Hex(const uint8_t* p, size_t n) {
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%s%02x", i ? " " : "", p[i]);
+        s += b;
+    }
+    return s;
+}
+
+class Emulator {
+public:
+    Emulator() {
+        const char* node = std::getenv("I2CEMU_NODE");
+        node_ = node && *node ? node : "/dev/i2c-77";
+        const char* key = std::getenv("I2CEMU_PROFILE");
+        const std::string wanted = key && *key ? key : "cp2112";
+        profile_ = &Profiles().front();
+        for (const Profile& p : Profiles())
+            if (wanted == p.key) profile_ = &p;
+        const char* address = std::getenv("I2CEMU_ADDRESS");
+        if (address && *address) address_ = static_cast<uint16_t>(std::strtol(address, nullptr, 0));
+        fault_ = ParseFault(std::getenv("I2CEMU_FAULT"));
+        const char* log = std::getenv("I2CEMU_LOG");
+        if (log) logPath_ = log;
+        const char* state = std::getenv("I2CEMU_STATE");
+        if (state) statePath_ = state;
+        const char* sysfs = std::getenv("I2CEMU_SYSFS");
+        if (sysfs) sysfsRoot_ = sysfs;
+        const char* serial = std::getenv("I2CEMU_SERIAL");
+        serial_ = serial ? serial : "EMU0001";
+        const char* port = std::getenv("I2CEMU_USB_PORT");
+        usbPort_ = port && *port ? port : "1-3";
+        const char* data = std::getenv("I2CEMU_DATA_DIR");
+        const std::string dataDir = data && *data ? data : VQM_DATA_DIR;
+        device_ = std::make_unique<vqm::SimulatedDevice>(vqm::LoadDeviceDefaults(
+            dataDir + "/VQM7740.addr", dataDir + "/VQM7740Init.cfg"));
+        device_->SetDeviceAddress7(static_cast<uint8_t>(address_));
+        LoadState();
+        WriteSysfs();
+    }
+
+    bool IsNode(const char* path) const { return path && present_ && node_ == path; }
+    bool IsGoneNode(const char* path) const { return path && !present_ && node_ == path; }
+    bool Owns(int fd) const { return fds_.count(fd) != 0; }
+
+    int Open(OpenFn realOpen) {
+        const int fd = realOpen("/dev/null", O_RDWR | O_CLOEXEC);
+        if (fd >= 0) fds_.insert(fd);
+        Log("open " + node_ + " fd=" + std::to_string(fd));
+        return fd;
+    }
+
+    void Close(int fd) {
+        fds_.erase(fd);
+        Log("close fd=" + std::to_string(fd));
+    }
+
+    int Ioctl(int fd, unsigned long request, void* arg) {
+        if (!profile_->isAdapter) return Fail(ENOTTY);
+        if (!present_) return Fail(ENODEV);
+        (void)fd;
+        switch (request) {
+            case I2C_FUNCS:
+                *static_cast<unsigned long*>(arg) = profile_->functions;
+                return 0;
+            case I2C_SLAVE:
+            case I2C_SLAVE_FORCE:
+            case I2C_TENBIT:
+            case I2C_PEC:
+            case I2C_RETRIES:
+            case I2C_TIMEOUT:
+                return 0;
+            case I2C_RDWR:
+                return Transfer(*static_cast<i2c_rdwr_ioctl_data*>(arg));
+            default:
+                return Fail(ENOTTY);
+        }
+    }
+
+    // The adapter leaves: the node and its sysfs entries go, descriptors still open
+    // answer ENODEV.
+    void Unplug() {
+        present_ = false;
+        RemoveSysfs();
+        Log("unplug " + node_);
+    }
+
+    // The adapter comes back, possibly as another bus number.
+    void Plug(int bus) {
+        if (bus >= 0) node_ = "/dev/i2c-" + std::to_string(bus);
+        present_ = true;
+        WriteSysfs();
+        Log("plug " + node_);
+    }
+
+    std::string Node() const { return node_; }
+
+private:
+    static int Fail(int error) {
+        errno = error;
+        return -1;
+    }
+
+    int Transfer(i2c_rdwr_ioctl_data& request) {
+        const long call = ++transfers_;
+        std::string line = "rdwr #" + std::to_string(call);
+        for (uint32_t i = 0; i < request.nmsgs; ++i) {
+            const i2c_msg& m = request.msgs[i];
+            char head[32];
+            std::snprintf(head, sizeof head, " %c %02x", (m.flags & I2C_M_RD) ? 'R' : 'W', m.addr);
+            line += head;
+            line += (m.flags & I2C_M_RD) ? " " + std::to_string(m.len)
+                                         : " [" + Hex(m.buf, m.len) + "]";
+        }
+        const int result = Execute(request, call);
+        line += result < 0 ? std::string(" -> ") + ErrnoName(errno) : " -> " + std::to_string(result);
+        const int saved = errno;
+        Log(line);
+        errno = saved;
+        return result;
+    }
+
+    static const char* ErrnoName(int e) {
+        switch (e) {
+            case ENXIO: return "ENXIO";
+            case EIO: return "EIO";
+            case ETIMEDOUT: return "ETIMEDOUT";
+            case EREMOTEIO: return "EREMOTEIO";
+            case EAGAIN: return "EAGAIN";
+            case ENODEV: return "ENODEV";
+            case EINVAL: return "EINVAL";
+            case EOPNOTSUPP: return "EOPNOTSUPP";
+            default: return "errno";
+        }
+    }
+
+    bool FaultNow(long call) const {
+        if (fault_.kind == FaultKind::None || call < fault_.at) return false;
+        return fault_.count == 0 || call < fault_.at + fault_.count;
+    }
+
+    int Execute(i2c_rdwr_ioctl_data& request, long call) {
+        // i2c-dev's own checks (drivers/i2c/i2c-dev.c): at most I2C_RDWR_IOCTL_MAX_MSGS
+        // messages of at most 8192 bytes.
+        if (request.nmsgs == 0 || request.nmsgs > I2C_RDWR_IOCTL_MAX_MSGS) return Fail(EINVAL);
+        for (uint32_t i = 0; i < request.nmsgs; ++i)
+            if (request.msgs[i].len > 8192) return Fail(EINVAL);
+        if (!profile_->combined && profile_->functions & I2C_FUNC_I2C && request.nmsgs > 1)
+            return Fail(EOPNOTSUPP);
+        if (!(profile_->functions & I2C_FUNC_I2C)) return Fail(EOPNOTSUPP);
+        const bool writeThenRead = request.nmsgs == 2 && !(request.msgs[0].flags & I2C_M_RD) &&
+                                   (request.msgs[1].flags & I2C_M_RD) &&
+                                   request.msgs[0].addr == request.msgs[1].addr;
+        if (request.nmsgs == 2 && !writeThenRead && profile_->maxCombinedFirst)
+            return Fail(EOPNOTSUPP);
+        for (uint32_t i = 0; i < request.nmsgs; ++i) {
+            const i2c_msg& m = request.msgs[i];
+            if (m.flags & I2C_M_RD) {
+                if (profile_->maxRead && m.len > profile_->maxRead) return Fail(profile_->maxReadErrno);
+            } else if (writeThenRead && i == 0) {
+                if (profile_->maxCombinedFirst && m.len > profile_->maxCombinedFirst)
+                    return Fail(profile_->maxCombinedFirstErrno);
+            } else if (profile_->maxWrite && m.len > profile_->maxWrite) {
+                return Fail(profile_->maxWriteErrno);
+            }
+        }
+
+        if (FaultNow(call)) {
+            switch (fault_.kind) {
+                case FaultKind::NoAck: return Fail(profile_->noAck);
+                case FaultKind::Timeout: return Fail(ETIMEDOUT);
+                case FaultKind::Busy: return Fail(EAGAIN);
+                case FaultKind::Unplug:
+                    Unplug();
+                    return Fail(ENODEV);
+                case FaultKind::Partial: {
+                    // The first message went out, the rest did not: what was to be read
+                    // stays as the caller left it.
+                    if (request.nmsgs == 1) return 0;
+                    RunMessage(request.msgs[0]);
+                    return 1;
+                }
+                case FaultKind::None: break;
+            }
+        }
+        for (uint32_t i = 0; i < request.nmsgs; ++i) {
+            if (request.msgs[i].addr != address_) return Fail(profile_->noAck);
+            RunMessage(request.msgs[i]);
+        }
+        return static_cast<int>(request.nmsgs);
+    }
+
+    // A write message sets the chip's subaddress and stores what follows it; a read
+    // message returns the register at the subaddress last set.
+    void RunMessage(i2c_msg& m) {
+        int32_t status = 0;
+        if (m.flags & I2C_M_RD) {
+            std::vector<uint8_t> bytes(m.len, 0);
+            device_->I2CRead(static_cast<uint8_t>(m.addr), pointer_, m.len, bytes, status);
+            std::copy(bytes.begin(), bytes.end(), m.buf);
+            return;
+        }
+        if (m.len == 0) return;
+        pointer_ = m.buf[0];
+        if (m.len == 1) return;
+        std::vector<uint8_t> bytes(m.buf + 1, m.buf + m.len);
+        device_->I2CWrite(static_cast<uint8_t>(m.addr), pointer_, static_cast<int32_t>(bytes.size()),
+                          bytes, status);
+        SaveState();
+    }
+
+    void Log(const std::string& line) const {
+        if (logPath_.empty()) return;
+        std::ofstream out(logPath_, std::ios::app);
+        out << line << "\n";
+    }
+
+    // The chip keeps its registers between the processes of one test (a `load`, then a
+    // `verify`), as a real chip does between two commands.
+    void LoadState() {
+        if (statePath_.empty()) return;
+        std::ifstream in(statePath_);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            unsigned sub = 0;
+            if (!(words >> std::hex >> sub) || sub > 255) continue;
+            std::vector<uint8_t> bytes;
+            unsigned b = 0;
+            while (words >> std::hex >> b) bytes.push_back(static_cast<uint8_t>(b));
+            device_->SetRegisterBytes(static_cast<uint8_t>(sub), bytes);
+        }
+    }
+
+    void SaveState() const {
+        if (statePath_.empty()) return;
+        std::ofstream out(statePath_, std::ios::trunc);
+        for (int sub = 0; sub < 256; ++sub) {
+            const std::vector<uint8_t> reg = device_->Register(static_cast<uint8_t>(sub));
+            if (reg.empty()) continue;
+            char head[8];
+            std::snprintf(head, sizeof head, "%02x", sub);
+            out << head << " " << Hex(reg.data(), reg.size()) << "\n";
+        }
+    }
+
+    int Bus() const {
+        const size_t dash = node_.rfind('-');
+        return dash == std::string::npos ? -1 : std::atoi(node_.c_str() + dash + 1);
+    }
+
+    // A tree shaped like the kernel's: class/i2c-dev/i2c-N with the adapter's name and a
+    // device link into devices/, where a USB bridge sits below its USB device (idVendor,
+    // serial) and interface.
+    void WriteSysfs() const {
+        if (sysfsRoot_.empty() || !profile_->isAdapter || Bus() < 0) return;
+        std::error_code ec;
+        const std::string bus = "i2c-" + std::to_string(Bus());
+        fs::path usbDevice = fs::path(sysfsRoot_) / "devices/pci0000:00/0000:00:14.0/usb1" / usbPort_;
+        fs::path adapter = profile_->onUsb ? usbDevice / (usbPort_ + ":1.0") / bus
+                                           : fs::path(sysfsRoot_) / "devices/pci0000:00/0000:00:1f.4" / bus;
+        fs::create_directories(adapter, ec);
+        if (profile_->onUsb) {
+            std::ofstream(usbDevice / "idVendor") << "10c4\n";
+            std::ofstream(usbDevice / "idProduct") << "ea90\n";
+            if (!serial_.empty()) std::ofstream(usbDevice / "serial") << serial_ << "\n";
+        }
+        std::ofstream(adapter / "name") << profile_->adapterName << "\n";
+        const fs::path classDir = fs::path(sysfsRoot_) / "class/i2c-dev" / bus;
+        fs::create_directories(classDir, ec);
+        std::ofstream(classDir / "name") << profile_->adapterName << "\n";
+        fs::remove(classDir / "device", ec);
+        fs::create_directory_symlink(adapter, classDir / "device", ec);
+    }
+
+    void RemoveSysfs() const {
+        if (sysfsRoot_.empty() || Bus() < 0) return;
+        std::error_code ec;
+        const std::string bus = "i2c-" + std::to_string(Bus());
+        fs::remove_all(fs::path(sysfsRoot_) / "class/i2c-dev" / bus, ec);
+        fs::remove_all(fs::path(sysfsRoot_) / "devices/pci0000:00/0000:00:14.0/usb1" / usbPort_, ec);
+        fs::remove_all(fs::path(sysfsRoot_) / "devices/pci0000:00/0000:00:1f.4" / bus, ec);
+    }
+
+    std::string node_;
+    const Profile* profile_ = nullptr;
+    uint16_t address_ = 0x1B;
+    Fault fault_;
+    std::string logPath_, statePath_, sysfsRoot_, serial_, usbPort_;
+    std::unique_ptr<vqm::SimulatedDevice> device_;
+    std::set<int> fds_;
+    long transfers_ = 0;
+    uint8_t pointer_ = 0;
+    bool present_ = true;
+};
+
+std::recursive_mutex& Lock() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+// Built on first use: other libraries may open files before our constructors run.
+Emulator& Emu() {
+    static Emulator* emulator = new Emulator();
+    return *emulator;
+}
+
+thread_local bool inside = false;
+
+// The sysfs tree has to be there before the program looks for adapters.
+__attribute__((constructor)) void StartEmulator() {
+    inside = true;
+    Emu();
+    inside = false;
+}
+
+// Guards against our own file access (state, log, sysfs tree) coming back through the
+// interposed calls.
+struct Reentry {
+    bool outer;
+    Reentry() : outer(!inside) { inside = true; }
+    ~Reentry() {
+        if (outer) inside = false;
+    }
+};
+
+int OpenCommon(const char* path, int flags, mode_t mode, OpenFn realOpen, bool& handled) {
+    handled = false;
+    if (inside || !path || std::strncmp(path, "/dev/", 5) != 0) return -1;
+    Reentry guard;
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Emulator& emu = Emu();
+    (void)flags;
+    (void)mode;
+    if (emu.IsNode(path)) {
+        handled = true;
+        return emu.Open(realOpen);
+    }
+    if (emu.IsGoneNode(path)) {
+        handled = true;
+        errno = ENOENT;
+        return -1;
+    }
+    return -1;
+}
+
+mode_t ModeArgument(int flags, va_list ap) {
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(ap, int))
+                                                                 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = ModeArgument(flags, ap);
+    va_end(ap);
+    static OpenFn real = Next<OpenFn>("open");
+    bool handled = false;
+    const int fd = OpenCommon(path, flags, mode, real, handled);
+    return handled ? fd : real(path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int open64(const char* path, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = ModeArgument(flags, ap);
+    va_end(ap);
+    static OpenFn real = Next<OpenFn>("open64");
+    bool handled = false;
+    const int fd = OpenCommon(path, flags, mode, real, handled);
+    return handled ? fd : real(path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int openat(int dirfd, const char* path, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = ModeArgument(flags, ap);
+    va_end(ap);
+    static OpenatFn real = Next<OpenatFn>("openat");
+    static OpenFn realOpen = Next<OpenFn>("open");
+    bool handled = false;
+    const int fd = OpenCommon(path, flags, mode, realOpen, handled);
+    return handled ? fd : real(dirfd, path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int openat64(int dirfd, const char* path, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = ModeArgument(flags, ap);
+    va_end(ap);
+    static OpenatFn real = Next<OpenatFn>("openat64");
+    static OpenFn realOpen = Next<OpenFn>("open");
+    bool handled = false;
+    const int fd = OpenCommon(path, flags, mode, realOpen, handled);
+    return handled ? fd : real(dirfd, path, flags, mode);
+}
+
+// _FORTIFY_SOURCE builds call these when the flags are not known at compile time.
+__attribute__((visibility("default"))) int __open_2(const char* path, int flags) {
+    return open(path, flags);
+}
+__attribute__((visibility("default"))) int __open64_2(const char* path, int flags) {
+    return open64(path, flags);
+}
+
+__attribute__((visibility("default"))) int ioctl(int fd, unsigned long request, ...) {
+    va_list ap;
+    va_start(ap, request);
+    void* arg = va_arg(ap, void*);
+    va_end(ap);
+    static IoctlFn real = Next<IoctlFn>("ioctl");
+    if (!inside) {
+        Reentry guard;
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        if (Emu().Owns(fd)) return Emu().Ioctl(fd, request, arg);
+    }
+    return real(fd, request, arg);
+}
+
+__attribute__((visibility("default"))) int close(int fd) {
+    static CloseFn real = Next<CloseFn>("close");
+    if (!inside) {
+        Reentry guard;
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        if (Emu().Owns(fd)) Emu().Close(fd);
+    }
+    return real(fd);
+}
+
+// For a test in the same process (the desktop program's): pull the adapter out, plug it
+// back in (bus < 0 keeps the bus number). Find them with dlsym(RTLD_DEFAULT, ...).
+__attribute__((visibility("default"))) void vqm_i2cemu_unplug(void) {
+    Reentry guard;
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Emu().Unplug();
+}
+
+__attribute__((visibility("default"))) void vqm_i2cemu_plug(int bus) {
+    Reentry guard;
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    Emu().Plug(bus);
+}
+
+}  // extern "C"
