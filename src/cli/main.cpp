@@ -13,6 +13,7 @@ int main(int argc, char* argv[]) {
     vqmctl::Environment env;
     env.linkSetting = vqm::LinkSettingFromEnvironment();
     env.addressSetting = vqm::AddressSettingFromEnvironment();
+    env.sysfsRoot = vqm::SysfsRootFromEnvironment();
     env.dataDirectories = vqmctl::DefaultDataDirectories();
     env.in = &std::cin;
     return vqmctl::Run(args, std::cout, std::cerr, env);
