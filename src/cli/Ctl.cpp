@@ -23,8 +23,10 @@
 #include "coeff/BiquadResponse.h"
 #include "coeff/Conversions.h"
 #include "blocks/Dataclocksunit.h"
+#include "link/AdapterList.h"
 #include "link/I2cLink.h"
 #include "link/LinkObserver.h"
+#include "link/SimulatedDevice.h"
 #include "link/TransportFactory.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
@@ -101,6 +103,9 @@ struct Command {
 struct Options {
     std::string link;
     bool linkGiven = false;
+    std::string address;
+    bool addressGiven = false;
+    uint8_t address7 = vqm::kDefaultDeviceAddress7;  // decided before any command runs
     std::string dir;  // "" until --dir or the search decides
     bool trace = false;
     bool json = false;
@@ -140,6 +145,7 @@ public:
     void CmdResponse(const Command& c);
     void CmdExport(const Command& c);
     void CmdEq(const Command& c);
+    void CmdAdapters(const Command& c);
 
     bool differences = false;
 
@@ -198,6 +204,8 @@ vqm::TConfigDataUnit& Session::Image() {
                                                : " (looked in " + searched + "; use --dir DIR)")};
         }
         image_->LoadAddressMapText(content);
+        const uint8_t address8 = static_cast<uint8_t>(options_.address7 << 1);
+        image_->SetDeviceAddressSource([address8] { return address8; });
     }
     return *image_;
 }
@@ -216,6 +224,9 @@ vqm::I2cLink& Session::Link() {
                                                       vqm::SysfsRootFromEnvironment(), error);
             if (!transport && !error.empty()) throw DeviceError{error};
         }
+        // The simulated chip stands for the one on the board, strapped where it is.
+        if (auto* sim = dynamic_cast<vqm::SimulatedDevice*>(transport.get()))
+            sim->SetDeviceAddress7(options_.address7);
         if (transport && options_.trace)
             transport =
                 std::make_unique<TracingTransport>(std::move(transport), err_, options_.json);
@@ -346,6 +357,59 @@ void Session::CmdEq(const Command& c) {
     if (!error.empty()) throw UsageError{error};
 }
 
+void Session::CmdAdapters(const Command&) {
+    const std::vector<vqm::I2cAdapterInfo> adapters =
+        vqm::ListI2cAdapters(env_.sysfsRoot, env_.devRoot);
+    const std::string address = vqm::AddressText(options_.address7);
+    for (const vqm::I2cAdapterInfo& a : adapters) {
+        const vqm::AddressProbe probe = vqm::ProbeAddress(a.node, options_.address7);
+        Json j = CommandJson("adapters");
+        j["node"] = a.node;
+        j["bus"] = a.bus;
+        j["name"] = a.name;
+        std::string usb = "not on USB";
+        if (a.usbPath.empty()) {
+            j["usb"] = nullptr;
+        } else {
+            Json u;
+            u["path"] = a.usbPath;
+            u["vendor"] = a.vendorId;
+            u["product"] = a.productId;
+            u["serial"] = a.serial.empty() ? Json(nullptr) : Json(a.serial);
+            j["usb"] = u;
+            usb = "USB " + a.usbPath + " (" + a.vendorId + ":" + a.productId +
+                  (a.serial.empty() ? std::string() : ", serial " + a.serial) + ")";
+        }
+        j["address"] = address;
+        std::string answer;
+        switch (probe.answer) {
+            case vqm::AddressProbe::Answer::Answers:
+                j["answers"] = true;
+                answer = "a device answers at " + address;
+                break;
+            case vqm::AddressProbe::Answer::Silent:
+                j["answers"] = false;
+                answer = "no device answers at " + address;
+                break;
+            case vqm::AddressProbe::Answer::Unknown:
+                j["answers"] = nullptr;
+                answer = "cannot tell whether a device answers at " + address;
+                break;
+        }
+        if (!probe.detail.empty()) {
+            j["detail"] = probe.detail;
+            answer += " (" + probe.detail + ")";
+        }
+        Report(a.node + ": \"" + a.name + "\", " + usb + "; " + answer, j);
+    }
+    Json j = CommandJson("adapters");
+    j["buses"] = adapters.size();
+    j["address"] = address;
+    Report(adapters.empty() ? "no i2c-dev buses (is the i2c-dev module loaded?)"
+                            : std::to_string(adapters.size()) + " i2c-dev bus(es)",
+           j);
+}
+
 void Session::CmdRead(const Command& c) {
     int sub = ParseSubaddress(c.operands[0]);
     std::vector<uint8_t> bytes = ReadRegister(sub);
@@ -407,20 +471,40 @@ void Session::Load(const Command& c, bool channel) {
     }
     Link();
     std::vector<int> sent;
+    // Between the mute and the unmute, the file's own channel mutes would let channels
+    // play while the rest loads, and the unmute would then undo them: they are held back
+    // and sent last, in the unmute's place.
+    auto held = [this](const vqm::ConfigRecord& r) {
+        return options_.mute && r.subaddress == kMuteSubaddress && r.byteCount > 0;
+    };
+    std::optional<vqm::ConfigRecord> fileMutes;
     try {
         if (options_.mute) Mute(0xFF);
         vqm::ConfigRecord record;
         if (channel) {
             vqm::ConfigFileReader store(content, sizeOf, true, base);
-            while (store.Next(record)) Image().SetRegister(record.subaddress, record.bytes.data());
+            while (store.Next(record)) {
+                if (held(record)) continue;
+                Image().SetRegister(record.subaddress, record.bytes.data());
+            }
         }
         vqm::ConfigFileReader reader(content, sizeOf, channel, base);
         while (reader.Next(record)) {
+            if (held(record)) {
+                fileMutes = record;
+                continue;
+            }
             if (!channel) Image().SetRegister(record.subaddress, record.bytes.data());
             SendRegister(record.subaddress);
             sent.push_back(record.subaddress);
         }
-        if (options_.mute) Mute(0x00);
+        if (fileMutes) {
+            Image().SetRegister(kMuteSubaddress, fileMutes->bytes.data());
+            SendRegister(kMuteSubaddress);
+            sent.push_back(kMuteSubaddress);
+        } else if (options_.mute) {
+            Mute(0x00);
+        }
     } catch (const DeviceError& e) {
         std::string names;
         for (int s : sent) names += (names.empty() ? "" : " ") + SubText(s);
@@ -695,6 +779,7 @@ const CommandEntry kCommands[] = {
      &Session::CmdExport},
     {"eq-import", OperandForm::Eq, 0, "FILTERS --fs HZ --out FILE", &Session::CmdEq},
     {"eq-export", OperandForm::Eq, 0, "FILE [--fs HZ]", &Session::CmdEq},
+    {"adapters", OperandForm::Fixed, 0, "", &Session::CmdAdapters},
 };
 
 const CommandEntry* FindCommand(const std::string& name) {
@@ -769,9 +854,10 @@ Command TakeOperands(const CommandEntry& entry, const std::vector<std::string>& 
 // Options may stand before and between commands; after "--" every word is a command or
 // an operand, so a file may be named "--force".
 std::vector<ParsedCommand> Parse(const std::vector<std::string>& args, Options& options) {
-    enum LongOnly { kLink = 256, kDir, kTrace, kJson, kNoMute, kForce };
+    enum LongOnly { kLink = 256, kDir, kTrace, kJson, kNoMute, kForce, kAddress };
     static const struct option kLongOptions[] = {
         {"link", required_argument, nullptr, kLink},
+        {"address", required_argument, nullptr, kAddress},
         {"dir", required_argument, nullptr, kDir},
         {"trace", no_argument, nullptr, kTrace},
         {"json", no_argument, nullptr, kJson},
@@ -807,6 +893,7 @@ std::vector<ParsedCommand> Parse(const std::vector<std::string>& args, Options& 
                 const std::string word = argv[static_cast<size_t>(::optind - 1)];
                 switch (opt) {
                     case kLink: options.link = ::optarg; options.linkGiven = true; break;
+                    case kAddress: options.address = ::optarg; options.addressGiven = true; break;
                     case kDir: options.dir = ::optarg; break;
                     case kTrace: options.trace = true; break;
                     case kJson: options.json = true; break;
@@ -850,6 +937,9 @@ Options (also as --option=value; "--" ends the options):
                    bus), sim (the simulated device; sim:fail-at=K fails transfer K and
                    every later one), none. Default: $VQM7740_LINK, else auto. Without
                    an adapter the run fails: the simulated device is used only when asked.
+  --address ADDR   the chip's 7-bit I2C address, 0x03..0x77, as 0x1c or 28
+                   (default: $VQM7740_ADDRESS, else 0x1b, that is 0x36 with the
+                   read/write bit): for a chip strapped to another address
   --dir DIR        where VQM7740.addr and VQM7740Init.cfg are (default: the current
                    directory if it holds VQM7740.addr, else $VQM7740_HOME or ~/VQM7740,
                    else the installed data directory)
@@ -868,7 +958,8 @@ standard output for save and dump):
   dump START STOP FILE     read START..STOP (START alone when STOP is below it; never
                            0xFF from below) and write those registers
   load FILE                store and send each record in file order, between a mute
-                           and an unmute of all channels
+                           and an unmute of all channels; the file's own channel
+                           mutes (0x0F) are sent last, in the unmute's place
   load-channel FILE BASE   load a channel file (Q1..Q7, T, K, O relative to BASE 0..255)
   save FILE                read back the registers of a whole configuration, write it
   verify FILE              read back each register the file sets; list differences
@@ -887,6 +978,10 @@ standard output for save and dump):
                            REW / Equalizer APO filter text to a channel file
                            designed at HZ, with the parameters in !PEQ lines
   eq-export FILE [--fs HZ] a designer channel file's filters as filter text
+  adapters                 list the i2c-dev buses: the adapter's name, the USB device
+                           it sits on (path, vendor:product, serial) and whether a
+                           device answers at the address (asked with a read, never
+                           a write)
 )" + std::string(ExportHelpText()) + R"(
 Exit status: 0 success; 1 the device failed or no adapter was found (the link's error
 text, the subaddress and the system's reason on standard error); 2 bad usage or a file
@@ -940,6 +1035,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << "vqm7740ctl: " << (options.linkGiven ? "--link " : "VQM7740_LINK ") << choice.error
             << "\n";
         return kExitUsage;
+    }
+    // So is an address that no device can have.
+    const std::string addressText = options.addressGiven ? options.address : env.addressSetting;
+    if (!addressText.empty()) {
+        std::string error;
+        if (!vqm::ParseDeviceAddress(addressText, options.address7, error)) {
+            err << "vqm7740ctl: " << (options.addressGiven ? "--address " : "VQM7740_ADDRESS: ")
+                << error << "\n";
+            return kExitUsage;
+        }
     }
     if (options.dir.empty()) {
         options.dir = ".";

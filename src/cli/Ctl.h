@@ -23,6 +23,10 @@ enum ExitCode : int {
 
 struct Environment {
     std::string linkSetting;  // VQM7740_LINK, used when --link is not given
+    std::string addressSetting;  // VQM7740_ADDRESS, used when --address is not given
+    // Where `adapters` looks: sysfs and the device nodes ("/sys", "/dev" but in tests).
+    std::string sysfsRoot = "/sys";
+    std::string devRoot = "/dev";
     // Where the data files are looked for without --dir, in order; the first directory
     // holding the address map wins. Empty: the current directory.
     std::vector<std::string> dataDirectories;

@@ -53,6 +53,9 @@ protected:
     Result Run(std::vector<std::string> args,
                std::function<void(vqm::SimulatedDevice&)> prepare = nullptr) {
         vqmctl::Environment env;
+        env.addressSetting = addressSetting;
+        env.sysfsRoot = sysfsRoot;
+        env.devRoot = devRoot;
         env.createTransport = [&](const std::string& link, const std::string&)
             -> std::unique_ptr<vqm::IPMBusTransport> {
             if (link == "none") return nullptr;
@@ -82,6 +85,9 @@ protected:
     vqmtest::TempDir dir;
     std::unique_ptr<vqm::SimulatedDevice> owned;
     vqm::SimulatedDevice* device = nullptr;
+    std::string addressSetting;  // VQM7740_ADDRESS as the run sees it
+    std::string sysfsRoot = "/nonexistent-sysfs";
+    std::string devRoot = "/nonexistent-dev";
 };
 
 TEST_F(CtlTest, ReadWriteAndStateLastForTheRun) {
@@ -345,6 +351,159 @@ TEST_F(CtlTest, VerifyChannelChecksTheFileWhereLoadChannelPutsIt) {
     EXPECT_EQ(after.code, vqmctl::kExitDifferent);
     EXPECT_NE(after.out.find("all 1 register(s) match"), std::string::npos) << after.out;
     EXPECT_NE(after.out.find("0x52 "), std::string::npos) << after.out;  // base 0: not loaded there
+}
+
+// The file's own channel mutes are not lost between the mute and the unmute of a load:
+// they go last, in the unmute's place, so a load and a verify of the same file agree.
+TEST_F(CtlTest, LoadKeepsTheFilesChannelMutes) {
+    vqmtest::WriteFile(dir.File("muted.cfg"),
+                       "!Channel mutes\r\nX0f 82 \r\n!Master\r\nXd9 00 00 00 50 \r\n");
+    Result r = Run({"load", dir.File("muted.cfg"), "verify", dir.File("muted.cfg")});
+    EXPECT_EQ(r.code, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("all 2 register(s) match"), std::string::npos) << r.out;
+    std::vector<std::string> writes;
+    for (const auto& e : device->Trace()) {
+        if (e.op != vqm::TraceEntry::Op::Write) continue;
+        char text[8];
+        std::snprintf(text, sizeof text, "%02x:%02x", e.subaddress, e.bytes.empty() ? 0 : e.bytes.back());
+        writes.push_back(text);
+    }
+    EXPECT_EQ(writes, (std::vector<std::string>{"0f:ff", "d9:50", "0f:82"}));
+    EXPECT_EQ(device->Register(0x0F), vqmtest::Bytes("82"));
+
+    // A channel file may carry the mutes too. With --no-mute there is no bracket, and the
+    // records go out in file order.
+    vqmtest::WriteFile(dir.File("ch.DRC774x"), "X0f 01\r\nXd9 00 00 00 51\r\n");
+    Result channel = Run({"load-channel", dir.File("ch.DRC774x"), "0"});
+    EXPECT_EQ(channel.code, 0) << channel.err;
+    EXPECT_EQ(WrittenSubaddresses(), (std::vector<std::string>{"0f", "d9", "0f"}));
+    EXPECT_EQ(device->Register(0x0F), vqmtest::Bytes("01"));
+    Run({"--no-mute", "load", dir.File("muted.cfg")});
+    EXPECT_EQ(WrittenSubaddresses(), (std::vector<std::string>{"0f", "d9"}));
+}
+
+// A chip strapped to another address: --address, else VQM7740_ADDRESS, else 0x1b.
+TEST_F(CtlTest, AddressFromTheOptionOrTheEnvironment) {
+    struct Case {
+        const char* variable;
+        std::vector<std::string> options;
+        int address;  // -1: refused before any transfer
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", {}, 0x1B, ""},
+        {"", {"--address", "0x1c"}, 0x1C, ""},
+        {"", {"--address=28"}, 0x1C, ""},
+        {"0x3A", {}, 0x3A, ""},
+        {"0x3a", {"--address", "0x1d"}, 0x1D, ""},  // the option wins
+        {"", {"--address", "0x78"}, -1, "--address \"0x78\" is outside the 7-bit device addresses 0x03..0x77"},
+        {"", {"--address", "0x02"}, -1, "outside the 7-bit device addresses"},
+        {"", {"--address", "0x36"}, 0x36, ""},
+        {"", {"--address", "0x6c"}, 0x6C, ""},
+        {"", {"--address", "0xEE"}, -1, "halve it"},
+        {"", {"--address", "1b"}, -1, "is not an address"},
+        {"", {"--address", "0x"}, -1, "is not an address"},
+        {"0x80", {}, -1, "VQM7740_ADDRESS: \"0x80\" is outside"},
+        {"junk", {"--address", "0x1c"}, 0x1C, ""},  // a bad variable the option replaces
+    };
+    for (const Case& c : cases) {
+        addressSetting = c.variable;
+        device = nullptr;
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"read", "0xd9"});
+        // The chip on this board is strapped where the run looks for it.
+        Result r = Run(args, [&c](vqm::SimulatedDevice& d) {
+            d.SetDeviceAddress7(static_cast<uint8_t>(c.address));
+        });
+        const std::string what = std::string(c.variable) + " " + (c.options.empty() ? "" : c.options.back());
+        if (c.address < 0) {
+            EXPECT_EQ(r.code, vqmctl::kExitUsage) << what;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << what << ": " << r.err;
+            EXPECT_EQ(device, nullptr) << what;  // no adapter was even opened
+            continue;
+        }
+        EXPECT_EQ(r.code, 0) << what << ": " << r.err;
+        ASSERT_NE(device, nullptr);
+        bool read = false;
+        for (const auto& e : device->Trace()) {
+            if (e.op != vqm::TraceEntry::Op::Read) continue;
+            EXPECT_EQ(e.addr7, c.address) << what;
+            read = true;
+        }
+        EXPECT_TRUE(read) << what;
+    }
+}
+
+// The buses as sysfs shows them: a CP2112 on USB with its serial, an MCP2221 without one,
+// a bus of the graphics card, and a class entry whose device is gone.
+TEST_F(CtlTest, AdaptersListsTheBusesWithTheirUsbParents) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(dir.Path()) / "sys";
+    auto bus = [&root](int n, const std::string& parent, const std::string& name) {
+        const std::string i2c = "i2c-" + std::to_string(n);
+        const fs::path device = root / "devices" / parent / i2c;
+        fs::create_directories(device / "i2c-dev" / i2c);
+        vqmtest::WriteFile((device / "name").string(), name + "\n");
+        vqmtest::WriteFile((device / "i2c-dev" / i2c / "name").string(), name + "\n");
+        fs::create_directory_symlink("../..", device / "i2c-dev" / i2c / "device");
+        fs::create_directories(root / "class" / "i2c-dev");
+        fs::create_directory_symlink(fs::path("../../devices") / parent / i2c / "i2c-dev" / i2c,
+                                     root / "class" / "i2c-dev" / i2c);
+    };
+    auto usbDevice = [&root](const std::string& path, const char* vendor, const char* product,
+                             const char* serial) {
+        const fs::path d = root / "devices" / path;
+        fs::create_directories(d);
+        vqmtest::WriteFile((d / "idVendor").string(), std::string(vendor) + "\n");
+        vqmtest::WriteFile((d / "idProduct").string(), std::string(product) + "\n");
+        if (serial) vqmtest::WriteFile((d / "serial").string(), std::string(serial) + "\n");
+    };
+    usbDevice("pci0000:00/0000:00:14.0/usb1/1-1/1-1.2", "10c4", "ea90", "0001A2B3");
+    bus(12, "pci0000:00/0000:00:14.0/usb1/1-1/1-1.2/1-1.2:1.0/0003:10C4:EA90.0007",
+        "CP2112 SMBus Bridge on hidraw3");
+    usbDevice("pci0000:00/0000:00:14.0/usb1/1-3", "04d8", "00dd", nullptr);
+    bus(9, "pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.2/0003:04D8:00DD.0002",
+        "MCP2221 usb-i2c bridge");
+    bus(2, "pci0000:00/0000:00:02.0", "i915 gmbus dpb");
+    fs::create_directories(root / "class" / "i2c-dev" / "i2c-5");
+    sysfsRoot = root.string();
+    devRoot = dir.File("dev");  // no nodes: nothing can be asked
+
+    Result r = Run({"adapters"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              devRoot + "/i2c-2: \"i915 gmbus dpb\", not on USB; cannot tell whether a device "
+                        "answers at 0x1b (No such file or directory)\n" +
+              devRoot + "/i2c-5: \"\", not on USB; cannot tell whether a device answers at 0x1b "
+                        "(No such file or directory)\n" +
+              devRoot + "/i2c-9: \"MCP2221 usb-i2c bridge\", USB 1-3 (04d8:00dd); cannot tell "
+                        "whether a device answers at 0x1b (No such file or directory)\n" +
+              devRoot + "/i2c-12: \"CP2112 SMBus Bridge on hidraw3\", USB 1-1.2 (10c4:ea90, "
+                        "serial 0001A2B3); cannot tell whether a device answers at 0x1b (No "
+                        "such file or directory)\n"
+                        "4 i2c-dev bus(es)\n");
+    // No adapter is opened for the listing: the simulated link was never made.
+    EXPECT_EQ(device, nullptr);
+
+    Result json = Run({"--json", "--address", "0x1c", "adapters"});
+    EXPECT_EQ(json.code, 0) << json.err;
+    std::istringstream lines(json.out);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objects.size(), 5u);
+    EXPECT_EQ(objects[3]["node"], devRoot + "/i2c-12");
+    EXPECT_EQ(objects[3]["bus"], 12);
+    EXPECT_EQ(objects[3]["usb"], nlohmann::json::parse(R"({"path":"1-1.2","vendor":"10c4","product":"ea90","serial":"0001A2B3"})"));
+    EXPECT_EQ(objects[3]["address"], "0x1c");
+    EXPECT_TRUE(objects[3]["answers"].is_null());
+    EXPECT_TRUE(objects[2]["usb"]["serial"].is_null());
+    EXPECT_TRUE(objects[0]["usb"].is_null());
+    EXPECT_EQ(objects[4]["buses"], 4);
+
+    sysfsRoot = dir.File("no-sys");
+    Result none = Run({"adapters"});
+    EXPECT_EQ(none.code, 0);
+    EXPECT_NE(none.out.find("no i2c-dev buses"), std::string::npos);
 }
 
 }  // namespace

@@ -47,13 +47,16 @@ TEST_F(CtlExportTest, FileAndChipAsJson) {
     EXPECT_EQ(writes.back()["subaddress"], "0x0f");
     EXPECT_EQ(writes.back()["bytes"], "00");
 
-    // The chip read back: the saved registers between the mute and the unmute.
+    // The chip read back: the mute, the saved registers, and last the chip's own channel
+    // mutes (a saved register too) in the unmute's place.
     const Result live = Run("sim", {"export", "--format", "json", "live"});
     ASSERT_EQ(live.code, 0) << live.err;
     const nlohmann::json chip = nlohmann::json::parse(live.out);
     int saved = 0;
     for (int sub = 0; sub < 256; ++sub) saved += vqm::TConfigDataUnit::IsSavedRegister(sub);
-    EXPECT_EQ(chip.size(), static_cast<size_t>(saved) + 2);
+    EXPECT_EQ(chip.size(), static_cast<size_t>(saved) + 1);
+    EXPECT_EQ(chip.front()["bytes"], "ff");
+    EXPECT_EQ(chip.back()["subaddress"], "0x0f");
 }
 
 TEST_F(CtlExportTest, OutputFileIsReplacedOnlyWithForce) {

@@ -37,7 +37,8 @@ std::vector<std::string> Lines(const vqm::WriteSequence& seq) {
     return out;
 }
 
-// What the configuration load sends: the mute, every record, the unmute.
+// What the configuration load sends: the mute, every record but the channel mutes, then
+// the file's channel mutes or, without them, the unmute.
 std::vector<std::string> LoadWrites(DeviceRig& rig, const std::string& file) {
     rig.device->ClearTrace();
     auto mute = [&](uint8_t v) {
@@ -45,8 +46,9 @@ std::vector<std::string> LoadWrites(DeviceRig& rig, const std::string& file) {
         rig.image->SendRegister(vqm::kChannelMuteSubaddress);
     };
     mute(0xFF);
-    rig.image->LoadConfigFile(file);
-    mute(0x00);
+    const std::vector<uint8_t> fileMutes =
+        rig.image->LoadConfigFileExcept(file, vqm::kChannelMuteSubaddress);
+    vqm::EndMutedLoad(*rig.image, fileMutes, [&] { mute(0x00); });
     return rig.Writes();
 }
 
@@ -104,7 +106,40 @@ TEST(FirmwareExport, RecordsWithoutARegisterSendNothing) {
     // 0x30 has no register in this map: a load would send an empty write to 0x00 for it.
     const vqm::WriteSequence seq =
         vqm::ConfigFileWrites(*rig.image, "!a\r\nX0e 05\r\nX30 11 22\r\nX0f 03\r\n", "t.cfg");
-    EXPECT_EQ(Lines(seq), (std::vector<std::string>{"0f:ff", "0e:05", "0f:03", "0f:00"}));
+    EXPECT_EQ(Lines(seq), (std::vector<std::string>{"0f:ff", "0e:05", "0f:03"}));
+}
+
+// The file's channel mutes come last, in the unmute's place, so the firmware (and the
+// load) ends with the channels muted as the file says, and nothing plays in between.
+TEST(FirmwareExport, TheFilesOwnMutesComeLast) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> writes;
+    };
+    const Case cases[] = {
+        {"X0f 82\r\nXd9 00 00 00 48\r\n", {"0f:ff", "d9:00 00 00 48", "0f:82"}},
+        {"X0f 01\r\nXd9 00 00 00 48\r\nX0f 03\r\n", {"0f:ff", "d9:00 00 00 48", "0f:03"}},
+        {"Xd9 00 00 00 48\r\n", {"0f:ff", "d9:00 00 00 48", "0f:00"}},
+    };
+    for (const Case& c : cases) {
+        DeviceRig rig;
+        vqmtest::TempDir dir;
+        vqmtest::WriteFile(dir.File("m.cfg"), c.file);
+        const vqm::WriteSequence seq = vqm::ConfigFileWrites(*rig.image, c.file, "m.cfg");
+        EXPECT_EQ(Lines(seq), c.writes) << c.file;
+        EXPECT_FALSE(seq.writes.back().note.empty());
+        EXPECT_EQ(Lines(seq), LoadWrites(rig, dir.File("m.cfg"))) << c.file;
+        EXPECT_EQ(rig.device->Register(0x0F).at(0), std::stoi(c.writes.back().substr(3), nullptr, 16));
+    }
+    // The image's own configuration ends with the mutes it holds.
+    DeviceRig rig;
+    rig.image->SetRegister(vqm::kChannelMuteSubaddress, std::vector<uint8_t>{0x24});
+    const vqm::WriteSequence image = vqm::ConfigurationWrites(*rig.image, "image");
+    EXPECT_EQ(image.writes.front().subaddress, vqm::kChannelMuteSubaddress);
+    EXPECT_EQ(image.writes.back().subaddress, vqm::kChannelMuteSubaddress);
+    EXPECT_EQ(image.writes.back().bytes.at(0), 0x24);
+    for (size_t i = 1; i + 1 < image.writes.size(); ++i)
+        EXPECT_NE(image.writes[i].subaddress, vqm::kChannelMuteSubaddress);
 }
 
 TEST(FirmwareExport, ReplayTakesTheSuccessfulWritesInOrder) {

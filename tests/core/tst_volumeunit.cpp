@@ -138,3 +138,22 @@ TEST(Volume, MuteStatesFollowTheBitsAndMasterNeedsAllEight) {
     }
     EXPECT_TRUE(rig.Writes().empty());
 }
+
+// Which words a track bar can stand for: the steps it writes and the level-mute word.
+// Anything else is shown at the nearest position, which would write another word.
+TEST(Volume, WordsATrackBarStandsFor) {
+    const struct {
+        const char* word;
+        bool fits;
+    } cases[] = {
+        {"00 00 00 00", true},  {"00 00 00 48", true},  {"00 00 02 45", true},
+        {"00 00 02 46", true},  // 582, the level-mute button's word
+        {"00 00 02 47", false}, {"00 00 0f ff", false}, {"ff ff f0 48", false},
+        {"00 01 00 48", false}, {"80 00 00 00", false},
+    };
+    Rig rig;
+    for (const auto& c : cases) {
+        rig.image->SetRegister(vqm::kMasterVolumeSubaddress, Bytes(c.word));
+        EXPECT_EQ(rig.volume->HoldsStepWord(vqm::kMasterVolumeSubaddress), c.fits) << c.word;
+    }
+}

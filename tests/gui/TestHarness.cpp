@@ -73,6 +73,7 @@ TestApp::TestApp(Options options) : options_(std::move(options)) {
     context_.dialogs = &dialogs;
     context_.launcher = options_.launcher ? options_.launcher : &launcher;
     context_.deviceChanges = &deviceChanges;
+    context_.deviceAddress7 = options_.address7;
     context_.createTransport = [this](std::string& note) -> std::unique_ptr<vqm::IPMBusTransport> {
         if (options_.link.rfind("i2c:", 0) == 0)
             return vqm::CreateTransport(options_.link, dir_.path().toStdString(), note,
@@ -85,6 +86,7 @@ TestApp::TestApp(Options options) : options_(std::move(options)) {
             registers[static_cast<size_t>(sub & 0xFF)] = bytes;
         auto device = std::make_unique<vqm::SimulatedDevice>(std::move(registers));
         device_ = device.get();
+        device_->SetDeviceAddress7(options_.address7);
         if (options_.prepareDevice) options_.prepareDevice(*device_);
         return device;
     };

@@ -90,6 +90,7 @@ public:
         // how a test starts with chosen device contents): subaddress -> bytes.
         std::map<int, std::vector<uint8_t>> resetValues;
         ILauncher* launcher = nullptr;  // used instead of the scripted launcher
+        uint8_t address7 = 0x1B;        // the chip's address, as --address gives it
     };
 
     // Shorthands for the usual options.

@@ -151,6 +151,20 @@ class CommandLineTest : public QObject {
             if (e.op == vqm::TraceEntry::Op::Read) QCOMPARE(int(e.addr7), 0x20);
     }
 
+    void aChipStrappedElsewhereIsReachedFromStartUpOn() {
+        // --address 0x1c: the field starts with its 8-bit form and start-up already reads
+        // the chip there.
+        TestApp::Options o;
+        o.address7 = 0x1C;
+        TestApp app(o);
+        QCOMPARE(Edit(app, "IICAddrEdit")->text(), QString("0x38"));
+        QCOMPARE(int(app.App().CommandLineForm().GetDeviceAddress()), 0x38);
+        QVERIFY(app.Reads().size() >= 255);
+        for (const auto& e : app.Device().Trace())
+            if (e.op == vqm::TraceEntry::Op::Read || e.op == vqm::TraceEntry::Op::Write)
+                QCOMPARE(int(e.addr7), 0x1C);
+    }
+
     void regAddrTextNamesTheRegister() {
         const struct {
             const char* text;

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "TestHarness.h"
+#include "blocks/ChipMark.h"
 #include "app/Mainunit.h"
 #include "blocks/Configcontrolunit.h"
 #include "blocks/DataFormatPanel.h"
@@ -106,10 +107,10 @@ class DataFormatTest : public QObject {
                                << "08";
         QTest::newRow("unknown 9 is I2S 24") << 0x09 << 5 << "I2S"
                                              << "24"
-                                             << "05";
+                                             << "09";
         QTest::newRow("unknown ff is I2S 24") << 0xFF << 5 << "I2S"
                                               << "24"
-                                              << "05";
+                                              << "ff";
     }
     void refreshSelectsTheFormatOfTheImage() {
         QFETCH(int, code);
@@ -122,9 +123,15 @@ class DataFormatTest : public QObject {
         QVERIFY(Formats(app)->button(item)->isChecked());
         QCOMPARE(LabelText(app, "LabelFormatType"), type);
         QCOMPARE(LabelText(app, "LabelFormatBits"), bits);
-        // The new selection wrote the format it stands for.
+        // Start-up only shows the chip: nothing is written, the image keeps what was read,
+        // and a code no item stands for is marked on the group.
         QCOMPARE(RegisterHex(app, 0x0E), stored);
-        QVERIFY(app.Writes().contains("0e:" + stored));
+        QVERIFY(!app.Writes().join(',').contains("0e:"));
+        QCOMPARE(HasChipMark(Formats(app)), code > 8);
+        // The user's choice writes, and takes the mark away.
+        ClickItem(Formats(app), item == 0 ? 1 : 0);
+        QVERIFY(app.Writes().contains(item == 0 ? "0e:01" : "0e:00"));
+        QVERIFY(!HasChipMark(Formats(app)));
     }
 
     void formatClickShowsStoresAndSends() {
@@ -153,7 +160,8 @@ class DataFormatTest : public QObject {
         TestApp app(WithRegister(0xE0, {0xFF, 0xFF, 0xFF, 0xFF}));
         QCOMPARE(Channels(app)->itemIndex(), 1);
         QVERIFY(!app.Main().ConfigControl().IsEightChannel());
-        QVERIFY(app.Writes().contains("e0:ff ff ff ff"));
+        // Shown, not written back: start-up only reads.
+        QVERIFY(!app.Writes().join(',').contains("e0:"));
     }
 
     void panelsFollowTheRateTheChipReports_data() {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <cmath>
 
 #include "TestHarness.h"
+#include "blocks/ChipMark.h"
 #include "app/Mainunit.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/RadioGroup.h"
@@ -111,8 +113,9 @@ private slots:
         QCOMPARE(app.Writes(), expected);
     }
 
-    // The refresh selects the mode the control words hold; a change of selection writes
-    // that mode like the user's choice, and only once.
+    // The refresh selects the mode the control words hold. At start-up that only shows the
+    // chip; after a load, a change of selection writes that mode like the user's choice,
+    // and only once.
     void refreshSelectsTheModeTheImageHolds_data() {
         QTest::addColumn<QByteArray>("drc1");
         QTest::addColumn<QByteArray>("drc2");
@@ -133,7 +136,21 @@ private slots:
         QCOMPARE(Group(app, "DRCControlRadioGroup")->itemIndex(), mode);
         const QString a2 = "a2:" + QString(mode == 0 ? "00 80 00 00 00 00 00 00"
                                                      : "00 00 00 00 00 80 00 00");
-        QCOMPARE(app.Writes().count(a2), mode == 0 ? 0 : 1);
+        // Start-up writes nothing; the chip's words or its path gains are not exactly the
+        // mode shown, and the group says so.
+        QVERIFY(app.Writes().isEmpty());
+        QVERIFY(HasChipMark(Group(app, "DRCControlRadioGroup")));
+
+        TestApp loaded;
+        QFile file(loaded.Path("drc.cfg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("X96 " + drc1.toHex(' ') + "\r\nX97 " + drc2.toHex(' ') + "\r\n");
+        file.close();
+        loaded.dialogs.openAnswers.push_back(loaded.Path("drc.cfg"));
+        loaded.ClearTrace();
+        loaded.Main().ConfigFileLClick();
+        QCOMPARE(Group(loaded, "DRCControlRadioGroup")->itemIndex(), mode);
+        QCOMPARE(loaded.Writes().count(a2), mode == 0 ? 0 : 1);
     }
 
     void sendWritesTheSelectedCompressor_data() {

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "TestHarness.h"
+#include "blocks/ChipMark.h"
 #include "app/Mainunit.h"
 #include "blocks/TonePanel.h"
 #include "regimage/Configdataunit.h"
@@ -170,10 +171,16 @@ class ToneTest : public QObject {
             QCOMPARE(List(app, "Bass", g)->currentText(), bassSets[g - 1]);
             QCOMPARE(List(app, "Treble", g)->currentText(), trebleSets[g - 1]);
         }
-        // Group 4's level over the top was stored back as the track bar's bottom; the
-        // filter-set bytes stay as the device has them.
-        QCOMPARE(RegisterHex(app, 0xDB), QString("00 12 24 24"));
+        // Start-up only shows the device: group 4's level over the top stands at the track
+        // bar's bottom, marked, and nothing goes back to the device.
+        QCOMPARE(RegisterHex(app, 0xDB), QString("00 12 24 30"));
         QCOMPARE(RegisterHex(app, 0xDC), QString("00 01 06 ff"));
+        QVERIFY(app.Writes().isEmpty());
+        QVERIFY(HasChipMark(TrackBar(app, "Bass", 4)));
+        QVERIFY(!HasChipMark(TrackBar(app, "Bass", 3)));
+        QVERIFY(HasChipMark(List(app, "Treble", 1)));  // filter-set byte 0
+        QVERIFY(!HasChipMark(List(app, "Treble", 2)));
+        QVERIFY(HasChipMark(List(app, "Treble", 4)));  // 0xFF
     }
 
     void levelMoveStoresItsGroupByteOnly_data() {

@@ -183,6 +183,21 @@ public:
             Save(&main, panel.picture);
         }
 
+        // A chip configured elsewhere: its serial format code 9 is none of the list, and
+        // the master volume word has bits above the step. Read back without a reset (the
+        // register window's block read), both controls show the nearest setting, marked.
+        if (auto* device = dynamic_cast<vqm::SimulatedDevice*>(vqm::InnermostTransport(
+                app_.MainForm().Link() ? app_.MainForm().Link()->Transport() : nullptr))) {
+            const std::vector<uint8_t> format = device->Register(0x0E);
+            device->SetRegisterBytes(0x0E, {0x09});
+            app_.MainForm().Image().ReadRegisters(0x0E, 0x0E);
+            Click("DataClockControlsuiButton");
+            Save(&main, "chip-mark");
+            device->SetRegisterBytes(0x0E, format);
+            app_.MainForm().Image().ReadRegisters(0x0E, 0x0E);
+            Click("DataClockControlsuiButton");
+        }
+
         Click("MixersuiButton");
         Click("MixerOutputsuiButton");
         Save(&main, "panel-mixer-output");

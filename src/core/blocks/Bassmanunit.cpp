@@ -73,9 +73,11 @@ bool TBassMan::LoadPreset(const std::string& directory, const std::string& listT
     try {
         TConfigDataUnit::CauseScope scope(image_, {ChangeKind::Preset, LoadLabel(path)});
         SetAllMutes(kAllMuted);
-        image_.LoadConfigFile(path);
+        // The preset's own channel mutes, if it has any, go last in place of the unmute.
+        const std::vector<uint8_t> fileMutes =
+            image_.LoadConfigFileExcept(path, kChannelMuteSubaddress);
         if (refreshMixerButtons) refreshMixerButtons();
-        SetAllMutes(kNoneMuted);
+        EndMutedLoad(image_, fileMutes, [this] { SetAllMutes(kNoneMuted); });
         if (refreshControls) refreshControls();
     } catch (...) {
         return false;

@@ -8,6 +8,7 @@
 #include "coeff/Conversions.h"
 #include "regimage/Configdataunit.h"
 #include "blocks/ByteBoxes.h"
+#include "blocks/Volumeunit.h"
 
 namespace vqm {
 
@@ -248,8 +249,22 @@ void TCompression::ChangeControlMode(int mode, const MuteActions& muting) {
     Run(muting.unmute);
 }
 
+std::vector<int> TCompression::ControlModeDifferences(int mode) const {
+    std::vector<int> differ;
+    if (mode < 0 || mode >= static_cast<int>(kDrcControlModes.size())) return differ;
+    const DrcControlMode& m = kDrcControlModes[static_cast<std::size_t>(mode)];
+    auto check = [this, &differ](int sub, const uint8_t* expected, std::size_t count) {
+        const RegisterBytes bytes = image_.GetRegister(sub);
+        if (!std::equal(expected, expected + count, bytes.begin())) differ.push_back(sub);
+    };
+    for (const Compressor& c : kCompressors) check(c.control, m.controlWord.data(), m.controlWord.size());
+    for (int sub = kFirstDrcPathGainSubaddress; sub <= kLastDrcPathGainSubaddress; ++sub)
+        check(sub, m.pathGains.data(), m.pathGains.size());
+    return differ;
+}
+
 int TCompression::Refresh(int channelItem, int selectedMode, DrcTexts& texts,
-                          const MuteActions& muting) {
+                          const MuteActions& muting, bool writeMode) {
     const Compressor& c = SelectedCompressor(channelItem);
     texts.energy.bytes = ShowEnergy(c.energy);
     const auto attackDecay = ShowAttackDecay(c.attackDecay);
@@ -258,7 +273,7 @@ int TCompression::Refresh(int channelItem, int selectedMode, DrcTexts& texts,
         texts.decay.bytes[k] = attackDecay[k + 8];
     }
     const int mode = GetControlMode();
-    if (mode != selectedMode) ChangeControlMode(mode, muting);
+    if (mode != selectedMode && writeMode) ChangeControlMode(mode, muting);
     for (DrcFilter filter : {DrcFilter::Energy, DrcFilter::Attack, DrcFilter::Decay})
         ConvertHexToFloat(texts.Of(filter));
     return mode;
@@ -269,9 +284,10 @@ void TCompression::LoadParameterFile(int channelItem, const std::string& path,
     const Compressor& c = SelectedCompressor(channelItem);
     TConfigDataUnit::CauseScope scope(image_, {ChangeKind::Preset, LoadLabel(path)});
     Run(muting.mute);
-    image_.LoadChannelFile(path, c.fileBase);
+    const std::vector<uint8_t> fileMutes =
+        image_.LoadChannelFileExcept(path, c.fileBase, kChannelMuteSubaddress);
     image_.SendRegister(c.control);
-    Run(muting.unmute);
+    EndMutedLoad(image_, fileMutes, muting.unmute);
 }
 
 std::string TCompression::AlphaFromTimeConstant(std::string& timeConstantMs,

@@ -201,14 +201,21 @@ class TCompression {
     // What choosing a mode in the panel does: mute, SetControlMode, unmute.
     void ChangeControlMode(int mode, const MuteActions& muting);
 
+    // The registers a mode writes (0x96, 0x97, 0xA2 .. 0xA9) whose bytes in the image are
+    // not that mode's: empty when the chip is exactly in the mode the group shows.
+    std::vector<int> ControlModeDifferences(int mode) const;
+
     // The panel from the image for the selected compressor: the byte boxes, then the mode
-    // (a mode other than selectedMode is selected, which writes it like a user's choice),
-    // then "Convert Hex to Float" of E, A and D. Gives the mode now selected.
-    int Refresh(int channelItem, int selectedMode, DrcTexts& texts, const MuteActions& muting);
+    // (a mode other than selectedMode is selected, which writes it like a user's choice,
+    // unless writeMode is false: then only the selection follows), then "Convert Hex to
+    // Float" of E, A and D. Gives the mode now selected.
+    int Refresh(int channelItem, int selectedMode, DrcTexts& texts, const MuteActions& muting,
+                bool writeMode = true);
 
     // Mute, every record of the file stored then sent (T, K, O into the selected
     // compressor), the selected control word sent, unmute. A file that cannot be read
     // loads nothing; the rest still happens.
+    // Channel mutes the file itself holds are kept back and sent last, instead of the unmute.
     void LoadParameterFile(int channelItem, const std::string& path, const MuteActions& muting);
 
     // The calculator: alpha = 1 - exp(-1 / (samples in the time constant)). A time

@@ -74,4 +74,8 @@ int TDataClocks::GetSerialFormat(int subaddress) const {
     return SerialFormatCode(image_.GetRegister(subaddress)[0]);
 }
 
+bool TDataClocks::SerialFormatFits(int subaddress) const {
+    return image_.GetRegister(subaddress)[0] < kSerialFormatCount;
+}
+
 }  // namespace vqm

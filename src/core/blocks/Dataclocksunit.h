@@ -116,6 +116,8 @@ public:
     void SetSerialFormat(int index);
     // The item index byte 0 of the register selects.
     int GetSerialFormat(int subaddress) const;
+    // Whether the register's first byte is a format code of the list (0..8).
+    bool SerialFormatFits(int subaddress) const;
 
 private:
     int SampleRateCode() const;

@@ -159,6 +159,17 @@ std::vector<int> TMixers::GetMapSelections(int subaddress) const {
     return selections;
 }
 
+std::vector<bool> TMixers::MapSelectorsFit(int subaddress) const {
+    const auto m =
+        std::find_if(kOutputMappings.begin(), kOutputMappings.end(),
+                     [subaddress](const OutputMapping& o) { return o.subaddress == subaddress; });
+    if (m == kOutputMappings.end()) return {};
+    const RegisterBytes copy = image_.GetRegister(subaddress);
+    std::vector<bool> fit;
+    for (int x = 1; x <= m->wordCount; ++x) fit.push_back(copy[WordOffset(x)] < 0x80);
+    return fit;
+}
+
 bool TMixers::MapListsFollowImage(bool mixerPanelVisible, bool rateDetectionOn) {
     return !(mixerPanelVisible && rateDetectionOn);
 }

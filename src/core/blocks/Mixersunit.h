@@ -130,6 +130,9 @@ class TMixers {
     // The list indexes of the output register's words (two or three); empty for a
     // subaddress that is no output register.
     std::vector<int> GetMapSelections(int subaddress) const;
+    // Per word of an output-mapping register: whether its channel selector (bits 31-28) is
+    // one of the lists' items (0..7). Selectors 8..15 are shown as "DAP Ch1".
+    std::vector<bool> MapSelectorsFit(int subaddress) const;
     // Whether the control refresh sets the output lists from the image. While the mixer
     // panel is visible and the sample-rate poll runs, it does not, so that a poll
     // every five seconds cannot undo a choice the user has not applied yet.

@@ -60,6 +60,17 @@ int TTone::GetFilterSet(int subaddress, int group) const {
     return FilterSetToIndex(image_.GetRegister(subaddress)[static_cast<size_t>(group - 1)]);
 }
 
+bool TTone::ToneValueFits(int subaddress, int group) const {
+    if (!IsGroup(group)) return true;
+    return image_.GetRegister(subaddress)[static_cast<size_t>(group - 1)] <= kMaxTonePosition;
+}
+
+bool TTone::FilterSetFits(int subaddress, int group) const {
+    if (!IsGroup(group)) return true;
+    const uint8_t byte = image_.GetRegister(subaddress)[static_cast<size_t>(group - 1)];
+    return byte >= 1 && byte <= kFilterSetCount;
+}
+
 void TTone::SetToneValue(int subaddress, int group, int position) {
     if (!IsGroup(group)) return;
     RegisterBytes bytes = image_.GetRegister(subaddress);

@@ -89,6 +89,10 @@ public:
 
     int GetToneValue(int subaddress, int group) const;
     int GetFilterSet(int subaddress, int group) const;
+    // Whether the group's byte is one a position or an item stands for (0..36; 1..5).
+    // Other bytes are shown at the nearest position or item, which writes another byte.
+    bool ToneValueFits(int subaddress, int group) const;
+    bool FilterSetFits(int subaddress, int group) const;
 
     // The store operations change the image only.
     // Replaces group's byte with the position (limited to 0..36); the others keep theirs.

@@ -30,6 +30,14 @@ void TVolume::SetStep(int subaddress, int step) {
                              static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)});
 }
 
+bool TVolume::HoldsStepWord(int subaddress) const {
+    const RegisterBytes bytes = image_.GetRegister(subaddress);
+    const uint32_t word = (static_cast<uint32_t>(bytes[0]) << 24) |
+                          (static_cast<uint32_t>(bytes[1]) << 16) |
+                          (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
+    return word <= static_cast<uint32_t>(MaxStep() + 1);
+}
+
 std::string TVolume::StepText(int step) {
     if (step >= MaxStep()) return kMuteText;
     return FormatGeneral(kTopLevelDecibels - kDecibelsPerStep * step);
@@ -52,6 +60,25 @@ MuteFlags TVolume::MuteStates() const {
         flags.channels[static_cast<size_t>(k - 1)] = (mutes >> (k - 1)) & 1u;
     flags.master = mutes == 0xFF;
     return flags;
+}
+
+void SetAllChannelMutes(TConfigDataUnit& image, uint8_t value) {
+    image.SetRegister(kChannelMuteSubaddress,
+                      std::vector<uint8_t>(image.GetRegisterSize(kChannelMuteSubaddress), value));
+    image.SendRegister(kChannelMuteSubaddress);
+}
+
+void EndMutedLoad(TConfigDataUnit& image, const std::vector<uint8_t>& fileMutes,
+                  const std::function<void()>& unmuteAll) {
+    if (fileMutes.empty()) {
+        if (unmuteAll)
+            unmuteAll();
+        else
+            SetAllChannelMutes(image, 0x00);
+        return;
+    }
+    image.SetRegister(kChannelMuteSubaddress, fileMutes);
+    image.SendRegister(kChannelMuteSubaddress);
 }
 
 }  // namespace vqm

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
+
+#include <cstdint>
+#include <vector>
 
 namespace vqm {
 
@@ -47,6 +51,10 @@ public:
     int GetStep(int subaddress) const;
     // Stores the step as a 32-bit word, most significant byte first. Does not send.
     void SetStep(int subaddress, int step);
+    // Whether the register holds a word the panel writes itself: a step 0..MaxStep(), or
+    // the level-mute word one above it. Anything else (bits above the step, a larger
+    // number) is shown at the nearest position, which stands for another word.
+    bool HoldsStepWord(int subaddress) const;
 
     // The level text of a step: decibels in general number format ("18", "-0.25"), or
     // "MUTE" from MaxStep() on.
@@ -60,5 +68,14 @@ public:
 private:
     TConfigDataUnit& image_;
 };
+
+// Every channel's mute bit set (0xFF) or clear (0x00) in every byte of register 0x0F,
+// stored and sent: the bracket around loads that reconfigure the chip.
+void SetAllChannelMutes(TConfigDataUnit& image, uint8_t value);
+// How such a load ends: the channel mutes the file holds (the bytes a loader that kept
+// them back returned) stored and sent; a file without them leaves every channel playing.
+// unmuteAll, when given, is the caller's own unmute for that case.
+void EndMutedLoad(TConfigDataUnit& image, const std::vector<uint8_t>& fileMutes,
+                  const std::function<void()>& unmuteAll = {});
 
 }  // namespace vqm

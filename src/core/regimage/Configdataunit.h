@@ -117,6 +117,18 @@ public:
     // The same loaders and writers on text already in memory.
     void LoadConfigText(const std::string& content);
     void LoadChannelText(const std::string& content, int base);
+
+    // The loaders as a load between a mute and an unmute of all channels needs them: the
+    // records of one register (the channel mutes) are neither stored nor sent, so no
+    // channel plays while the rest loads and the final unmute cannot undo the file's own
+    // mutes. Returns that register's bytes from the file's last record of it, empty when
+    // the file holds none (or cannot be read).
+    std::vector<uint8_t> LoadConfigFileExcept(const std::string& fileName, int heldSubaddress);
+    std::vector<uint8_t> LoadChannelFileExcept(const std::string& fileName, int base,
+                                               int heldSubaddress);
+    std::vector<uint8_t> LoadConfigTextExcept(const std::string& content, int heldSubaddress);
+    std::vector<uint8_t> LoadChannelTextExcept(const std::string& content, int base,
+                                               int heldSubaddress);
     std::string SavedRegistersText() const;
     std::string RegisterRangeText(int firstSlot, int lastSlot) const;
     std::string RegisterListText(const std::vector<int>& subaddresses) const;

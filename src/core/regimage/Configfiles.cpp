@@ -255,6 +255,72 @@ void TConfigDataUnit::LoadChannelText(const std::string& text, int base) {
     while (reader.Next(record)) SendRegister(record.subaddress);
 }
 
+namespace {
+
+// The bytes of a record as the register holds them.
+std::vector<uint8_t> RecordBytes(const ConfigRecord& record) {
+    return std::vector<uint8_t>(record.bytes.begin(), record.bytes.begin() + record.byteCount);
+}
+
+}  // namespace
+
+std::vector<uint8_t> TConfigDataUnit::LoadConfigTextExcept(const std::string& text,
+                                                           int heldSubaddress) {
+    const std::string content = NormalizeLineEnds(text);
+    ConfigFileReader reader(content, [this](int sub) { return GetRegisterSize(sub); }, false);
+    ConfigRecord record;
+    std::vector<uint8_t> held;
+    while (reader.Next(record)) {
+        if (record.subaddress == heldSubaddress && record.byteCount > 0) {
+            held = RecordBytes(record);
+            continue;
+        }
+        SetRegister(record.subaddress, record.bytes.data());
+        SendRegister(record.subaddress);
+    }
+    return held;
+}
+
+std::vector<uint8_t> TConfigDataUnit::LoadChannelTextExcept(const std::string& text, int base,
+                                                            int heldSubaddress) {
+    const std::string content = NormalizeLineEnds(text);
+    auto sizeOf = [this](int sub) { return GetRegisterSize(sub); };
+    ConfigRecord record;
+    std::vector<uint8_t> held;
+    {
+        ConfigFileReader reader(content, sizeOf, true, base);
+        while (reader.Next(record)) {
+            if (record.subaddress == heldSubaddress && record.byteCount > 0) {
+                held = RecordBytes(record);
+                continue;
+            }
+            SetRegister(record.subaddress, record.bytes.data());
+        }
+    }
+    ConfigFileReader reader(content, sizeOf, true, base);
+    while (reader.Next(record)) {
+        if (record.subaddress == heldSubaddress && record.byteCount > 0) continue;
+        SendRegister(record.subaddress);
+    }
+    return held;
+}
+
+std::vector<uint8_t> TConfigDataUnit::LoadConfigFileExcept(const std::string& fileName,
+                                                           int heldSubaddress) {
+    std::string content;
+    if (!ReadTextFile(fileName, content)) return {};
+    CauseScope scope(*this, {ChangeKind::FileLoad, LoadLabel(fileName)});
+    return LoadConfigTextExcept(content, heldSubaddress);
+}
+
+std::vector<uint8_t> TConfigDataUnit::LoadChannelFileExcept(const std::string& fileName, int base,
+                                                            int heldSubaddress) {
+    std::string content;
+    if (!ReadTextFile(fileName, content)) return {};
+    CauseScope scope(*this, {ChangeKind::FileLoad, LoadLabel(fileName)});
+    return LoadChannelTextExcept(content, base, heldSubaddress);
+}
+
 void TConfigDataUnit::LoadConfigFile(const std::string& fileName) {
     std::string content;
     if (!ReadTextFile(fileName, content)) return;

@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kMuteNote = "mute all channels while the registers change";
 constexpr const char* kUnmuteNote = "unmute all channels";
+constexpr const char* kOwnMutesNote = "the channel mutes of the configuration, sent last";
 constexpr size_t kBytesPerLine = 8;
 
 std::string Hex2(unsigned value) {
@@ -202,15 +203,28 @@ WriteSequence ConfigurationWrites(const TConfigDataUnit& image, const std::strin
     WriteSequence seq;
     seq.source = source;
     AddMute(image, 0xFF, kMuteNote, seq.writes);
+    bool ownMutes = false;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const CElements& e = image.Slot(slot);
         if (e.Subaddress < 0 || !TConfigDataUnit::IsSavedRegister(e.Subaddress)) continue;
         // A register the map lists twice is written where a save writes it: at each slot,
         // with the bytes every operation by subaddress sees.
         if (image.GetRegisterSize(e.Subaddress) == 0) continue;
+        // The configuration's own mutes would let channels play while the rest changes,
+        // and the unmute would then undo them: they take the unmute's place at the end.
+        if (e.Subaddress == kChannelMuteSubaddress) {
+            ownMutes = true;
+            continue;
+        }
         seq.writes.push_back(ImageWrite(image, e.Subaddress));
     }
-    AddMute(image, 0x00, kUnmuteNote, seq.writes);
+    if (ownMutes) {
+        RegisterWrite w = ImageWrite(image, kChannelMuteSubaddress);
+        w.note = kOwnMutesNote;
+        seq.writes.push_back(std::move(w));
+    } else {
+        AddMute(image, 0x00, kUnmuteNote, seq.writes);
+    }
     return seq;
 }
 
@@ -222,6 +236,7 @@ WriteSequence ConfigFileWrites(const TConfigDataUnit& image, const std::string& 
     const std::string text = NormalizeLineEnds(content);
     ConfigFileReader reader(text, [&image](int sub) { return image.GetRegisterSize(sub); }, false);
     ConfigRecord record;
+    std::vector<RegisterWrite> ownMutes;  // the file's last 0x0F record, if any
     while (reader.Next(record)) {
         // A record for a subaddress the map does not know carries no bytes; the chip has
         // nothing to receive for it.
@@ -231,9 +246,18 @@ WriteSequence ConfigFileWrites(const TConfigDataUnit& image, const std::string& 
         w.subaddress = static_cast<uint8_t>(record.subaddress);
         w.name = DisplayRegisterName(image.GetRegisterName(record.subaddress));
         w.bytes.assign(record.bytes.begin(), record.bytes.begin() + record.byteCount);
+        // Held back to the end, as a load does, in place of the unmute.
+        if (record.subaddress == kChannelMuteSubaddress) {
+            w.note = kOwnMutesNote;
+            ownMutes.assign(1, std::move(w));
+            continue;
+        }
         seq.writes.push_back(std::move(w));
     }
-    AddMute(image, 0x00, kUnmuteNote, seq.writes);
+    if (ownMutes.empty())
+        AddMute(image, 0x00, kUnmuteNote, seq.writes);
+    else
+        seq.writes.push_back(std::move(ownMutes.front()));
     return seq;
 }
 

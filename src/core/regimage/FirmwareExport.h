@@ -37,11 +37,13 @@ const char* ExportFormatTitle(ExportFormat format);
 std::string DisplayRegisterName(const std::string& mapName);
 
 // The whole configuration the image holds: the registers a configuration save writes, in
-// its order, between the mute and unmute of all channels a configuration load sends.
+// its order, between the mute of all channels and, last, the configuration's own channel
+// mutes (an unmute of all channels when the map has no mute register to save).
 WriteSequence ConfigurationWrites(const TConfigDataUnit& image, const std::string& source);
 
 // What loading this configuration-file text sends: every record with a register, in file
-// order, between the mute and the unmute. content: the file as read (CR LF or LF).
+// order, between the mute and the unmute; the file's own channel mutes (its last 0x0F
+// record) are held back and take the unmute's place. content: the file as read (CR LF or LF).
 WriteSequence ConfigFileWrites(const TConfigDataUnit& image, const std::string& content,
                                const std::string& source);
 

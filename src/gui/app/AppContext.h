@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,4 +24,7 @@ struct AppContext {
     IDialogs* dialogs = nullptr;
     ILauncher* launcher = nullptr;
     DeviceChangeSource* deviceChanges = nullptr;  // may be null: no plug notifications
+    // The chip's 7-bit I2C address (--address, VQM7740_ADDRESS): the register window's
+    // address field starts with it, and every transfer takes it from there.
+    uint8_t deviceAddress7 = 0x1B;
 };

@@ -7,6 +7,8 @@
 TInitForm::TInitForm(TMainForm& mainForm, TWorkingForm& working) : QWidget(nullptr) {
     setObjectName("InitForm");
     working.ShowNow();
+    // Attaching the tool to a running product reads it; nothing is written back.
+    ReadOnlyRefresh showOnly(mainForm);
     if (vqm::I2cLink* link = mainForm.Link()) link->OpenLink();
     mainForm.RefreshFromDevice();
     mainForm.RefreshControlsFromImage();

@@ -396,6 +396,8 @@ void TMainForm::LoadTempFile() {
 
 void TMainForm::RESETsuiButtonClick() {
     MakeStartDirectoryCurrent();
+    // RESET reads the chip and shows it; it must not write anything back.
+    ReadOnlyRefresh showOnly(*this);
     if (Link()) Link()->ResetLink();
     RefreshFromDevice();
     RefreshControlsFromImage();
@@ -426,6 +428,7 @@ void TMainForm::HideAllPanels() {
 }
 
 void TMainForm::ShowPanel(QWidget* panel, bool refreshMixers) {
+    ReadOnlyRefresh showOnly(*this);
     HideAllPanels();
     panel->show();
     panel->raise();
@@ -451,9 +454,11 @@ void TMainForm::ConfigFileLClick() {
         vqm::TConfigDataUnit::CauseScope scope(
             *image_, {vqm::ChangeKind::FileLoad, vqm::LoadLabel(name.toStdString())});
         MuteAllChannels();
-        image_->LoadConfigFile(name.toStdString());
+        // The file's own channel mutes come last, in the unmute's place.
+        const std::vector<uint8_t> fileMutes =
+            image_->LoadConfigFileExcept(name.toStdString(), vqm::kChannelMuteSubaddress);
         RefreshMixerButtons();
-        UnmuteAllChannels();
+        vqm::EndMutedLoad(*image_, fileMutes, [this] { UnmuteAllChannels(); });
         RefreshControlsFromImage();
     });
 }
@@ -550,6 +555,7 @@ void TMainForm::ResumeFsPoll() {
 void TMainForm::FsPollTimerTimer() {
     // The first poll of the run comes soon after switching on; later ones are spaced out.
     ui_->FsPollTimer->setInterval(kFsPollInterval);
+    ReadOnlyRefresh showOnly(*this);
     dataFormatPanel_->ShowClocks();
     RefreshChannelMode();
     RefreshControlsFromImage();

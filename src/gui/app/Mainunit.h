@@ -102,6 +102,9 @@ public:
     RateDependentList& EqChannelList() override { return eqChannelList_; }
     void MuteAllChannels() override;
     void UnmuteAllChannels() override;
+    bool RefreshWritesHeld() const override { return heldRefreshWrites_ > 0; }
+    void HoldRefreshWrites() override { ++heldRefreshWrites_; }
+    void ReleaseRefreshWrites() override { --heldRefreshWrites_; }
 
     // --- device read-back and state files
     void RefreshFromDevice();
@@ -186,6 +189,7 @@ private:
     RateDependentList drcChannelList_;
     RateDependentList eqChannelList_;
     bool firstRefreshDone_ = false;
+    int heldRefreshWrites_ = 0;
 
     FileDialogState openDialog_;
     FileDialogState saveDialog_;

@@ -45,6 +45,15 @@ public:
     virtual void RefreshMixerButtons() = 0;
     virtual RateDependentList& DrcChannelList() = 0;
     virtual RateDependentList& EqChannelList() = 0;
+    // True while a refresh only shows what was read from the chip (start-up, RESET, the
+    // Fs poll, showing a panel, the register window's reads): controls follow the image
+    // but write nothing, and one whose positions cannot show the chip's value is marked
+    // instead (ChipMark). Refreshes right after the user's own writes (loads, sends,
+    // REINIT) are not held.
+    virtual bool RefreshWritesHeld() const = 0;
+    // Nested holds count; use ReadOnlyRefresh rather than these two.
+    virtual void HoldRefreshWrites() = 0;
+    virtual void ReleaseRefreshWrites() = 0;
 
     // --- navigation, the frame's displays and the message line
     virtual void ShowPanel(QWidget* panel, bool refreshMixers) = 0;
@@ -60,4 +69,17 @@ public:
     virtual ILauncher& Launcher() = 0;
     virtual const QString& StartDirectory() const = 0;
     virtual QString StartPath(const QString& fileName) const = 0;
+};
+
+// While it lives, the host's refreshes only show what the image holds: see
+// IPanelHost::RefreshWritesHeld.
+class ReadOnlyRefresh {
+public:
+    explicit ReadOnlyRefresh(IPanelHost& host) : host_(host) { host_.HoldRefreshWrites(); }
+    ~ReadOnlyRefresh() { host_.ReleaseRefreshWrites(); }
+    ReadOnlyRefresh(const ReadOnlyRefresh&) = delete;
+    ReadOnlyRefresh& operator=(const ReadOnlyRefresh&) = delete;
+
+private:
+    IPanelHost& host_;
 };

@@ -67,6 +67,7 @@ QRadioButton::indicator:checked {
 }
 QRadioButton::indicator:disabled { background-color: #8090b8; }
 QToolTip { color: #000000; background-color: #ffffe1; border: 1px solid #000000; }
+*[chipDiffers="true"], QGroupBox[chipDiffers="true"], QComboBox[chipDiffers="true"] { border: 2px dashed #ffb000; }
 QStatusBar QLabel { color: #e8eefc; border: 1px solid #2c4a96; padding: 1px 4px; }
 QListWidget#ErrorListBox { font-family: "DejaVu Sans Mono"; }
 QLabel#ErrorHeadingLabel { color: #ff4040; font-size: 12pt; font-weight: bold; }

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "app/PanelHost.h"
+#include "blocks/ChipMark.h"
 #include "blocks/Configcontrolunit.h"
 #include "blocks/Dataclocksunit.h"
 #include "forms/DataFormatPanelUi.h"
@@ -34,8 +35,8 @@ DataFormatPanel::~DataFormatPanel() = default;
 QFrame* DataFormatPanel::Panel() const { return ui_->PanelClockControl; }
 
 void DataFormatPanel::Connect() {
-    // itemClicked also comes for selections made by the refresh, which must write the
-    // register the new selection stands for.
+    // itemClicked also comes for selections made by the refresh, which write the register
+    // the new selection stands for unless the refresh only shows the chip.
     connect(ui_->SerialFormatRadioGroup, &RadioGroup::itemClicked, this,
             [this] { SerialFormatRadioGroupClick(); });
     connect(ui_->NumOfChannelsRadioGroup, &RadioGroup::itemClicked, this,
@@ -82,6 +83,15 @@ void DataFormatPanel::RefreshFromImage() {
         clocks_.GetSerialFormat(vqm::kSerialFormatSubaddress));
     ui_->NumOfChannelsRadioGroup->setItemIndex(
         config_.GetChannelCountSelection(vqm::kChannelConfigSubaddress));
+    ShowFormatMark();
+}
+
+void DataFormatPanel::ShowFormatMark() {
+    const bool shown =
+        clocks_.SerialFormatFits(vqm::kSerialFormatSubaddress) &&
+        clocks_.GetSerialFormat(vqm::kSerialFormatSubaddress) == ui_->SerialFormatRadioGroup->itemIndex();
+    ShowChipMark(ui_->SerialFormatRadioGroup, image_,
+                 shown ? std::vector<int>{} : std::vector<int>{vqm::kSerialFormatSubaddress});
 }
 
 // --- handlers ---------------------------------------------------------------------------
@@ -89,8 +99,13 @@ void DataFormatPanel::RefreshFromImage() {
 void DataFormatPanel::SerialFormatRadioGroupClick() {
     const int index = ui_->SerialFormatRadioGroup->itemIndex();
     ShowSelectedFormat();
-    clocks_.SetSerialFormat(index);
-    image_.SendRegister(vqm::kSerialFormatSubaddress);
+    // A refresh that only shows the chip selects the nearest format; writing that one
+    // would change the chip.
+    if (!main_.RefreshWritesHeld()) {
+        clocks_.SetSerialFormat(index);
+        image_.SendRegister(vqm::kSerialFormatSubaddress);
+    }
+    ShowFormatMark();
 }
 
 void DataFormatPanel::NumOfChannelsRadioGroupClick() {
@@ -98,5 +113,7 @@ void DataFormatPanel::NumOfChannelsRadioGroupClick() {
         config_.SelectEightChannels();
     else
         config_.SelectSixChannels();
-    image_.SendRegister(vqm::kChannelConfigSubaddress);
+    // Selected from the image, the choice already is what the chip holds: the image keeps
+    // the same bits and nothing needs sending.
+    if (!main_.RefreshWritesHeld()) image_.SendRegister(vqm::kChannelConfigSubaddress);
 }

@@ -47,6 +47,8 @@ class DataFormatPanel : public QObject {
 
   private:
     void Connect();
+    // Marks the format group when the chip's code is not the selected item's.
+    void ShowFormatMark();
 
     IPanelHost& main_;
     vqm::TConfigDataUnit& image_;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/PanelHost.h"
+#include "blocks/ChipMark.h"
 #include "blocks/FileCombo.h"
 #include "forms/DrcPanelUi.h"
 #include "forms/MainFormUi.h"
@@ -155,9 +156,15 @@ void DrcPanel::HexToFloatClick(vqm::DrcFilter filter) {
 
 void DrcPanel::DRCApplysuiButtonClick() { compression_->Send(ChannelItem(), Texts()); }
 
-void DrcPanel::DRCCancellsuiButtonClick() { main_.RefreshControlsFromImage(); }
+void DrcPanel::DRCCancellsuiButtonClick() {
+    // Puts the image back on show; nothing of it is written.
+    ReadOnlyRefresh showOnly(main_);
+    main_.RefreshControlsFromImage();
+}
 
 void DrcPanel::DRCSelectRadioGroupClick() {
+    // Shows the other compressor; choosing which one to look at writes nothing.
+    ReadOnlyRefresh showOnly(main_);
     main_.RefreshControlsFromImage();
     // The refresh leaves the boxes alone while detection is on and the panel is shown (it
     // protects typing from the poll); a new compressor choice must always show its own
@@ -172,6 +179,12 @@ bool DrcPanel::RefreshKeepsBoxes() const {
 void DrcPanel::DRCControlRadioGroupClick() {
     if (selectingMode_) return;
     compression_->ChangeControlMode(ui_->DRCControlRadioGroup->itemIndex(), Muting());
+    ShowModeMark();
+}
+
+void DrcPanel::ShowModeMark() {
+    ShowChipMark(ui_->DRCControlRadioGroup, main_.Image(),
+                 compression_->ControlModeDifferences(ui_->DRCControlRadioGroup->itemIndex()));
 }
 
 void DrcPanel::RefreshFromImage() {
@@ -181,11 +194,14 @@ void DrcPanel::RefreshFromImage() {
 
 void DrcPanel::LoadFromImage() {
     vqm::DrcTexts t = Texts();
+    // A refresh that only shows the chip selects the mode it reads without writing that
+    // mode's registers, which would unmute every channel on the way.
     const int mode = compression_->Refresh(ChannelItem(), ui_->DRCControlRadioGroup->itemIndex(),
-                                           t, Muting());
+                                           t, Muting(), !main_.RefreshWritesHeld());
     selectingMode_ = true;
     ui_->DRCControlRadioGroup->setItemIndex(mode);
     selectingMode_ = false;
+    ShowModeMark();
     Show(t);
 }
 

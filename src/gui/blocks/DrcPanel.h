@@ -64,6 +64,9 @@ private:
     vqm::MuteActions Muting();
     int ChannelItem() const;
     void Connect();
+    // Marks the control group when the chip's control words or path gains are not the
+    // selected mode's.
+    void ShowModeMark();
 
     IPanelHost& main_;
     std::unique_ptr<vqm::TCompression> compression_;

@@ -117,7 +117,11 @@ void LoudnessPanel::HexToFloatClick(vqm::LoudnessParameter parameter) {
 
 void LoudnessPanel::LoudnessApplysuiButtonClick() { loudness_->Send(Texts()); }
 
-void LoudnessPanel::LoudnessCancelsuiButtonClick() { main_.RefreshControlsFromImage(); }
+void LoudnessPanel::LoudnessCancelsuiButtonClick() {
+    // Puts the image back on show; nothing of it is written.
+    ReadOnlyRefresh showOnly(main_);
+    main_.RefreshControlsFromImage();
+}
 
 void LoudnessPanel::RefreshFromImage() {
     if (!Panel()->isHidden() && main_.Ui().AutoDetectStatusLabel->text() == kDetectionOnText)

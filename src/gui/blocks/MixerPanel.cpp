@@ -9,6 +9,7 @@
 
 #include "app/PanelHost.h"
 #include "blocks/BassManPanel.h"
+#include "blocks/ChipMark.h"
 #include "blocks/GainGlyphs.h"
 #include "coeff/GainForm.h"
 #include "forms/MixerPanelUi.h"
@@ -105,13 +106,18 @@ void MixerPanel::RefreshMixerButtons(BassManPanel& bassMan) {
 void MixerPanel::RefreshMapSelections(bool rateDetectionOn) {
     if (!vqm::TMixers::MapListsFollowImage(!ui_->PanelMixer->isHidden(), rateDetectionOn)) return;
     for (int p = 1; p <= vqm::kOutputCount; ++p) {
-        const std::vector<int> sel =
-            mixers_.GetMapSelections(vqm::kOutputMappings[static_cast<std::size_t>(p - 1)].subaddress);
+        const int sub = vqm::kOutputMappings[static_cast<std::size_t>(p - 1)].subaddress;
+        const std::vector<int> sel = mixers_.GetMapSelections(sub);
+        const std::vector<bool> fit = mixers_.MapSelectorsFit(sub);
         MixerPanelUi::Output& o = ui_->Out(p);
         // Selections set here run no change handling: only the user's choice reopens the
-        // gain window.
-        for (std::size_t i = 0; i < sel.size() && i < o.lists.size(); ++i)
-            if (o.lists[i]) o.lists[i]->setCurrentIndex(sel[i]);
+        // gain window. A selector no item stands for shows as channel 1, marked.
+        for (std::size_t i = 0; i < sel.size() && i < o.lists.size(); ++i) {
+            if (!o.lists[i]) continue;
+            o.lists[i]->setCurrentIndex(sel[i]);
+            ShowChipMark(o.lists[i], main_.Image(),
+                         i < fit.size() && fit[i] ? std::vector<int>{} : std::vector<int>{sub});
+        }
     }
 }
 

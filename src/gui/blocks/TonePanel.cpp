@@ -8,6 +8,8 @@
 #include <QSlider>
 
 #include "app/PanelHost.h"
+#include "blocks/ChipMark.h"
+#include "regimage/Configdataunit.h"
 #include "blocks/Toneunit.h"
 #include "forms/TonePanelUi.h"
 #include "widgets/ComboBox.h"
@@ -83,6 +85,37 @@ void TonePanel::RefreshFromImage() {
             c.valueLabel->setText(ValueText(c.trackBar->value()));
         }
     }
+    ShowChipMarks();
+}
+
+void TonePanel::ShowChipMarks() {
+    const vqm::TConfigDataUnit& image = main_.Image();
+    for (vqm::ToneSide side : kSides) {
+        TonePanelUi::Side& s = ui_->Of(side);
+        const int setSub = vqm::TTone::FilterSetSubaddress(side);
+        const int valueSub = vqm::TTone::ValueSubaddress(side);
+        for (int g = 1; g <= vqm::kToneGroupCount; ++g) {
+            QComboBox* list = s.FilterSet(g).list;
+            const int item = ComboItemIndex(list);
+            // A typed text that is no item stands for the byte 0, as its change wrote it.
+            const bool setShown =
+                item == vqm::kNoFilterSetIndex
+                    ? image.GetRegister(setSub)[static_cast<std::size_t>(g - 1)] == 0
+                    : tone_.FilterSetFits(setSub, g) && tone_.GetFilterSet(setSub, g) == item;
+            ShowChipMark(list, image, setShown ? std::vector<int>{} : std::vector<int>{setSub});
+            QSlider* bar = s.Column(g).trackBar;
+            const bool valueShown = tone_.ToneValueFits(valueSub, g) &&
+                                    tone_.GetToneValue(valueSub, g) == bar->value();
+            ShowChipMark(bar, image, valueShown ? std::vector<int>{} : std::vector<int>{valueSub});
+        }
+    }
+}
+
+void TonePanel::Apply(vqm::ToneSide side, int group, int position) {
+    // A refresh that only shows the chip moves the bars to the nearest position of what
+    // it holds; storing and sending that would change the chip.
+    if (!main_.RefreshWritesHeld()) tone_.ApplyToneValue(side, group, position);
+    ShowChipMarks();
 }
 
 void TonePanel::SetChannelMode(bool eightChannels, bool highRate) {
@@ -137,7 +170,7 @@ void TonePanel::TrackBarChange(vqm::ToneSide side, int group) {
     c.valueLabel->setText(ValueText(position));
     // Runs the scroll bar's own handling when it moves, which sends the level as well.
     c.scrollBar->setValue(position);
-    tone_.ApplyToneValue(side, group, position);
+    Apply(side, group, position);
 }
 
 void TonePanel::ScrollBarChange(vqm::ToneSide side, int group) {
@@ -155,7 +188,7 @@ void TonePanel::ZeroButtonClick(vqm::ToneSide side, int group) {
 
 void TonePanel::ShowAndApply(vqm::ToneSide side, int group, int position) {
     ui_->Of(side).Column(group).valueLabel->setText(ValueText(position));
-    tone_.ApplyToneValue(side, group, position);
+    Apply(side, group, position);
 }
 
 // --- filter sets ------------------------------------------------------------------------
@@ -170,6 +203,7 @@ void TonePanel::FilterSetChange(vqm::ToneSide side) {
     for (int g = 1; g <= vqm::kToneGroupCount; ++g)
         texts[Index(g)] = s.FilterSet(g).list->currentText().toStdString();
     tone_.ApplyFilterSetTexts(side, texts);
+    ShowChipMarks();
 }
 
 // --- in-line switches -------------------------------------------------------------------

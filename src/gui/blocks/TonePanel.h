@@ -50,6 +50,10 @@ private:
     void ZeroButtonClick(vqm::ToneSide side, int group);
     void FilterSetChange(vqm::ToneSide side);
     void ShowAndApply(vqm::ToneSide side, int group, int position);
+    // Stores and sends a level, unless the refresh only shows the chip.
+    void Apply(vqm::ToneSide side, int group, int position);
+    // Marks the bars and lists whose position or item is not what the chip holds.
+    void ShowChipMarks();
     void Connect();
 
     IPanelHost& main_;

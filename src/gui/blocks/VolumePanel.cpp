@@ -7,6 +7,7 @@
 #include <QSlider>
 
 #include "app/PanelHost.h"
+#include "blocks/ChipMark.h"
 #include "blocks/Volumeunit.h"
 #include "forms/VolumePanelUi.h"
 #include "regimage/Configdataunit.h"
@@ -74,6 +75,7 @@ void VolumePanel::RefreshFromImage() {
             if (i == 0) main_.LabelVolumeUnits()->setText(LevelText(step));
         }
         s.trackBar->setValue(step);
+        ShowStripMark(i);
     }
     levelsShown_ = true;
 
@@ -103,8 +105,21 @@ void VolumePanel::LevelChange(int strip) {
     if (strip == 0) main_.LabelVolumeUnits()->setText(LevelText(step));
     s.upDown->setPosition(step);
     if (strip == 0) main_.MainMasterUpDown()->setPosition(s.upDown->position());
-    volume_.SetStep(Subaddress(strip), step);
-    image_.SendRegister(Subaddress(strip));
+    // A refresh that only shows the chip moves the track bar to the nearest step of what
+    // it holds; storing and sending that step would change the chip.
+    if (!main_.RefreshWritesHeld()) {
+        volume_.SetStep(Subaddress(strip), step);
+        image_.SendRegister(Subaddress(strip));
+    }
+    ShowStripMark(strip);
+}
+
+void VolumePanel::ShowStripMark(int strip) {
+    const QSlider* bar = ui_->strips[static_cast<std::size_t>(strip)].trackBar;
+    const int sub = Subaddress(strip);
+    const bool shown = volume_.HoldsStepWord(sub) && volume_.GetStep(sub) == bar->value();
+    ShowChipMark(ui_->strips[static_cast<std::size_t>(strip)].trackBar, image_,
+                 shown ? std::vector<int>{} : std::vector<int>{sub});
 }
 
 void VolumePanel::MasterVZerosuiButtonClick() { ZeroButtonClick(0); }
@@ -120,6 +135,7 @@ void VolumePanel::ZeroButtonClick(int strip) {
     s.levelLabel->setText(LevelText(vqm::kZeroDecibelStep));
     volume_.SetStep(Subaddress(strip), vqm::kZeroDecibelStep);
     image_.SendRegister(Subaddress(strip));
+    ShowStripMark(strip);
 }
 
 void VolumePanel::MasterUpDownVolumeClick() {
@@ -129,6 +145,7 @@ void VolumePanel::MasterUpDownVolumeClick() {
     s.levelLabel->setText(LevelText(step));
     main_.MainMasterUpDown()->setPosition(step);
     volume_.SetStep(vqm::kMasterVolumeSubaddress, step);
+    ShowStripMark(0);
 }
 
 void VolumePanel::ChUpDownVolumeClick(int channel) {
@@ -137,6 +154,7 @@ void VolumePanel::ChUpDownVolumeClick(int channel) {
     s.trackBar->setValue(step);
     s.levelLabel->setText(LevelText(step));
     volume_.SetStep(vqm::TVolume::ChannelSubaddress(channel), step);
+    ShowStripMark(channel);
 }
 
 void VolumePanel::MainMasterUpDownClick() {

@@ -50,6 +50,8 @@ private:
     // Strip 0 is the master, strip k channel k.
     static int Subaddress(int strip);
     void LevelChange(int strip);
+    // Marks the track bar when the chip's word is not the one its position writes.
+    void ShowStripMark(int strip);
     void ZeroButtonClick(int strip);
     void ShowLevel(int strip, const QString& text);
     void Connect();

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/ToolHost.h"
@@ -19,6 +20,9 @@
 #include "regimage/Fileexistsunit.h"
 
 namespace {
+
+// The chip's own address as the address field shows it at design time ("0x36").
+constexpr uint8_t kDesignTimeDeviceAddress8 = 0x36;
 
 constexpr int kFieldCount = CommandLineFormUi::kFieldCount;
 static_assert(kFieldCount <= static_cast<int>(vqm::kMaxRegisterBytes),
@@ -109,6 +113,11 @@ TCommandLineForm::TCommandLineForm(IToolHost& main)
     connect(ui.CloseButton, &QPushButton::clicked, this,
             &TCommandLineForm::suitempCloseButtonClick);
 
+    // A chip strapped to another address: the field starts with that one (8-bit form, as
+    // the field always shows it), so the window still shows where every transfer goes.
+    const uint8_t address8 = static_cast<uint8_t>(main_.Context().deviceAddress7 << 1);
+    if (address8 != kDesignTimeDeviceAddress8)
+        ui.IICAddrEdit->setText(QStringLiteral("0x%1").arg(address8, 2, 16, QLatin1Char('0')));
     // From here on every transfer of the program goes to the address this window shows.
     main_.Image().SetDeviceAddressSource([this] { return GetDeviceAddress(); });
     suitempRegAddrEditChange();
@@ -131,11 +140,14 @@ void TCommandLineForm::suitempGOBitBtnClick() {
     const uint8_t subaddress = HexField(ui_->RegAddrEdit);
     const uint8_t address = GetDeviceAddress();
     const uint32_t size = main_.Image().GetRegisterSize(subaddress);
-    if (ui_->ReadRadioButton->isChecked())
+    const bool reading = ui_->ReadRadioButton->isChecked();
+    if (reading)
         ReadOneRegister(subaddress, address, size);
     else
         WriteOneRegister(subaddress, address, size);
-    // The panels show the register's new value.
+    // The panels show the register's new value; after a read they only show it.
+    std::optional<ReadOnlyRefresh> showOnly;
+    if (reading) showOnly.emplace(main_);
     main_.RefreshControlsFromImage();
 }
 
@@ -271,7 +283,9 @@ void TCommandLineForm::suitempBlockReadBitBtnClick() {
         }
         blockReadDialog_.initialDir = QFileInfo(name).absolutePath();
     }
-    // The registers were read whether or not a dump was written.
+    // The registers were read whether or not a dump was written; the panels show them
+    // without writing anything back.
+    ReadOnlyRefresh showOnly(main_);
     main_.RefreshMixerButtons();
     main_.RefreshControlsFromImage();
 }

@@ -1,0 +1,121 @@
+// vqm7740ctl adapters on an emulated i2c-dev node: the bus as sysfs describes it (name,
+// USB device, serial) and whether the chip answers at the address, asked through the
+// program's own open/ioctl on the node with a read, never a write.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+constexpr const char* kNode = "/dev/i2c-77";
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs vqm7740ctl with exactly these arguments and environment (no shell in between).
+Result Execute(const vqmtest::TempDir& dir, const std::vector<std::string>& args,
+               const std::map<std::string, std::string>& env) {
+    const std::string out = dir.File("stdout"), err = dir.File("stderr");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fdOut = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int fdErr = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fdOut, 1);
+        ::dup2(fdErr, 2);
+        std::vector<std::string> words{VQM_CTL_BINARY};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> pairs;
+        for (const auto& [k, v] : env) pairs.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (std::string& p : pairs) envp.push_back(p.data());
+        envp.push_back(nullptr);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, vqmtest::ReadFile(out),
+            vqmtest::ReadFile(err)};
+}
+
+TEST(EmulatedAdapters, EachProfileIsListedAndAskedWithARead) {
+    struct Case {
+        const char* profile;
+        const char* name;
+        bool onUsb;
+        const char* answersAt1b;  // "true", "false" or "null" (cannot tell)
+        const char* silentDetail;  // the profile's words for no acknowledge at 0x1c
+    };
+    const Case cases[] = {
+        {"cp2112", "CP2112 SMBus Bridge on hidraw0", true, "true", "Connection timed out"},
+        {"mcp2221", "MCP2221 usb-i2c bridge", true, "true", "No such device or address"},
+        {"ft260", "FT260 usb-i2c bridge on hidraw0", true, "true", "Input/output error"},
+        {"tiny-usb", "i2c-tiny-usb at bus 001 device 004", true, "true",
+         "No such device or address"},
+        {"dln2", "dln2-i2c-1-3:1.0-0", true, "true", "Remote I/O error"},
+        // No plain I2C: asked with an SMBus receive byte, which this model does not carry.
+        {"smbus", "SMBus I801 adapter at efa0", false, "null", nullptr},
+    };
+    for (const Case& c : cases) {
+        vqmtest::TempDir dir;
+        const std::map<std::string, std::string> env = {
+            {"LD_PRELOAD", VQM_I2CEMU_PRELOAD},
+            {"I2CEMU_PROFILE", c.profile},
+            {"I2CEMU_NODE", kNode},
+            {"I2CEMU_LOG", dir.File("bus.log")},
+            {"I2CEMU_SYSFS", dir.File("sys")},
+            {"I2CEMU_SERIAL", "00A1B2C3"},
+            {"VQM7740_SYSFS_ROOT", dir.File("sys")},
+            {"PATH", "/usr/bin:/bin"},
+        };
+        for (const char* address : {"0x1b", "0x1c"}) {
+            const Result r = Execute(dir, {"--json", "--address", address, "adapters"}, env);
+            ASSERT_EQ(r.code, 0) << c.profile << ": " << r.err;
+            std::istringstream lines(r.out);
+            std::string line;
+            ASSERT_TRUE(std::getline(lines, line)) << c.profile;
+            const nlohmann::json bus = nlohmann::json::parse(line);
+            EXPECT_EQ(bus["node"], kNode) << c.profile;
+            EXPECT_EQ(bus["bus"], 77);
+            EXPECT_EQ(bus["name"], c.name);
+            if (c.onUsb) {
+                EXPECT_EQ(bus["usb"]["path"], "1-3") << c.profile;
+                EXPECT_EQ(bus["usb"]["vendor"], "10c4");
+                EXPECT_EQ(bus["usb"]["product"], "ea90");
+                EXPECT_EQ(bus["usb"]["serial"], "00A1B2C3");
+            } else {
+                EXPECT_TRUE(bus["usb"].is_null()) << c.profile;
+            }
+            EXPECT_EQ(bus["address"], address);
+            const std::string expected =
+                std::string(address) == "0x1b" || std::string(c.answersAt1b) == "null"
+                    ? c.answersAt1b
+                    : "false";
+            EXPECT_EQ(bus["answers"].dump(), expected) << c.profile << " at " << address;
+            if (expected == "false") {
+                EXPECT_EQ(bus["detail"], c.silentDetail) << c.profile;
+            }
+        }
+        // Never a write on the bus: every message the node saw was a read.
+        const std::string log = vqmtest::ReadFile(dir.File("bus.log"));
+        EXPECT_EQ(log.find(" W "), std::string::npos) << c.profile << ":\n" << log;
+    }
+}
+
+}  // namespace
