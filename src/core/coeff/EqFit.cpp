@@ -16,6 +16,7 @@ const double kLn10 = std::log(10.0);
 const double kDbPerLog = 10.0 / std::log(10.0);  // 10 log10(x) = kDbPerLog * ln(x)
 constexpr int kCoarsePointsPerOctave = 12;
 constexpr double kBoostSlackDb = 0.01;
+constexpr int kReplacementRounds = 1;
 
 std::string Text(const char* fmt, double a, double b = 0.0) {
     char buf[200];
@@ -266,9 +267,10 @@ public:
     }
 
     // Local search of x (all its filters) from where it is, `fixed` the rest.
-    double Refine(std::vector<double>& x, const std::vector<double>* fixed, int maxEval) {
+    double Refine(std::vector<double>& x, const std::vector<double>* fixed, int maxEval,
+                  nlopt_algorithm algorithm = NLOPT_LD_MMA) {
         const unsigned dim = static_cast<unsigned>(x.size());
-        nlopt_opt opt = nlopt_create(NLOPT_LD_LBFGS, dim);
+        nlopt_opt opt = nlopt_create(algorithm, dim);
         std::vector<double> lo(dim), hi(dim);
         for (unsigned i = 0; i < dim; ++i) {
             lo[i] = lower_[i % 3];
@@ -308,6 +310,7 @@ public:
         }
         mean /= g_.rangeCount;
         constexpr int kQs = 6;
+        shape_.assign(n, 0.0);
         std::vector<double> best{0.5 * (lower_[0] + upper_[0]), 0.0, 0.5 * (lower_[2] + upper_[2])};
         double bestValue = std::numeric_limits<double>::infinity();
         std::vector<double> x(3);
@@ -318,16 +321,78 @@ public:
             gain = std::clamp(gain, lower_[1], std::max(lower_[1], std::min(upper_[1], boost_ - lvl[c])));
             if (std::fabs(gain) < 0.05) continue;
             for (int qi = 0; qi < kQs; ++qi) {
-                x = {lf, gain, lower_[2] + (upper_[2] - lower_[2]) * (qi + 0.5) / kQs};
-                const double v = Objective(x, nullptr, &fixed);
-                if (v < bestValue) {
-                    bestValue = v;
-                    best = x;
+                const double lq = lower_[2] + (upper_[2] - lower_[2]) * (qi + 0.5) / kQs;
+                // The level in dB is nearly proportional to the gain: the shape at a
+                // small gain gives the least-squares gain for this centre and Q.
+                const double unit[3] = {lf, gain > 0.0 ? 1.0 : -1.0, lq};
+                const PeakTerms t = Terms(unit, fs_);
+                double sr = 0.0, ss = 0.0, sMean = 0.0;
+                for (std::size_t i = 0; i < n; ++i)
+                    if (g_.inRange[i]) sMean += (shape_[i] = PeakLevel(t, g_.phi[i], g_.psi[i]));
+                sMean /= g_.rangeCount;
+                for (std::size_t i = 0; i < n; ++i)
+                    if (g_.inRange[i]) {
+                        sr += (shape_[i] - sMean) * (dev[i] - mean);
+                        ss += (shape_[i] - sMean) * (shape_[i] - sMean);
+                    }
+                double g = ss > 0.0 ? -sr / ss * unit[1] : gain;
+                g = std::clamp(g, lower_[1], std::max(lower_[1], std::min(upper_[1], boost_ - lvl[c])));
+                for (double tryGain : {gain, g}) {
+                    x = {lf, tryGain, lq};
+                    const double v = Objective(x, nullptr, &fixed);
+                    if (v < bestValue) {
+                        bestValue = v;
+                        best = x;
+                    }
                 }
             }
         }
         Refine(best, &fixed, 60);
         return best;
+    }
+
+    // A start of k filters, each on the largest remaining area between the curves (a
+    // run of points on one side of the target), centred where that run is furthest off.
+    std::vector<double> AreaStart(std::size_t k) {
+        std::vector<double> x;
+        std::vector<double> sum(g_.f.size(), 0.0);
+        const std::size_t n = static_cast<std::size_t>(g_.rangeCount);  // range points come first
+        for (std::size_t j = 0; j < k; ++j) {
+            std::vector<double> r(n);
+            double mean = 0.0;
+            for (std::size_t i = 0; i < n; ++i) mean += (r[i] = g_.base[i] + sum[i]);
+            mean /= static_cast<double>(n);
+            for (double& v : r) v -= mean;
+            double bestArea = -1.0;
+            std::size_t bestCentre = 0, bestStart = 0, bestEnd = 0;
+            for (std::size_t a = 0; a < n;) {
+                std::size_t b = a;
+                double area = 0.0;
+                std::size_t centre = a;
+                while (b < n && (r[b] >= 0.0) == (r[a] >= 0.0)) {
+                    area += std::fabs(r[b]);
+                    if (std::fabs(r[b]) > std::fabs(r[centre])) centre = b;
+                    ++b;
+                }
+                const double lf = std::log(g_.f[centre]);
+                if (area > bestArea && lf >= lower_[0] && lf <= upper_[0]) {
+                    bestArea = area;
+                    bestCentre = centre;
+                    bestStart = a;
+                    bestEnd = b - 1;
+                }
+                a = b;
+            }
+            if (bestArea < 0.0) break;
+            const double octaves = std::max(0.05, std::log2(g_.f[bestEnd] / g_.f[bestStart]));
+            const double q = std::sqrt(std::pow(2.0, octaves)) / (std::pow(2.0, octaves) - 1.0);
+            const double one[3] = {std::log(g_.f[bestCentre]), std::clamp(-r[bestCentre], lower_[1], upper_[1]),
+                                   std::clamp(std::log(q), lower_[2], upper_[2])};
+            x.insert(x.end(), one, one + 3);
+            const PeakTerms t = Terms(one, fs_);
+            for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += PeakLevel(t, g_.phi[i], g_.psi[i]);
+        }
+        return x;
     }
 
     double penalty_ = 1000.0;
@@ -368,7 +433,7 @@ private:
     std::array<double, 3> lower_{}, upper_{};
     long evaluations_ = 0;
     std::vector<PeakTerms> terms_;
-    std::vector<double> dev_, lvl_, dh_, weights_;
+    std::vector<double> dev_, lvl_, dh_, weights_, shape_;
 };
 
 std::vector<BiquadCoefficients> Sections(const ChannelResult& result, const std::array<bool, kDesignBiquads>& which) {
@@ -517,34 +582,51 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& progress) {
                                                         : search.Levels(x);
             const std::vector<double> one = search.Place(fixed);
             x.insert(x.end(), one.begin(), one.end());
-            search.Refine(x, nullptr, 150);
+            search.Refine(x, nullptr, 80);
             report((j + 1) / stages);
         }
         double best = search.Refine(x, nullptr, 400);
-        // Each filter once more at the best other place.
-        for (int j = 0; j < k; ++j) {
-            search.SetStage((k + j) / stages, (k + j + 1) / stages);
-            std::vector<double> others;
-            for (int m = 0; m < k; ++m)
-                if (m != j) others.insert(others.end(), x.begin() + 3 * m, x.begin() + 3 * m + 3);
-            const std::vector<double> fixed = others.empty() ? std::vector<double>(coarse.f.size(), 0.0)
-                                                             : search.Levels(others);
-            std::vector<double> trial = others;
-            const std::vector<double> one = search.Place(fixed);
-            trial.insert(trial.end(), one.begin(), one.end());
-            const double v = search.Refine(trial, nullptr, 300);
-            if (v < best * (1.0 - 1e-6)) {
-                best = v;
-                x = trial;
+        // A second start: each filter on the largest remaining area; the better one goes on.
+        {
+            std::vector<double> area = search.AreaStart(static_cast<std::size_t>(k));
+            if (area.size() == x.size()) {
+                const double v = search.Refine(area, nullptr, 400);
+                                if (v < best) {
+                    best = v;
+                    x = area;
+                }
             }
-            report((k + j + 1) / stages);
+        }
+        // Each filter once more at the best other place, while that helps.
+        for (int round = 0; round < kReplacementRounds; ++round) {
+            bool improved = false;
+            for (int j = 0; j < k; ++j) {
+                const double done = k + (round * k + j + 1.0) / kReplacementRounds;
+                search.SetStage((done - 1.0 / kReplacementRounds) / stages, done / stages);
+                std::vector<double> others;
+                for (int m = 0; m < k; ++m)
+                    if (m != j) others.insert(others.end(), x.begin() + 3 * m, x.begin() + 3 * m + 3);
+                const std::vector<double> fixed = others.empty() ? std::vector<double>(coarse.f.size(), 0.0)
+                                                                 : search.Levels(others);
+                std::vector<double> trial = others;
+                const std::vector<double> one = search.Place(fixed);
+                trial.insert(trial.end(), one.begin(), one.end());
+                const double v = search.Refine(trial, nullptr, 150);
+                if (v < best * (1.0 - 1e-6)) {
+                    best = v;
+                    x = trial;
+                    improved = true;
+                }
+                report(done / stages);
+            }
+            if (!improved) break;
         }
         // Polish on the full grid; tighten the boost penalty if it is still exceeded.
         const Grid fine = MakeGrid(request, lockedSections, lo, hi, limits.minFrequencyHz,
                                    limits.maxFrequencyHz, std::max(kCoarsePointsPerOctave, request.pointsPerOctave));
         Search polish(fine, limits, fs, progress, (stages - 2.0) / stages, 1.0);
         for (int round = 0; round < 3; ++round) {
-            polish.Refine(x, nullptr, 400);
+            polish.Refine(x, nullptr, 400, NLOPT_LD_LBFGS);
             const std::vector<double> lv = polish.Levels(x);
             double peak = -1e9;
             for (std::size_t i = 0; i < lv.size(); ++i) peak = std::max(peak, lv[i] + fine.locked[i]);

@@ -12,9 +12,11 @@
 //
 // How: each free filter is placed in turn where it removes most of the remaining error
 // (a scan over centre frequencies and Q values, then a local search of that filter),
-// all placed filters are then refined together by a gradient method from NLopt on a
-// coarse grid, each filter is tried once more at the best other place, and the result
-// is polished on the full grid. The boost limit holds for the whole cascade (locked rows
+// all placed filters are then refined together by a gradient method from NLopt (MMA,
+// analytic gradients) on a 1/12-octave grid; a second start with each filter on the
+// largest remaining area between the curves is refined the same way and the better one
+// kept; each filter is tried once more at the best other place, and the result is
+// polished on the full grid (L-BFGS). The boost limit holds for the whole cascade (locked rows
 // included) at every grid point.
 //
 // FitChannel uses nothing but its arguments: several fits may run at once on different
