@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -98,6 +99,76 @@ TEST_F(CtlEqTest, ResponseAcceptsShippedEqFiles) {
     Result r = Run({"response", "--channel", "1", std::string(VQM_DATA_DIR) + "/JAZZ48.EQ774X"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("\n24000,"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A measurement as a CSV with a header (as AutoEq and spreadsheets write): flat at 85 dB
+// but for a room mode at 60 Hz and a dip at 2 kHz.
+std::string MeasurementCsv() {
+    std::string text = "frequency,raw\n";
+    for (double f = 10.0; f < 24000.0; f *= std::pow(2.0, 1.0 / 24.0)) {
+        const double mode = 9.0 / (1.0 + std::pow(std::log2(f / 60.0) / 0.15, 2.0));
+        const double dip = -5.0 / (1.0 + std::pow(std::log2(f / 2000.0) / 0.4, 2.0));
+        text += std::to_string(f) + "," + std::to_string(85.0 + mode + dip) + "\n";
+    }
+    return text;
+}
+
+TEST_F(CtlEqTest, FitWritesAChannelFileAndPrintsTheDeviationBeforeAndAfter) {
+    vqmtest::WriteFile(dir.File("m.csv"), MeasurementCsv());
+    const std::string out = dir.File("fit.EQ774X");
+    Result r = Run({"--json", "eq-fit", dir.File("m.csv"), "--fs", "96000", "--out", out, "--filters", "3",
+                    "--range", "30:16000", "--max-boost", "3"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"command\":\"eq-fit\""), std::string::npos) << r.out;
+    const auto number = [&r](const std::string& key, std::size_t from = 0) {
+        const std::size_t at = r.out.find("\"" + key + "\":", from);
+        EXPECT_NE(at, std::string::npos) << key;
+        return std::stod(r.out.substr(at + key.size() + 3));
+    };
+    const std::size_t after = r.out.find("\"after\"");
+    EXPECT_GT(number("rms_db"), 1.5);
+    EXPECT_LT(number("rms_db", after), 0.5);
+    EXPECT_LE(number("boost_db"), 3.02);
+    // The file opens with its parameters, and they are three peaks.
+    Result e = Run({"eq-export", out});
+    ASSERT_EQ(e.code, 0) << e.err;
+    std::size_t peaks = 0;
+    for (std::size_t at = e.out.find(" PK "); at != std::string::npos; at = e.out.find(" PK ", at + 1)) ++peaks;
+    EXPECT_EQ(peaks, 3u) << e.out;
+
+    Result text = Run({"--force", "eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--target", "tilt:-0.5"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_NE(text.out.find("RMS "), std::string::npos);
+    EXPECT_NE(text.out.find(" dB before, "), std::string::npos);
+    EXPECT_NE(text.out.find("wrote " + out), std::string::npos);
+}
+
+TEST_F(CtlEqTest, FitRefusalsWriteNothing) {
+    vqmtest::WriteFile(dir.File("m.csv"), MeasurementCsv());
+    vqmtest::WriteFile(dir.File("bad.csv"), "frequency,raw\n100,80\n90,81\n");
+    const std::string out = dir.File("none.EQ774X");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"eq-fit", dir.File("bad.csv"), "--fs", "48000", "--out", out}, "line 3"},
+        {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--range", "500:100"}, "--range"},
+        {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--filters", "8"}, "--filters"},
+        {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--target", "tilt:x"}, "tilt"},
+        {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--target", dir.File("missing")}, "cannot read"},
+        {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--range", "30000:40000"}, "no measurement"},
+        {{"eq-fit", dir.File("m.csv"), "--out", out}, "--fs"},
+    };
+    for (const Case& c : cases) {
+        Result r = Run(c.args);
+        EXPECT_EQ(r.code, 2) << c.message << r.out;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.message;
+    }
 }
 
 }  // namespace

@@ -519,13 +519,23 @@ bool ScoreDesign(const FitRequest& request, const ChannelDesign& design, FitScor
     return true;
 }
 
-FitResult FitChannel(const FitRequest& request, const FitProgress& progress) {
+FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
+    // What the caller sees never goes back, whichever stage reports.
+    double shown = 0.0;
+    FitProgress progress;
+    if (given)
+        progress = [&given, &shown](double fraction) {
+            shown = std::max(shown, std::min(1.0, fraction));
+            return given(shown);
+        };
     FitResult result;
     result.design = request.design;
     const FitLimits& lim = request.limits;
     const double fs = request.sampleRateHz;
     double lo = 0.0, hi = 0.0;
     if (!EffectiveRange(request, lo, hi, result.error)) return result;
+    result.rangeLowHz = lo;
+    result.rangeHighHz = hi;
     if (!(lim.minQ > 0.0) || !(lim.maxQ >= lim.minQ) || !(lim.maxGainDb >= lim.minGainDb) ||
         !(lim.minFrequencyHz > 0.0) || !(lim.maxFrequencyHz >= lim.minFrequencyHz) ||
         !std::isfinite(lim.maxBoostDb) || !std::isfinite(lim.minGainDb) ||

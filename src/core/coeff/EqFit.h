@@ -71,6 +71,8 @@ struct FitResult {
     FitScore after;         // of the fitted rows
     double boostDb = 0.0;   // the fitted cascade's highest level
     int filtersUsed = 0;
+    double rangeLowHz = 0.0;   // the range judged: the request's, inside the measurement
+    double rangeHighHz = 0.0;  // and below fs/2
     std::vector<std::string> notes;
 };
 
