@@ -53,8 +53,8 @@ TEST_F(CtlEqTest, ImportWritesALoadableChannelFileAndExportGivesTheFiltersBack) 
 
     Result e = Run({"eq-export", out});
     ASSERT_EQ(e.code, 0) << e.err;
-    EXPECT_NE(e.out.find("Filter 1: ON PK Fc 1000 Hz Gain -6.00 dB Q 2.0000\n"), std::string::npos) << e.out;
-    EXPECT_NE(e.out.find("Filter 2: ON HPQ Fc 30 Hz Q 0.7071\n"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("Filter 1: ON PK Fc 1000 Hz Gain -6 dB Q 2\n"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("Filter 2: ON HP Fc 30 Hz\n"), std::string::npos) << e.out;  // as it was read
 
     // The response of the file, at the rate it was made for: -6 dB at 1 kHz.
     Result resp = Run({"response", "--channel", "4", out});
@@ -68,6 +68,9 @@ TEST_F(CtlEqTest, ImportWritesALoadableChannelFileAndExportGivesTheFiltersBack) 
 TEST_F(CtlEqTest, RefusalsWriteNothing) {
     vqmtest::WriteFile(dir.File("bad.txt"), "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\nFilter 2: ON XX Fc 1 Hz\n");
     vqmtest::WriteFile(dir.File("rew.txt"), kRew);
+    vqmtest::WriteFile(dir.File("empty.txt"), "Filter Settings file\r\nRoom EQ V5.31\r\nEqualiser: Generic\r\n"
+                                              "RMS Average 1\r\nFilter  1: ON  None\r\n");
+    vqmtest::WriteFile(dir.File("graphic.txt"), "GraphicEQ: 20 -0.2; 21 -0.2; 22 -0.3\n");
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -78,6 +81,9 @@ TEST_F(CtlEqTest, RefusalsWriteNothing) {
          "Q1: the frequency 1000 Hz is not between 0 and half the sample rate"},
         {{"eq-import", dir.File("rew.txt"), "--out", dir.File("a.EQ774X")}, "eq-import needs --fs HZ and --out FILE"},
         {{"eq-import", dir.File("missing.txt"), "--fs", "48000", "--out", dir.File("a.EQ774X")}, "cannot read"},
+        {{"eq-import", dir.File("empty.txt"), "--fs", "48000", "--out", dir.File("a.EQ774X")}, "no filter in the text"},
+        {{"eq-import", dir.File("graphic.txt"), "--fs", "48000", "--out", dir.File("a.EQ774X")},
+         "line 1: this is graphic EQ text"},
         {{"eq-export", std::string(VQM_DATA_DIR) + "/JAZZ48.EQ774X"}, "carries no designer parameters"},
     };
     for (const Case& c : cases) {

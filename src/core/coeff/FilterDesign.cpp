@@ -1,6 +1,7 @@
 #include "coeff/FilterDesign.h"
 
 #include <cmath>
+#include <utility>
 #include <complex>
 #include <cstdio>
 
@@ -224,6 +225,35 @@ double QFromBandwidthOctaves(double octaves, double frequencyHz, double sampleRa
     const double s = std::sin(w0);
     const double x = std::log(2.0) / 2.0 * octaves * w0 / s;
     return 1.0 / (2.0 * std::sinh(x));
+}
+
+namespace {
+const std::pair<TextNotation, const char*> kNotationTokens[] = {
+    {TextNotation::Auto, "AUTO"},          {TextNotation::Corner, "CORNER"},
+    {TextNotation::FixedSlope, "FIXEDSLOPE"}, {TextNotation::CornerSlope, "CORNERSLOPE"},
+    {TextNotation::NoQ, "NOQ"},            {TextNotation::Bandwidth, "BW"},
+};
+}  // namespace
+
+const char* TextNotationToken(TextNotation notation) {
+    for (const auto& [n, token] : kNotationTokens)
+        if (n == notation) return token;
+    return "AUTO";
+}
+
+bool TextNotationFromToken(const std::string& token, TextNotation& notation) {
+    for (const auto& [n, t] : kNotationTokens)
+        if (token == t) {
+            notation = n;
+            return true;
+        }
+    return false;
+}
+
+double BandwidthOctavesFromQ(double q, double frequencyHz, double sampleRateHz) {
+    const double w0 = 2.0 * kPi * frequencyHz / sampleRateHz;
+    const double s = std::sin(w0);
+    return std::asinh(1.0 / (2.0 * q)) * 2.0 / std::log(2.0) * s / w0;
 }
 
 bool DesignFilter(const FilterParams& p, double fs, std::vector<BiquadCoefficients>& sections,
