@@ -9,7 +9,11 @@ fit range), the same level alignment (the mean difference over the range is take
 the same filter budget and limits. Both results are scored by bench_eqfit on the
 coefficients the chip would hold.
 
-    compare_fit.py BENCH_EQFIT [--filters 7] [--repeat 5] [--fs 48000] [--data DIR...]
+    compare_fit.py BENCH_EQFIT [--filters 7] [--repeat 5] [--fs 48000]
+
+Measurements: the synthetic set of make_responses.py, and the public measurements in
+data/ (CSV: frequency, raw, target; fitted over 20 Hz .. 16 kHz; sources in
+data/SOURCES).
 
 Runs on one core (the process pins itself and its children to the first CPU it may
 use; numpy's thread pools are held to one thread).
@@ -124,11 +128,15 @@ def anchor_fit(f, dev, fs, n_filters, flim):
 
 
 def read_response(path):
+    """frequency, level, fit range, target levels."""
+    if path.endswith(".csv"):
+        data = np.loadtxt(path, delimiter=",", skiprows=1)
+        return data[:, 0], data[:, 1], 20.0, 16000.0, data[:, 2]
     with open(path) as fh:
         head = fh.readline().split()
     lo, hi, tilt = float(head[2]), float(head[3]), float(head[6])
     data = np.loadtxt(path, comments="#")
-    return data[:, 0], data[:, 1], lo, hi, tilt
+    return data[:, 0], data[:, 1], lo, hi, tilt * np.log2(data[:, 0] / 1000.0)
 
 
 def main():
@@ -137,7 +145,6 @@ def main():
     ap.add_argument("--filters", type=int, default=7)
     ap.add_argument("--repeat", type=int, default=5)
     ap.add_argument("--fs", type=float, default=48000.0)
-    ap.add_argument("--data", nargs="*", default=[])
     args = ap.parse_args()
 
     cpu = min(os.sched_getaffinity(0))
@@ -148,14 +155,12 @@ def main():
     sys.argv = ["make_responses.py", make_responses_dir]
     make_responses.main()
     files = sorted(glob.glob(os.path.join(make_responses_dir, "*.txt")))
-    for d in args.data:
-        files += sorted(glob.glob(os.path.join(d, "*.txt")))
+    files += sorted(glob.glob(os.path.join(HERE, "data", "*.csv")))
 
     rows = []
     for path in files:
         name = os.path.splitext(os.path.basename(path))[0]
-        freq, level, lo, hi, tilt = read_response(path)
-        target = tilt * np.log2(freq / 1000.0)
+        freq, level, lo, hi, target = read_response(path)
         problem = os.path.join(work, name + ".problem")
         np.savetxt(problem, np.column_stack((freq, level, target)), fmt="%.6f")
         common = ["--fs", str(args.fs), "--filters", str(args.filters), "--range", "%g:%g" % (lo, hi),

@@ -301,50 +301,54 @@ public:
     // a local search of it alone.
     std::vector<double> Place(const std::vector<double>& fixed) {
         const std::size_t n = g_.f.size();
-        std::vector<double> dev(n), lvl(n);
-        double mean = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            dev[i] = g_.base[i] + fixed[i];
-            lvl[i] = g_.locked[i] + fixed[i];
-            if (g_.inRange[i]) mean += dev[i];
+        const std::size_t nr = static_cast<std::size_t>(g_.rangeCount);  // range points come first
+        if (candidates_.empty()) MakeCandidates();
+        std::vector<double> r(nr), lvl(n);
+        double mean = 0.0, rr = 0.0;
+        for (std::size_t i = 0; i < nr; ++i) mean += (r[i] = g_.base[i] + fixed[i]);
+        mean /= static_cast<double>(nr);
+        for (double& v : r) {
+            v -= mean;
+            rr += v * v;
         }
-        mean /= g_.rangeCount;
-        constexpr int kQs = 6;
-        shape_.assign(n, 0.0);
+        for (std::size_t i = 0; i < n; ++i) lvl[i] = g_.locked[i] + fixed[i];
+        // Each candidate's error with two gains (the one that cancels the deviation at
+        // its centre, the least-squares one), from the level being nearly proportional
+        // to the gain: J(g) = (rr + 2 g sr + g^2 ss) / n. The best few are then
+        // evaluated exactly.
+        struct Pick {
+            double value;
+            std::size_t candidate;
+            double gain;
+        };
+        std::vector<Pick> picks;
+        for (std::size_t k = 0; k < candidates_.size(); ++k) {
+            const Candidate& cand = candidates_[k];
+            const double* shape = &shapes_[k * nr];
+            double sr = 0.0;
+            for (std::size_t i = 0; i < nr; ++i) sr += shape[i] * r[i];
+            const double hi = std::max(lower_[1], std::min(upper_[1], boost_ - lvl[cand.point]));
+            const double atCentre = cand.point < nr ? -r[cand.point] : 0.0;
+            const double leastSquares = cand.ss > 0.0 ? -sr / cand.ss : 0.0;
+            for (double g : {atCentre, leastSquares}) {
+                g = std::clamp(g, lower_[1], hi);
+                if (std::fabs(g) < 0.05) continue;
+                picks.push_back({(rr + 2.0 * g * sr + g * g * cand.ss) / g_.rangeCount, k, g});
+            }
+        }
+        constexpr std::size_t kExact = 8;
+        const std::size_t keep = std::min(kExact, picks.size());
+        std::partial_sort(picks.begin(), picks.begin() + static_cast<std::ptrdiff_t>(keep), picks.end(),
+                          [](const Pick& a, const Pick& b) { return a.value < b.value; });
         std::vector<double> best{0.5 * (lower_[0] + upper_[0]), 0.0, 0.5 * (lower_[2] + upper_[2])};
         double bestValue = std::numeric_limits<double>::infinity();
-        std::vector<double> x(3);
-        for (std::size_t c = 0; c < n; ++c) {
-            const double lf = std::log(g_.f[c]);
-            if (lf < lower_[0] || lf > upper_[0]) continue;
-            double gain = g_.inRange[c] ? -(dev[c] - mean) : 0.0;
-            gain = std::clamp(gain, lower_[1], std::max(lower_[1], std::min(upper_[1], boost_ - lvl[c])));
-            if (std::fabs(gain) < 0.05) continue;
-            for (int qi = 0; qi < kQs; ++qi) {
-                const double lq = lower_[2] + (upper_[2] - lower_[2]) * (qi + 0.5) / kQs;
-                // The level in dB is nearly proportional to the gain: the shape at a
-                // small gain gives the least-squares gain for this centre and Q.
-                const double unit[3] = {lf, gain > 0.0 ? 1.0 : -1.0, lq};
-                const PeakTerms t = Terms(unit, fs_);
-                double sr = 0.0, ss = 0.0, sMean = 0.0;
-                for (std::size_t i = 0; i < n; ++i)
-                    if (g_.inRange[i]) sMean += (shape_[i] = PeakLevel(t, g_.phi[i], g_.psi[i]));
-                sMean /= g_.rangeCount;
-                for (std::size_t i = 0; i < n; ++i)
-                    if (g_.inRange[i]) {
-                        sr += (shape_[i] - sMean) * (dev[i] - mean);
-                        ss += (shape_[i] - sMean) * (shape_[i] - sMean);
-                    }
-                double g = ss > 0.0 ? -sr / ss * unit[1] : gain;
-                g = std::clamp(g, lower_[1], std::max(lower_[1], std::min(upper_[1], boost_ - lvl[c])));
-                for (double tryGain : {gain, g}) {
-                    x = {lf, tryGain, lq};
-                    const double v = Objective(x, nullptr, &fixed);
-                    if (v < bestValue) {
-                        bestValue = v;
-                        best = x;
-                    }
-                }
+        for (std::size_t k = 0; k < keep; ++k) {
+            const Candidate& cand = candidates_[picks[k].candidate];
+            std::vector<double> x{cand.logF, picks[k].gain, cand.logQ};
+            const double v = Objective(x, nullptr, &fixed);
+            if (v < bestValue) {
+                bestValue = v;
+                best = x;
             }
         }
         Refine(best, &fixed, 60);
@@ -398,6 +402,42 @@ public:
     double penalty_ = 1000.0;
 
 private:
+    struct Candidate {
+        std::size_t point;  // grid index of the centre
+        double logF, logQ;
+        double ss;          // sum of the squared centred shape over the range
+    };
+
+    // Every grid point inside the filter band as a centre, with a few Q values: the
+    // level per dB of gain over the range, less its mean (computed once per search).
+    void MakeCandidates() {
+        constexpr int kQs = 6;
+        constexpr double kShapeGainDb = 3.0;
+        const std::size_t nr = static_cast<std::size_t>(g_.rangeCount);
+        for (std::size_t c = 0; c < g_.f.size(); ++c) {
+            const double lf = std::log(g_.f[c]);
+            if (lf < lower_[0] || lf > upper_[0]) continue;
+            for (int qi = 0; qi < kQs; ++qi) {
+                const double lq = lower_[2] + (upper_[2] - lower_[2]) * (qi + 0.5) / kQs;
+                const double unit[3] = {lf, kShapeGainDb, lq};
+                const PeakTerms t = Terms(unit, fs_);
+                const std::size_t at = shapes_.size();
+                double mean = 0.0;
+                for (std::size_t i = 0; i < nr; ++i) {
+                    shapes_.push_back(PeakLevel(t, g_.phi[i], g_.psi[i]) / kShapeGainDb);
+                    mean += shapes_.back();
+                }
+                mean /= static_cast<double>(nr);
+                double ss = 0.0;
+                for (std::size_t i = 0; i < nr; ++i) {
+                    shapes_[at + i] -= mean;
+                    ss += shapes_[at + i] * shapes_[at + i];
+                }
+                candidates_.push_back({c, lf, lq, ss});
+            }
+        }
+    }
+
     struct Call {
         Search* self;
         const std::vector<double>* fixed;
@@ -433,7 +473,9 @@ private:
     std::array<double, 3> lower_{}, upper_{};
     long evaluations_ = 0;
     std::vector<PeakTerms> terms_;
-    std::vector<double> dev_, lvl_, dh_, weights_, shape_;
+    std::vector<double> dev_, lvl_, dh_, weights_;
+    std::vector<Candidate> candidates_;
+    std::vector<double> shapes_;
 };
 
 std::vector<BiquadCoefficients> Sections(const ChannelResult& result, const std::array<bool, kDesignBiquads>& which) {
