@@ -196,6 +196,58 @@ private slots:
         QVERIFY(at96.rows[0].bytes != vqm::DesignChannel(form->Design(), 48000).rows[0].bytes);
     }
 
+    // The rate changes while the window is open: read on a channel-mode refresh, and by
+    // detection's poll. The rows are
+    // designed again before anything is written, and the rate text follows.
+    void aRateChangeWhileOpenIsFollowedBeforeWriting() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        vqm::ChannelDesign d;
+        d.rows[0].type = vqm::FilterType::HighPass;
+        d.rows[0].frequencyHz = 20;
+        d.rows[1].type = vqm::FilterType::Peak;
+        d.rows[1].frequencyHz = 8000;
+        d.rows[1].gainDb = -6;
+        d.rows[1].q = 2;
+        form->SetDesign(d);
+        QCOMPARE(form->Ui().RateLabel->text(), QStringLiteral("Designed for 48 kHz"));
+
+        // The chip reports 96 kHz; a refresh of the channel mode (as after a Data Format
+        // change) reads it while the window is open.
+        app.Device().SetClockCodes(5, 0);
+        app.Main().RefreshChannelMode();
+        app.ClearTrace();
+        form->Ui().ApplyButton->click();
+        const vqm::ChannelResult at96 = vqm::DesignChannel(form->Design(), 96000);
+        QCOMPARE(app.Writes().value(0), "51:" + Hex(at96.rows[0].bytes));
+        QCOMPARE(app.Writes().value(1), "52:" + Hex(at96.rows[1].bytes));
+        QCOMPARE(form->Ui().RateLabel->text(), QStringLiteral("Designed for 96 kHz"));
+        // What the chip plays is the design: 3 dB down at the corner, at the chip's rate.
+        std::vector<vqm::BiquadCoefficients> played;
+        for (int q = 0; q < 2; ++q) {
+            const vqm::RegisterBytes b = app.Main().Image().GetRegister(static_cast<uint8_t>(0x51 + q));
+            vqm::SectionBytes section{};
+            std::copy(b.begin(), b.begin() + vqm::kBiquadByteCount, section.begin());
+            played.push_back(vqm::ReadBackSection(section));
+        }
+        const vqm::MagnitudeResponse r = vqm::CascadeResponse(played, 96000);
+        QVERIFY2(std::abs(r.decibels[19] + 3.01) < 0.1, qPrintable(QString::number(r.decibels[19])));
+
+        // Detection: the device now runs at 192 kHz; the poll reads it, the window follows
+        // on its own while shown, and live editing writes bytes for 192 kHz.
+        app.Device().SetClockCodes(7, 0);
+        app.Main().FsPollTimerTimer();
+        QTRY_COMPARE_WITH_TIMEOUT(form->Ui().RateLabel->text(), QStringLiteral("Designed for 192 kHz"), 2000);
+        QVERIFY(form->Ui().MessageLabel->text().contains("192 kHz"));
+        app.ClearTrace();
+        form->Ui().LiveCheckBox->setChecked(true);
+        vqm::ChannelDesign e = form->Design();
+        e.rows[1].gainDb = -5;
+        form->SetDesign(e);
+        const vqm::ChannelResult at192 = vqm::DesignChannel(e, 192000);
+        QVERIFY(app.Writes().contains("52:" + Hex(at192.rows[1].bytes)));
+    }
+
     void copyToAnotherChannelAndReopenWithParameters() {
         TestApp app;
         ParametricEqForm* form = Open(app);

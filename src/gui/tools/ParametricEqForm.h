@@ -43,10 +43,18 @@ public:
     void CopyButtonClick();
     void WriteBanksButtonClick();
 
+    // Designs the rows again when the chip's rate (the register image's) is no longer the
+    // one they were designed for; true when it changed. Runs before every write, and on a
+    // short timer while the window is shown, so the window follows detection and Data
+    // Format changes and never writes bytes made for another rate.
+    bool FollowSampleRate();
+
     static constexpr int kLiveIntervalMs = 50;
+    static constexpr int kRateCheckIntervalMs = 250;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void Connect();
@@ -73,6 +81,7 @@ private:
     vqm::TEQ eq_;
     std::unique_ptr<ParametricEqFormUi> ui_;
     QTimer* liveTimer_;
+    QTimer* rateTimer_;
     vqm::ChannelDesign design_;
     vqm::ChannelResult result_;
     double fs_ = 48000.0;
