@@ -67,6 +67,7 @@ ParametricEqForm::ParametricEqForm(TMainForm& main, EqPanel* eqPanel)
     openState_.title = "Open";
     saveState_.title = "Save";
     Connect();
+    SetUpFit();
     fs_ = main_.DataClocks().GetSampleRateHz();
     LoadChannel(0);
 }

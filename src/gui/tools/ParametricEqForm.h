@@ -5,9 +5,12 @@
 #include <memory>
 
 #include "blocks/Equnit.h"
+#include "coeff/EqFit.h"
 #include "coeff/FilterDesign.h"
+#include "coeff/Measurement.h"
 #include "app/Seams.h"
 
+class EqFitPanel;
 class EqPanel;
 class QTimer;
 class TMainForm;
@@ -50,6 +53,11 @@ public:
     bool FollowSampleRate();
 
     static constexpr int kLiveIntervalMs = 50;
+
+    // Fit to a measurement (ParametricEqFit.cpp).
+    EqFitPanel* FitPanel() const { return fitPanel_; }
+    // The measurement and target the fit works on (an empty response: none).
+    void SetFitMeasurement(const vqm::FrequencyResponse& measured, const vqm::Target& target);
     static constexpr int kRateCheckIntervalMs = 250;
 
 protected:
@@ -93,6 +101,19 @@ private:
     std::array<bool, vqm::kEqChannelCount> hasRemembered_{};
     FileDialogState openState_;
     FileDialogState saveState_;
+
+    // Fit to a measurement (ParametricEqFit.cpp): the search runs in EqFitPanel's worker;
+    // its result is taken here, on the GUI thread, and only if the channel, the rate and
+    // the rows are still those it started from.
+    void SetUpFit();
+    void StartFit();
+    void FitFinished(const vqm::FitResult& result);
+    EqFitPanel* fitPanel_ = nullptr;
+    vqm::FrequencyResponse fitMeasured_;
+    vqm::Target fitTarget_;
+    int fitChannel_ = -1;
+    double fitRate_ = 0.0;
+    vqm::ChannelDesign fitStart_;
 };
 
 // Shows the main window's one Parametric EQ window, creating it on first use.
