@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
@@ -24,6 +25,7 @@
 #include <QThread>
 #include <QWidget>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -37,6 +39,8 @@
 #include "app/Style.h"
 #include "app/Texts.h"
 #include "blocks/Dataclocksunit.h"
+#include "tools/EqFitPanel.h"
+#include "tools/ParametricEqForm.h"
 #include "regimage/Configdataunit.h"
 #include "link/AckErrorDialog.h"
 #include "link/I2cLink.h"
@@ -237,6 +241,40 @@ public:
             Save(w, "parametric-eq-window-192k");
             Click("AllChannelsCheckBox");
             w->hide();
+            app_.MainForm().DataClocks().SetClockCodes((clock & vqm::kSampleRateMask) >> vqm::kSampleRateShift,
+                                                     (clock & vqm::kMclkRatioMask) >> vqm::kMclkRatioShift);
+        }
+
+        // Tuning from a measurement: the same loudspeaker fitted at 48 kHz and at 192 kHz.
+        if (auto* form = Find<ParametricEqForm>("ParametricEqForm")) {
+            vqm::FrequencyResponse measured;
+            for (double f = 10.0; f < 24000.0; f *= std::pow(2.0, 1.0 / 48.0)) {
+                auto bump = [f](double at, double db, double octaves) {
+                    return db / (1.0 + std::pow(std::log2(f / at) / octaves, 2.0));
+                };
+                measured.hz.push_back(f);
+                measured.db.push_back(86.0 - 10.0 * std::log10(1.0 + std::pow(45.0 / f, 4.0)) +
+                                      bump(62.0, 8.0, 0.12) + bump(150.0, -6.0, 0.2) + bump(1200.0, 3.0, 0.6) +
+                                      bump(4200.0, -4.0, 0.35) - 0.6 * std::log2(f / 1000.0));
+            }
+            const uint8_t clock = app_.MainForm().Image().GetRegister(0x00)[0];
+            auto fit = [&](const QString& name) {
+                form->show();
+                form->SetDesign(vqm::ChannelDesign{});
+                form->SetFitMeasurement(measured, vqm::Target{});
+                form->FitPanel()->RangeLowSpinBox->setValue(40);
+                form->FitPanel()->RangeHighSpinBox->setValue(16000);
+                Click("FitButton");
+                QElapsedTimer wait;
+                wait.start();
+                while (form->FitPanel()->Running() && wait.elapsed() < 20000) Settle(50);
+                Save(form, name);
+            };
+            fit("parametric-eq-fit");
+            form->hide();
+            app_.MainForm().DataClocks().SetClockCodes(7, (clock & vqm::kMclkRatioMask) >> vqm::kMclkRatioShift);
+            fit("parametric-eq-fit-192k");
+            form->hide();
             app_.MainForm().DataClocks().SetClockCodes((clock & vqm::kSampleRateMask) >> vqm::kSampleRateShift,
                                                      (clock & vqm::kMclkRatioMask) >> vqm::kMclkRatioShift);
         }

@@ -30,6 +30,13 @@ QString Db(double v) { return QString::number(v, 'f', 2); }
 
 EqFitPanel::EqFitPanel(QWidget* parent) : QGroupBox("Fit to the measurement", parent), poll_(new QTimer(this)) {
     setObjectName("EqFitPanel");
+    // The application's look for the controls the shared style sheet does not name.
+    setStyleSheet("QDoubleSpinBox { background-color: #ffffff; color: #000000;"
+                  "  selection-background-color: #3a5fc0; selection-color: #ffffff; }"
+                  "QProgressBar { background-color: #ffffff; color: #000000; border: 1px solid #4f78d8;"
+                  "  text-align: center; }"
+                  "QProgressBar::chunk { background-color: #3a5fc0; }"
+                  "QLabel#FitResultLabel { color: #00ffff; }");
     fit_ = [](const vqm::FitRequest& r, const vqm::FitProgress& p) { return vqm::FitChannel(r, p); };
     const vqm::FitLimits defaults;
     auto* grid = new QGridLayout(this);
