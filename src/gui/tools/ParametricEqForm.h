@@ -9,6 +9,7 @@
 #include "app/Seams.h"
 
 class EqPanel;
+class MeasurementPanel;
 class QTimer;
 class TMainForm;
 struct ParametricEqFormUi;
@@ -25,6 +26,8 @@ public:
     ~ParametricEqForm() override;
 
     const ParametricEqFormUi& Ui() const { return *ui_; }
+    // The measurement, target and predicted response of the channel shown.
+    MeasurementPanel* Measurement() const { return measurementPanel_; }
     const vqm::ChannelDesign& Design() const { return design_; }
     const vqm::ChannelResult& Result() const { return result_; }
     double SampleRateHz() const { return fs_; }
@@ -58,6 +61,8 @@ protected:
 
 private:
     void Connect();
+    // The measurement area under the chart (its own widget; see MeasurementPanel).
+    void BuildMeasurementArea();
     void Redesign();
     void FillTable();
     void UpdateChart();
@@ -82,6 +87,7 @@ private:
     std::unique_ptr<ParametricEqFormUi> ui_;
     QTimer* liveTimer_;
     QTimer* rateTimer_;
+    MeasurementPanel* measurementPanel_ = nullptr;
     vqm::ChannelDesign design_;
     vqm::ChannelResult result_;
     double fs_ = 48000.0;
