@@ -19,6 +19,7 @@
 #include "regimage/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
 #include "tools/EqFitPanel.h"
+#include "tools/MeasurementPanel.h"
 #include "tools/ParametricEqForm.h"
 
 namespace {
@@ -29,15 +30,16 @@ ParametricEqForm* Open(TestApp& app) {
     return app.Main().findChild<ParametricEqForm*>("ParametricEqForm");
 }
 
-// A loudspeaker-like measurement: a 9 dB room mode at 70 Hz and a 5 dB dip at 2.5 kHz.
-vqm::FrequencyResponse Measurement() {
-    vqm::FrequencyResponse m;
+// A loudspeaker measurement as REW exports it: a 9 dB room mode at 70 Hz and a 5 dB dip
+// at 2.5 kHz.
+std::string Measurement() {
+    std::string text = "* Measurement data measured by REW V5.20\n* Freq(Hz) SPL(dB) Phase(degrees)\n";
     for (double f = 10.0; f < 24000.0; f *= std::pow(2.0, 1.0 / 48.0)) {
-        m.hz.push_back(f);
-        m.db.push_back(85.0 + 9.0 / (1.0 + std::pow(std::log2(f / 70.0) / 0.12, 2.0)) -
-                       5.0 / (1.0 + std::pow(std::log2(f / 2500.0) / 0.5, 2.0)));
+        const double db = 85.0 + 9.0 / (1.0 + std::pow(std::log2(f / 70.0) / 0.2, 2.0)) -
+                          5.0 / (1.0 + std::pow(std::log2(f / 2500.0) / 0.5, 2.0));
+        text += QString::asprintf("%.3f %.3f 0.0\n", f, db).toStdString();
     }
-    return m;
+    return text;
 }
 
 std::vector<std::vector<uint8_t>> ChannelBytes(TestApp& app, int channel) {
@@ -70,7 +72,7 @@ private slots:
         QVERIFY(panel);
         QVERIFY(!panel->FitButton->isEnabled());  // no measurement yet
         form->SetDesign(LockedShelfInQ1());
-        form->SetFitMeasurement(Measurement(), vqm::Target{});
+        QVERIFY(form->Measurement()->LoadMeasurementText(Measurement(), "speaker.txt"));
         QVERIFY(panel->FitButton->isEnabled());
         panel->LockCheckBoxes[0]->setChecked(true);
         const auto before = ChannelBytes(app, 0);
@@ -93,7 +95,7 @@ private slots:
         TestApp app;
         ParametricEqForm* form = Open(app);
         form->Ui().LiveCheckBox->setChecked(true);
-        form->SetFitMeasurement(Measurement(), vqm::Target{});
+        QVERIFY(form->Measurement()->LoadMeasurementText(Measurement(), "speaker.txt"));
         vqm::TChangeHistory& history = app.App().Edit().History();
         history.Clear();
         const auto before = ChannelBytes(app, 0);
@@ -114,7 +116,7 @@ private slots:
     void resultAfterAnEditIsDropped() {
         TestApp app;
         ParametricEqForm* form = Open(app);
-        form->SetFitMeasurement(Measurement(), vqm::Target{});
+        QVERIFY(form->Measurement()->LoadMeasurementText(Measurement(), "speaker.txt"));
         std::atomic<bool> release{false};
         form->FitPanel()->SetFitFunction([&release](const vqm::FitRequest& r, const vqm::FitProgress& p) {
             while (!release) {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "forms/ParametricEqFormUi.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
+#include "tools/MeasurementPanel.h"
 #include "tools/ParametricEqForm.h"
 #include "widgets/RadioGroup.h"
 
@@ -246,6 +248,65 @@ private slots:
         form->SetDesign(e);
         const vqm::ChannelResult at192 = vqm::DesignChannel(e, 192000);
         QVERIFY(app.Writes().contains("52:" + Hex(at192.rows[1].bytes)));
+    }
+
+    // A measurement per channel, a target and the prediction through the chip's quantised
+    // cascade: a room mode at 50 Hz measured +8 dB, a peak of -8 dB at 50 Hz applied, and
+    // the predicted curve lies on the target there while the measured one does not.
+    void measuredTargetAndPredictedResponsePerChannel() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        MeasurementPanel* m = form->Measurement();
+        QVERIFY(m);
+        std::string text = "* Measurement data measured by REW V5.20\n* Freq(Hz), SPL(dB), Phase(degrees)\n";
+        const std::vector<double> grid = vqm::LogFrequencies(10, 30000, 48);
+        vqm::ChannelDesign mode = OnePeak(50, 8, 4);
+        const vqm::ChannelResult room = vqm::DesignChannel(mode, 48000);  // the room, as a filter
+        std::vector<vqm::BiquadCoefficients> roomSections;
+        for (const auto& r : room.rows) roomSections.push_back(r.ideal);
+        for (double f : grid) {
+            const std::vector<double> one{f};
+            std::vector<double> db{85.0};
+            if (f < 24000) vqm::ResponseGrid(one, 48000).CascadeDb(roomSections, db), db[0] += 85.0;
+            text += QString::asprintf("%.4f, %.3f, 0.0\n", f, db[0]).toStdString();
+        }
+        QVERIFY(m->LoadMeasurementText(text, "room.txt"));
+        m->SmoothingComboBox->setCurrentIndex(0);  // none
+        QCOMPARE(m->MeasuredShown().Size(), grid.size());
+        const std::size_t at50 = static_cast<std::size_t>(
+            std::lower_bound(grid.begin(), grid.end(), 50.0) - grid.begin());
+        QVERIFY(std::abs(m->MeasuredShown().db[at50] - 8.0) < 0.3);   // aligned: 85 dB became 0
+        QVERIFY(std::abs(m->PredictedShown().db[at50] - 8.0) < 0.3);  // no filter yet
+        QCOMPARE(form->Ui().Chart->Traces().size(), std::size_t{3});
+
+        form->SetDesign(OnePeak(50, -8, 4));
+        QVERIFY(std::abs(m->PredictedShown().db[at50]) < 0.3);
+        QVERIFY(m->DeviationLabel->text().contains("predicted RMS"));
+        // Points at or above fs/2 are not predicted.
+        QVERIFY(m->PredictedShown().hz.back() < 24000.0);
+        // The prediction is the chip's quantised cascade, at the chip's rate.
+        const vqm::ChannelResult chip = vqm::DesignChannel(form->Design(), 48000);
+        std::vector<vqm::BiquadCoefficients> held;
+        for (const auto& r : chip.rows) held.push_back(r.readBack);
+        const vqm::FrequencyResponse expected = vqm::PredictResponse(m->MeasuredShown(), held, 48000);
+        QVERIFY(std::abs(m->PredictedShown().db[at50] - m->PredictedOffsetDb() -
+                         (expected.db[at50] - m->MeasuredOffsetDb())) < 1e-9);
+
+        // A tilt target, then another channel: it has no measurement; back: still there.
+        m->TargetComboBox->setCurrentIndex(1);
+        m->TiltSpinBox->setValue(-0.5);
+        QVERIFY(std::abs(m->TargetShown()[at50] - (-0.5 * std::log2(50.0 / 1000.0))) < 0.01);
+        form->LoadChannel(1);
+        QVERIFY(m->MeasuredShown().Empty());
+        QVERIFY(form->Ui().Chart->Traces().empty());
+        form->LoadChannel(0);
+        QCOMPARE(m->MeasuredShown().Size(), grid.size());
+        QCOMPARE(m->Tuning().target.kind, vqm::Target::Kind::Tilt);
+
+        // A refused file names its line and changes nothing.
+        QVERIFY(!m->LoadMeasurementText("20 80\n40 81\n30 82\n", "bad.txt"));
+        QVERIFY(form->Ui().MessageLabel->text().startsWith("line 3:"));
+        QCOMPARE(m->Tuning().measurementName, QStringLiteral("room.txt"));
     }
 
     void copyToAnotherChannelAndReopenWithParameters() {

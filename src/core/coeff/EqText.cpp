@@ -250,7 +250,13 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
     } else if (!corner) {
         p.notation = TextNotation::NoQ;  // "LS"/"HS" with the default slope
     }
-    if (corner) p.frequencyHz = ShelfMidpointFromCorner(p.type, p.frequencyHz, p.gainDb);
+    if (corner) {
+        p.frequencyHz = ShelfMidpointFromCorner(p.type, p.frequencyHz, p.gainDb);
+        if (!(std::isfinite(p.frequencyHz) && p.frequencyHz > 0.0)) {
+            error = "this Fc and Gain give no shelf (its midpoint is out of reach)";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -388,12 +394,18 @@ std::string ExportEqText(const ChannelDesign& design, double fs, std::vector<std
             case FilterType::Continued:
                 break;
             case FilterType::Peak:
-                if (p.notation == TextNotation::Bandwidth && p.frequencyHz > 0.0 && p.frequencyHz < fs / 2.0 &&
-                    p.q > 0.0)
-                    line("PK " + fc + gain + " BW Oct " + x(BandwidthOctavesFromQ(p.q, p.frequencyHz, fs)));
+            {
+                // A bandwidth only where the reader takes it back (above 0, at most 10 octaves).
+                const double bw = p.notation == TextNotation::Bandwidth && p.frequencyHz > 0.0 &&
+                                          p.frequencyHz < fs / 2.0 && p.q > 0.0
+                                      ? BandwidthOctavesFromQ(p.q, p.frequencyHz, fs)
+                                      : 0.0;
+                if (bw > 0.0 && bw <= 10.0)
+                    line("PK " + fc + gain + " BW Oct " + x(bw));
                 else
                     line("PK " + fc + gain + " Q " + x(p.q));
                 break;
+            }
             case FilterType::LowShelf:
             case FilterType::HighShelf: {
                 const bool low = p.type == FilterType::LowShelf;

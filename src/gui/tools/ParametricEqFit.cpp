@@ -1,14 +1,17 @@
-// The Parametric EQ window's fit to a measurement: builds the request from the window's
-// measurement, target, rows and the fit panel's limits, and takes the fitted rows back on
-// the GUI thread. With Live on, the fitted channel is written at once as one step of the
+// The Parametric EQ window's fit to a measurement: builds the request from the channel's
+// measurement (smoothed as shown) and target in the measurement area, the rows and the fit
+// panel's limits, and takes the fitted rows back on the GUI thread. With Live on, the fitted channel is written at once as one step of the
 // undo history; otherwise Apply writes it, as for any edit.
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "forms/ParametricEqFormUi.h"
 #include "tools/EqFitPanel.h"
+#include "tools/MeasurementPanel.h"
 #include "tools/ParametricEqForm.h"
 
 namespace {
@@ -37,25 +40,32 @@ void ParametricEqForm::SetUpFit() {
     connect(fitPanel_, &EqFitPanel::fitFinished, this, [this](const vqm::FitResult& r) { FitFinished(r); });
     connect(fitPanel_, &EqFitPanel::fitCancelled, this,
             [this] { ShowMessage(QStringLiteral("Fit cancelled; the rows are as they were."), false); });
-    fitPanel_->SetAvailable(false, QStringLiteral("Open a measurement first"));
+    // The Fit button follows whether the channel shown has a measurement.
+    for (QPushButton* b : {measurementPanel_->MeasurementButton, measurementPanel_->ClearMeasurementButton})
+        connect(b, &QPushButton::clicked, this, [this] { RefreshFitAvailability(); });
+    connect(ui_->ChannelComboBox, &QComboBox::activated, this, [this] { RefreshFitAvailability(); });
+    connect(measurementPanel_, &MeasurementPanel::message, this, [this] { RefreshFitAvailability(); });
+    RefreshFitAvailability();
 }
 
-void ParametricEqForm::SetFitMeasurement(const vqm::FrequencyResponse& measured, const vqm::Target& target) {
-    fitMeasured_ = measured;
-    fitTarget_ = target;
-    fitPanel_->SetAvailable(!measured.Empty(), QStringLiteral("Open a measurement first"));
+void ParametricEqForm::RefreshFitAvailability() {
+    fitPanel_->SetAvailable(!measurementPanel_->Tuning().measured.Empty(),
+                            QStringLiteral("Open a measurement of this channel first"));
 }
 
 void ParametricEqForm::StartFit() {
-    if (fitMeasured_.Empty()) {
-        ShowMessage(QStringLiteral("Fit needs a measurement: open one first."), true);
+    RefreshFitAvailability();
+    const vqm::FrequencyResponse& measured = measurementPanel_->MeasuredShown();
+    if (measurementPanel_->Tuning().measured.Empty() || measured.Empty()) {
+        ShowMessage(QStringLiteral("Fit needs a measurement of this channel: open one first."), true);
         return;
     }
     FlushLive();
+    FollowSampleRate();
     vqm::FitRequest r;
-    r.frequencies = fitMeasured_.hz;
-    r.measuredDb = fitMeasured_.db;
-    r.targetDb = vqm::TargetDb(fitTarget_, r.frequencies);
+    r.frequencies = measured.hz;  // smoothed as shown; its level offset does not matter
+    r.measuredDb = measured.db;
+    r.targetDb = vqm::TargetDb(measurementPanel_->Tuning().target, r.frequencies);
     r.sampleRateHz = fs_;
     r.design = design_;
     r.locked = fitPanel_->Locked();
@@ -63,7 +73,8 @@ void ParametricEqForm::StartFit() {
     fitChannel_ = channel_;
     fitRate_ = fs_;
     fitStart_ = design_;
-    if (fitPanel_->Start(r)) ShowMessage(QStringLiteral("Fitting Ch%1 at %2 kHz...").arg(channel_ + 1).arg(fs_ / 1000.0), false);
+    if (fitPanel_->Start(r))
+        ShowMessage(QStringLiteral("Fitting Ch%1 at %2 kHz...").arg(channel_ + 1).arg(fs_ / 1000.0), false);
 }
 
 void ParametricEqForm::FitFinished(const vqm::FitResult& result) {

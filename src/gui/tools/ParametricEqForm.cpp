@@ -2,10 +2,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +21,7 @@
 #include "regimage/Configdataunit.h"
 #include "regimage/DesignerFile.h"
 #include "regimage/SafeFileWriter.h"
+#include "tools/MeasurementPanel.h"
 #include "widgets/RadioGroup.h"
 
 namespace {
@@ -66,6 +69,7 @@ ParametricEqForm::ParametricEqForm(TMainForm& main, EqPanel* eqPanel)
     rateTimer_->setInterval(kRateCheckIntervalMs);
     openState_.title = "Open";
     saveState_.title = "Save";
+    BuildMeasurementArea();
     Connect();
     SetUpFit();
     fs_ = main_.DataClocks().GetSampleRateHz();
@@ -104,6 +108,20 @@ void ParametricEqForm::Connect() {
     connect(ui_->CopyButton, &QPushButton::clicked, this, [this] { CopyButtonClick(); });
     connect(ui_->WriteBanksButton, &QPushButton::clicked, this, [this] { WriteBanksButtonClick(); });
     connect(ui_->CloseButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void ParametricEqForm::BuildMeasurementArea() {
+    auto reader = [this](const QString& pattern, const QString& title, std::string& content, QString& name) {
+        if (!ChooseAndRead(pattern, title, content)) return false;
+        name = QFileInfo(openState_.fileName).fileName();
+        return true;
+    };
+    measurementPanel_ = new MeasurementPanel(ui_->Chart, reader, this);
+    if (auto* column = qobject_cast<QVBoxLayout*>(layout()))
+        column->insertWidget(column->indexOf(ui_->Chart) + 1, measurementPanel_);
+    resize(width(), height() + measurementPanel_->sizeHint().height());
+    connect(measurementPanel_, &MeasurementPanel::message, this,
+            [this](const QString& text, bool error) { ShowMessage(text, error); });
 }
 
 void ParametricEqForm::showEvent(QShowEvent* event) {
@@ -175,6 +193,7 @@ void ParametricEqForm::LoadChannel(int channelIndex) {
         message = QStringLiteral("Ch%1 is not processed above 96 kHz; showing Ch%2. ").arg(channelIndex + 1).arg(channel_ + 1) +
                   message;
     ShowMessage(message, false);
+    measurementPanel_->SetChannel(channel_);
     Redesign();
 }
 
@@ -304,6 +323,7 @@ void ParametricEqForm::UpdateChart() {
         curves.push_back(curve);
     }
     ui_->Chart->SetDesign(fs_, cascade, curves, handles);
+    measurementPanel_->SetCascade(fs_, cascade);
 }
 
 void ParametricEqForm::UpdateOverlay() {

@@ -12,6 +12,7 @@
 
 class EqFitPanel;
 class EqPanel;
+class MeasurementPanel;
 class QTimer;
 class TMainForm;
 struct ParametricEqFormUi;
@@ -28,6 +29,8 @@ public:
     ~ParametricEqForm() override;
 
     const ParametricEqFormUi& Ui() const { return *ui_; }
+    // The measurement, target and predicted response of the channel shown.
+    MeasurementPanel* Measurement() const { return measurementPanel_; }
     const vqm::ChannelDesign& Design() const { return design_; }
     const vqm::ChannelResult& Result() const { return result_; }
     double SampleRateHz() const { return fs_; }
@@ -54,10 +57,8 @@ public:
 
     static constexpr int kLiveIntervalMs = 50;
 
-    // Fit to a measurement (ParametricEqFit.cpp).
+    // Fit to the channel's measurement (ParametricEqFit.cpp).
     EqFitPanel* FitPanel() const { return fitPanel_; }
-    // The measurement and target the fit works on (an empty response: none).
-    void SetFitMeasurement(const vqm::FrequencyResponse& measured, const vqm::Target& target);
     static constexpr int kRateCheckIntervalMs = 250;
 
 protected:
@@ -66,6 +67,8 @@ protected:
 
 private:
     void Connect();
+    // The measurement area under the chart (its own widget; see MeasurementPanel).
+    void BuildMeasurementArea();
     void Redesign();
     void FillTable();
     void UpdateChart();
@@ -90,6 +93,7 @@ private:
     std::unique_ptr<ParametricEqFormUi> ui_;
     QTimer* liveTimer_;
     QTimer* rateTimer_;
+    MeasurementPanel* measurementPanel_ = nullptr;
     vqm::ChannelDesign design_;
     vqm::ChannelResult result_;
     double fs_ = 48000.0;
@@ -106,11 +110,10 @@ private:
     // its result is taken here, on the GUI thread, and only if the channel, the rate and
     // the rows are still those it started from.
     void SetUpFit();
+    void RefreshFitAvailability();
     void StartFit();
     void FitFinished(const vqm::FitResult& result);
     EqFitPanel* fitPanel_ = nullptr;
-    vqm::FrequencyResponse fitMeasured_;
-    vqm::Target fitTarget_;
     int fitChannel_ = -1;
     double fitRate_ = 0.0;
     vqm::ChannelDesign fitStart_;
