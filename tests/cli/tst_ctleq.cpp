@@ -151,6 +151,13 @@ TEST_F(CtlEqTest, FitWritesAChannelFileAndPrintsTheDeviationBeforeAndAfter) {
     EXPECT_NE(text.out.find("RMS "), std::string::npos);
     EXPECT_NE(text.out.find(" dB before, "), std::string::npos);
     EXPECT_NE(text.out.find("wrote " + out), std::string::npos);
+
+    // A house curve from a file in the measurement formats (REW's text export here).
+    vqmtest::WriteFile(dir.File("house.txt"), "* house curve\n20 4.0\n200 2.0\n1000 0\n20000 -3.0\n");
+    Result house = Run({"--force", "eq-fit", dir.File("m.csv"), "--fs", "44100", "--out", out, "--target",
+                        dir.File("house.txt"), "--filters", "4"});
+    ASSERT_EQ(house.code, 0) << house.err;
+    EXPECT_NE(house.out.find("4 peaking filter(s) at 44100 Hz"), std::string::npos) << house.out;
 }
 
 TEST_F(CtlEqTest, FitRefusalsWriteNothing) {

@@ -2,6 +2,7 @@
 // (or, with Live on, reach the chip as one undo step), and a result that arrives after
 // the rows were edited is dropped.
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -111,6 +112,29 @@ private slots:
         QCOMPARE(history.UndoSteps().size(), size_t{1});
         QVERIFY(history.Undo());
         QCOMPARE(ChannelBytes(app, 0), before);
+    }
+
+    void fitKeysCollideWithNothingElseInTheWindow() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        auto mnemonic = [](const QString& text) -> QChar {
+            const int at = text.indexOf('&');
+            return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+        };
+        QMap<QChar, QString> outside;
+        QStringList inside;
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+            if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+            const QChar key = mnemonic(text);
+            if (key.isNull()) continue;
+            if (form->FitPanel()->isAncestorOf(w)) inside << text;
+            else outside.insert(key, text);
+        }
+        QVERIFY(!inside.isEmpty());
+        for (const QString& text : inside)
+            QVERIFY2(!outside.contains(mnemonic(text)), qPrintable(text + " vs " + outside.value(mnemonic(text))));
     }
 
     void resultAfterAnEditIsDropped() {

@@ -55,7 +55,7 @@ EqFitPanel::EqFitPanel(QWidget* parent) : QGroupBox("Fit to the measurement", pa
         l->setBuddy(buddy);
         return l;
     };
-    grid->addWidget(label("&Range", RangeLowSpinBox), 0, 0);
+    grid->addWidget(label("Ran&ge", RangeLowSpinBox), 0, 0);
     grid->addWidget(RangeLowSpinBox, 0, 1);
     grid->addWidget(new QLabel("to", this), 0, 2);
     grid->addWidget(RangeHighSpinBox, 0, 3);
@@ -67,7 +67,7 @@ EqFitPanel::EqFitPanel(QWidget* parent) : QGroupBox("Fit to the measurement", pa
     grid->addWidget(MinGainSpinBox, 0, 9);
     grid->addWidget(new QLabel("to", this), 0, 10);
     grid->addWidget(MaxGainSpinBox, 0, 11);
-    grid->addWidget(label("Max &boost", MaxBoostSpinBox), 0, 12);
+    grid->addWidget(label("Ma&x boost", MaxBoostSpinBox), 0, 12);
     grid->addWidget(MaxBoostSpinBox, 0, 13);
 
     auto* locks = new QHBoxLayout;
