@@ -58,6 +58,23 @@ TEST(Measurement, ReadsFilesAsToolsWriteThem) {
     }
 }
 
+// A house curve as AutoEq ships it: the in-room target of a flat loudspeaker.
+TEST(Measurement, ReadsAHouseCurveAndUsesItAsTarget) {
+    const vqm::MeasurementRead r = vqm::ReadFrequencyResponse(Fixture("autoeq-loudspeaker-in-room-flat-2013.csv"));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.response.Size(), 613u);
+    EXPECT_EQ(r.response.hz.front(), 20.0);
+    EXPECT_EQ(r.response.hz.back(), 20000.0);
+    vqm::Target house;
+    house.kind = vqm::Target::Kind::House;
+    house.house = r.response;
+    const std::vector<double> t = vqm::TargetDb(house, {10.0, 1001.0, 3050.0, 40000.0});
+    EXPECT_DOUBLE_EQ(t[0], -4.01);   // held below 20 Hz
+    EXPECT_DOUBLE_EQ(t[1], 0.0);
+    EXPECT_DOUBLE_EQ(t[2], 10.99);
+    EXPECT_DOUBLE_EQ(t[3], -14.21);  // and above 20 kHz
+}
+
 TEST(Measurement, ReadsSeparatorsLineEndsAndMarks) {
     const struct {
         const char* what;

@@ -148,12 +148,19 @@ double CumulativeAt(const std::vector<double>& u, const std::vector<double>& p,
     return cum[k] + d * (p[k] * t + (p[k + 1] - p[k]) * t * t / 2.0);
 }
 
-double Weight(const std::vector<double>& hz, std::size_t i, std::size_t first, std::size_t last) {
-    // Half the log-frequency distance to the in-range neighbours on either side.
-    double w = 0.0;
-    if (i > first) w += std::log(hz[i] / hz[i - 1]) / 2.0;
-    if (i < last) w += std::log(hz[i + 1] / hz[i]) / 2.0;
-    return w > 0.0 ? w : 1.0;
+// Each listed point's share of the range: half the log-frequency distance between its
+// neighbours in the list, one logarithm per point.
+std::vector<double> Weights(const std::vector<double>& hz, const std::vector<std::size_t>& idx) {
+    std::vector<double> w(idx.size(), 1.0);
+    if (idx.size() < 2) return w;
+    std::vector<double> u(idx.size());
+    for (std::size_t j = 0; j < idx.size(); ++j) u[j] = std::log(hz[idx[j]]);
+    for (std::size_t j = 0; j < idx.size(); ++j) {
+        const double left = j > 0 ? u[j - 1] : u[j];
+        const double right = j + 1 < idx.size() ? u[j + 1] : u[j];
+        w[j] = (right - left) / 2.0;
+    }
+    return w;
 }
 
 // The points of hz inside lo .. hi with finite values in both arrays.
@@ -442,12 +449,12 @@ bool AlignmentOffsetDb(const std::vector<double>& hz, const std::vector<double>&
     if (!(lo < hi)) return false;
     const std::vector<std::size_t> idx = InRange(hz, curveDb, targetDb, lo, hi);
     if (idx.empty()) return false;
+    const std::vector<double> w = Weights(hz, idx);
     double sum = 0.0, weights = 0.0;
     for (std::size_t j = 0; j < idx.size(); ++j) {
         const std::size_t i = idx[j];
-        const double w = idx.size() == 1 ? 1.0 : Weight(hz, i, idx.front(), idx.back());
-        sum += w * (targetDb[i] - curveDb[i]);
-        weights += w;
+        sum += w[j] * (targetDb[i] - curveDb[i]);
+        weights += w[j];
     }
     offsetDb = sum / weights;
     return true;
@@ -457,12 +464,12 @@ bool DeviationOver(const std::vector<double>& hz, const std::vector<double>& aDb
                    const std::vector<double>& bDb, double lo, double hi, Deviation& out) {
     const std::vector<std::size_t> idx = InRange(hz, aDb, bDb, lo, hi);
     if (idx.empty()) return false;
+    const std::vector<double> w = Weights(hz, idx);
     double sum = 0.0, weights = 0.0, largest = 0.0;
-    for (std::size_t i : idx) {
-        const double w = idx.size() == 1 ? 1.0 : Weight(hz, i, idx.front(), idx.back());
-        const double d = aDb[i] - bDb[i];
-        sum += w * d * d;
-        weights += w;
+    for (std::size_t j = 0; j < idx.size(); ++j) {
+        const double d = aDb[idx[j]] - bDb[idx[j]];
+        sum += w[j] * d * d;
+        weights += w[j];
         largest = std::max(largest, std::fabs(d));
     }
     out.rmsDb = std::sqrt(sum / weights);

@@ -81,8 +81,20 @@ void PeqChart::SetOverlay(const std::vector<Curve>& channels) {
 
 void PeqChart::SetTraces(const std::vector<Trace>& traces) {
     traces_ = traces;
-    Rebuild();
+    RebuildTraces();  // the design's lines stay as they are
     update();
+}
+
+void PeqChart::RebuildTraces() {
+    const QRectF r = Plot();
+    traceLines_.clear();
+    for (const Trace& t : traces_) {
+        QPolygonF line;
+        for (const vqm::ChartPoint& p :
+             vqm::DecimateLogSeries(t.hz, t.db, kMinHz, maxHz_, static_cast<int>(r.width())))
+            if (p.x >= kMinHz && p.x <= maxHz_) line << ToPixel(p.x, p.y);
+        traceLines_.push_back(line);
+    }
 }
 
 void PeqChart::SetSelectedRow(int row) {
@@ -116,14 +128,7 @@ void PeqChart::Rebuild() {
     for (const Curve& c : filters_) filterLines_.push_back(LogCurve(c.sections));
     overlayLines_.clear();
     for (const Curve& c : overlay_) overlayLines_.push_back(LogCurve(c.sections));
-    traceLines_.clear();
-    for (const Trace& t : traces_) {
-        QPolygonF line;
-        for (const vqm::ChartPoint& p :
-             vqm::DecimateLogSeries(t.hz, t.db, kMinHz, maxHz_, static_cast<int>(r.width())))
-            if (p.x >= kMinHz && p.x <= maxHz_) line << ToPixel(p.x, p.y);
-        traceLines_.push_back(line);
-    }
+    RebuildTraces();
 }
 
 void PeqChart::resizeEvent(QResizeEvent* event) {

@@ -84,6 +84,7 @@ private:
     QRectF Plot() const;
     int HandleAt(const QPointF& p) const;
     void Rebuild();  // recomputes the polylines for the present size
+    void RebuildTraces();
     QPolygonF LogCurve(const std::vector<vqm::BiquadCoefficients>& sections) const;
 
     double fs_ = 48000.0;
