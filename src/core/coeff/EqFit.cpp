@@ -643,7 +643,7 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
             std::vector<double> area = search.AreaStart(static_cast<std::size_t>(k));
             if (area.size() == x.size()) {
                 const double v = search.Refine(area, nullptr, 400);
-                                if (v < best) {
+                if (v < best) {
                     best = v;
                     x = area;
                 }
