@@ -2,16 +2,25 @@
 // the seven rows designed and quantised (each rounding candidate judged against the
 // design), the cascade computed at every whole hertz up to fs/2, each filter's own curve,
 // and the chart painted offscreen at the window's size. Arguments: rate in Hz.
+// BM_PeqEditWithMeasurement adds what the measurement area does on every edit: the
+// prediction through the quantised cascade at every measured point, the level alignment,
+// the deviation figures and three more curves on the chart; second argument: the number
+// of measured points (REW's 1/48-octave export from 10 Hz is about 540; a 1 Hz linear
+// FFT export about 24,000).
 // Run with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "coeff/FilterDesign.h"
+#include "coeff/Measurement.h"
 #include "coeff/PeqChart.h"
+#include "tools/MeasurementPanel.h"
 
 namespace {
 
@@ -60,6 +69,52 @@ BENCHMARK(BM_PeqEditRedraw)
     ->Arg(48000)
     ->Arg(192000)
     ->ArgName("fs")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// A measurement text of that many points from 10 Hz to 24 kHz, log-spaced, with ripple.
+std::string MeasurementText(int points) {
+    std::string text = "* Freq(Hz), SPL(dB)\n";
+    for (int i = 0; i < points; ++i) {
+        const double f = 10.0 * std::pow(2400.0, static_cast<double>(i) / (points - 1));
+        text += std::to_string(f) + ", " + std::to_string(80.0 + 3.0 * std::sin(7.0 * std::log2(f))) + "\n";
+    }
+    return text;
+}
+
+void BM_PeqEditWithMeasurement(benchmark::State& state) {
+    const double fs = static_cast<double>(state.range(0));
+    QWidget window;
+    auto* chart = new PeqChart(&window);
+    chart->resize(876, 360);
+    auto* panel = new MeasurementPanel(chart, nullptr, &window);
+    panel->LoadMeasurementText(MeasurementText(static_cast<int>(state.range(1))), "bench.txt");
+    window.show();
+    QApplication::processEvents();
+    QImage image(chart->size(), QImage::Format_ARGB32_Premultiplied);
+    double shift = 1.0;
+    for (auto _ : state) {
+        shift = shift > 1.5 ? 1.0 : shift * 1.01;
+        const vqm::ChannelResult r = vqm::DesignChannel(Design(shift), fs);
+        std::vector<vqm::BiquadCoefficients> cascade;
+        std::vector<PeqChart::Curve> curves;
+        for (const vqm::RowResult& row : r.rows) {
+            cascade.push_back(row.readBack);
+            curves.push_back({{row.readBack}, Qt::cyan, QString()});
+        }
+        chart->SetDesign(fs, cascade, curves, {});
+        panel->SetCascade(fs, cascade);
+        QPainter painter(&image);
+        chart->render(&painter);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PeqEditWithMeasurement)
+    ->Args({48000, 540})
+    ->Args({192000, 540})
+    ->Args({192000, 24000})
+    ->ArgNames({"fs", "points"})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);

@@ -14,7 +14,7 @@ CXX=clang++-14 CC=clang-14 cmake -S "$root" -B "$build" -DVQM_BUILD_GUI=OFF -DVQ
     -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(addressmap configfile eqtext filereading configdiff conversions defaults cli)
+  targets=(addressmap configfile eqtext filereading configdiff conversions defaults cli measurement)
 fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
@@ -27,6 +27,13 @@ seed() {
     configfile | filereading)
       cp -n "$root/fuzz/corpus/configfile/"* "$root/data/"*.cfg "$root/data/"*.EQ774X \
         "$root/data/"*.DRC774x "$root/data/"*.LD774x "$work/" 2>/dev/null || true ;;
+    eqtext)
+      cp -n "$root/tests/fixtures/eqtext/"* "$work/" 2>/dev/null || true ;;
+    measurement)
+      # The first byte of an input chooses the smoothing: 24 is 1/24 octave.
+      for f in "$root/tests/fixtures/measurement/"*; do
+        { printf '\x18'; cat "$f"; } > "$work/$(basename "$f")"
+      done ;;
     configdiff)
       { cat "$root/data/VQM7740BassManOne.cfg"; printf '\0'; cat "$root/data/VQM7740BassManTwo.cfg"; } \
         > "$work/bassman-one-two" ;;

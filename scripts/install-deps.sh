@@ -9,6 +9,8 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   libudev-dev
   nlohmann-json3-dev
+  # the EQ fit's search (NLopt, C interface; pkg-config nlopt)
+  libnlopt-dev libnlopt-cxx-dev
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6svg6 libqt6opengl6-dev
   qt6-qpa-plugins libgl-dev
   xvfb xauth

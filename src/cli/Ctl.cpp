@@ -780,6 +780,10 @@ const CommandEntry kCommands[] = {
     {"eq-import", OperandForm::Eq, 0, "FILTERS --fs HZ --out FILE", &Session::CmdEq},
     {"eq-export", OperandForm::Eq, 0, "FILE [--fs HZ]", &Session::CmdEq},
     {"adapters", OperandForm::Fixed, 0, "", &Session::CmdAdapters},
+    {"eq-fit", OperandForm::Eq, 0,
+     "MEASUREMENT --fs HZ --out FILE [--target flat|tilt:DB|FILE] [--filters N] [--range LO:HI] "
+     "[--max-boost DB]",
+     &Session::CmdEq},
 };
 
 const CommandEntry* FindCommand(const std::string& name) {
@@ -982,6 +986,14 @@ standard output for save and dump):
                            it sits on (path, vendor:product, serial) and whether a
                            device answers at the address (asked with a read, never
                            a write)
+  eq-fit MEASUREMENT --fs HZ --out FILE [--target flat|tilt:DB|FILE] [--filters N]
+         [--range LO:HI] [--max-boost DB]
+                           fit N peaking filters (default 7) so that the measurement
+                           (REW text, .frd, CSV) through them comes closest to the
+                           target over LO..HI (default 20:20000) with at most DB of
+                           boost (default 6); writes a channel file with the
+                           parameters in !PEQ lines and prints the RMS and largest
+                           deviation before and after
 )" + std::string(ExportHelpText()) + R"(
 Exit status: 0 success; 1 the device failed or no adapter was found (the link's error
 text, the subaddress and the system's reason on standard error); 2 bad usage or a file

@@ -2,11 +2,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <charconv>
 #include <filesystem>
+#include <limits>
+#include <sstream>
 
 #include "Json.h"
 #include "coeff/Conversions.h"
+#include "coeff/EqFit.h"
 #include "coeff/EqText.h"
+#include "coeff/Measurement.h"
 #include "coeff/NumberText.h"
 #include "coeff/FilterDesign.h"
 #include "regimage/ConfigFileReader.h"
@@ -113,20 +118,156 @@ std::string EqExport(const std::vector<std::string>& o, bool json, std::ostream&
     return "";
 }
 
+// The whole text as one finite number (no locale, nothing left over); NaN otherwise.
+double Number(const std::string& text) {
+    double v = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || ptr != end || text.empty() || !std::isfinite(v))
+        return std::numeric_limits<double>::quiet_NaN();
+    return v;
+}
+
+bool ReadPair(const std::string& text, double& a, double& b) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    a = Number(text.substr(0, colon));
+    b = Number(text.substr(colon + 1));
+    return std::isfinite(a) && std::isfinite(b);
+}
+
+// operands: MEASUREMENT, fs, out, target, filters, range, max boost
+std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std::ostream& out,
+                  std::ostream& err) {
+    const std::string& source = o[0];
+    const std::string& target = o[2];
+    double fs = 0.0;
+    if (!ReadRate(o[1], fs)) return "--fs takes a sample rate in Hz";
+    vqm::FitRequest request;
+    request.sampleRateHz = fs;
+    if (!o[4].empty()) {
+        const double n = Number(o[4]);
+        if (!(n >= 1.0 && n <= vqm::kDesignBiquads) || n != std::floor(n))
+            return "--filters takes a number from 1 to " + std::to_string(vqm::kDesignBiquads);
+        request.maxFilters = static_cast<int>(n);
+    }
+    if (!o[5].empty()) {
+        double lo = 0.0, hi = 0.0;
+        if (!ReadPair(o[5], lo, hi) || !(lo > 0.0) || !(hi > lo))
+            return "--range takes LO:HI in Hz with 0 < LO < HI";
+        request.limits.rangeLowHz = request.limits.minFrequencyHz = lo;
+        request.limits.rangeHighHz = request.limits.maxFrequencyHz = hi;
+    }
+    if (!o[6].empty()) {
+        const double b = Number(o[6]);
+        if (!(b >= 0.0 && b <= 24.0)) return "--max-boost takes 0 to 24 dB";
+        request.limits.maxBoostDb = b;
+        request.limits.maxGainDb = std::max(b, 0.0);
+    }
+    std::string text;
+    if (!vqm::ReadTextFile(source, text)) return "cannot read " + source;
+    const vqm::MeasurementRead measured = vqm::ReadFrequencyResponse(text);
+    if (!measured.ok) return source + ", " + measured.error + "; nothing written";
+    vqm::Target shape;
+    const std::string t = o[3].empty() ? std::string("flat") : o[3];
+    if (t == "flat") {
+        shape.kind = vqm::Target::Kind::Flat;
+    } else if (t.compare(0, 5, "tilt:") == 0) {
+        shape.kind = vqm::Target::Kind::Tilt;
+        shape.tiltDbPerOctave = Number(t.substr(5));
+        if (!std::isfinite(shape.tiltDbPerOctave) || std::fabs(shape.tiltDbPerOctave) > 6.0)
+            return "--target tilt:DB takes a tilt of -6 to 6 dB per octave";
+    } else {
+        std::string house;
+        if (!vqm::ReadTextFile(t, house)) return "cannot read " + t;
+        const vqm::MeasurementRead curve = vqm::ReadFrequencyResponse(house);
+        if (!curve.ok) return t + ", " + curve.error + "; nothing written";
+        shape.kind = vqm::Target::Kind::House;
+        shape.house = curve.response;
+    }
+    std::error_code ec;
+    if (!force && std::filesystem::exists(target, ec))
+        return target + " exists; use --force to replace it";
+    request.frequencies = measured.response.hz;
+    request.measuredDb = measured.response.db;
+    request.targetDb = vqm::TargetDb(shape, request.frequencies);
+    const vqm::FitResult fit = vqm::FitChannel(request);
+    if (!fit.ok) return source + ": " + fit.error + "; nothing written";
+    const vqm::ChannelResult designed = vqm::DesignChannel(fit.design, fs);
+    if (!designed.ok) return source + ": " + designed.error + "; nothing written";
+    if (!vqm::SafeFileWriter::Write(target, vqm::DesignerFileText(fit.design, designed, fs)))
+        return "cannot write " + target;
+    for (const std::string& note : measured.notes) err << "note: " << note << "\n";
+    for (const std::string& note : fit.notes) err << "note: " << note << "\n";
+    Json rows = Json::array();
+    std::ostringstream lines;
+    for (std::size_t i = 0; i < fit.design.rows.size(); ++i) {
+        const vqm::FilterParams& p = fit.design.rows[i];
+        if (p.type != vqm::FilterType::Peak) continue;
+        Json row;
+        row["biquad"] = i + 1;
+        row["type"] = vqm::FilterTypeToken(p.type);
+        row["frequency_hz"] = Rounded(p.frequencyHz, 2);
+        row["gain_db"] = Rounded(p.gainDb, 3);
+        row["q"] = Rounded(p.q, 4);
+        rows.push_back(row);
+        lines << "Q" << i + 1 << " Peak " << Fixed(p.frequencyHz, 1) << " Hz " << Fixed(p.gainDb, 2)
+              << " dB Q " << Fixed(p.q, 3) << "\n";
+    }
+    if (json) {
+        Json j;
+        j["command"] = "eq-fit";
+        j["file"] = target;
+        j["fs"] = Rounded(fs, 0);
+        j["filters"] = fit.filtersUsed;
+        j["range_hz"] = Json::array({Rounded(fit.rangeLowHz, 1), Rounded(fit.rangeHighHz, 1)});
+        j["before"] = {{"rms_db", Rounded(fit.before.rmsDb, 3)}, {"max_db", Rounded(fit.before.maxDb, 3)}};
+        j["after"] = {{"rms_db", Rounded(fit.after.rmsDb, 3)}, {"max_db", Rounded(fit.after.maxDb, 3)}};
+        j["boost_db"] = Rounded(fit.boostDb, 2);
+        j["biquads"] = rows;
+        out << JsonLine(j) << "\n";
+    } else {
+        out << lines.str();
+        out << "deviation from the target over " << Fixed(fit.rangeLowHz, 0) << " .. "
+            << Fixed(fit.rangeHighHz, 0) << " Hz: RMS " << Fixed(fit.before.rmsDb, 2) << " dB before, "
+            << Fixed(fit.after.rmsDb, 2) << " dB after; largest " << Fixed(fit.before.maxDb, 2)
+            << " dB before, " << Fixed(fit.after.maxDb, 2) << " dB after\n";
+        out << "wrote " << target << " (" << fit.filtersUsed << " peaking filter(s) at " << Fixed(fs, 0)
+            << " Hz)\n";
+    }
+    return "";
+}
+
 }  // namespace
 
-bool IsEqCommand(const std::string& name) { return name == "eq-import" || name == "eq-export"; }
+bool IsEqCommand(const std::string& name) {
+    return name == "eq-import" || name == "eq-export" || name == "eq-fit";
+}
 
 std::string ParseEqOperands(const std::string& name, const std::vector<std::string>& args,
                             std::size_t& i, std::vector<std::string>& operands) {
     // eq-import: FILTERS, --fs HZ, --out FILE;  eq-export: CHANNELFILE [--fs HZ]
-    operands.assign(3, "");
-    const bool import = name == "eq-import";
+    // eq-fit: MEASUREMENT, --fs HZ, --out FILE, [--target T] [--filters N] [--range LO:HI]
+    //         [--max-boost DB]
+    const bool fit = name == "eq-fit";
+    operands.assign(fit ? 7 : 3, "");
+    const bool import = name == "eq-import" || fit;
+    auto slot = [fit](const std::string& t) -> int {
+        if (t == "--fs") return 1;
+        if (t == "--out") return 2;
+        if (!fit) return -1;
+        if (t == "--target") return 3;
+        if (t == "--filters") return 4;
+        if (t == "--range") return 5;
+        if (t == "--max-boost") return 6;
+        return -1;
+    };
     while (i < args.size()) {
         const std::string& t = args[i];
-        if (t == "--fs" || (import && t == "--out")) {
+        const int s = slot(t);
+        if (s == 1 || (import && s >= 2)) {
             if (i + 1 >= args.size()) return "missing value of " + t;
-            operands[t == "--fs" ? 1 : 2] = args[i + 1];
+            operands[static_cast<std::size_t>(s)] = args[i + 1];
             i += 2;
         } else if (operands[0].empty() && !t.empty() && t[0] != '-') {
             operands[0] = args[i++];
@@ -136,13 +277,14 @@ std::string ParseEqOperands(const std::string& name, const std::vector<std::stri
     }
     if (operands[0].empty()) return name + " needs a file";
     if (import && (operands[1].empty() || operands[2].empty()))
-        return "eq-import needs --fs HZ and --out FILE";
+        return name + " needs --fs HZ and --out FILE";
     return "";
 }
 
 std::string RunEqCommand(const std::string& name, const std::vector<std::string>& operands,
                          bool force, bool json, std::ostream& out, std::ostream& err) {
     if (name == "eq-import") return EqImport(operands, force, json, out, err);
+    if (name == "eq-fit") return EqFit(operands, force, json, out, err);
     return EqExport(operands, json, out, err);
 }
 

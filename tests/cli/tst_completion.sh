@@ -35,8 +35,11 @@ expect "FILES" vqm7740ctl dump 00 10 ""
 expect "live FILES" vqm7740ctl diff a.cfg l
 expect "5.23 25.23 hex db linear" vqm7740ctl convert ""
 expect "--channel --fs" vqm7740ctl response --
-expect "export eq-import eq-export" vqm7740ctl e
+expect "export eq-import eq-export eq-fit" vqm7740ctl e
 expect "adapters" vqm7740ctl --link sim ad
 expect "--address" vqm7740ctl --ad
 expect "0x1b" vqm7740ctl --address ""
+expect "FILES" vqm7740ctl eq-fit ""
+expect "--filters" vqm7740ctl eq-fit m.txt --fs 48000 --fi
+expect "tilt: FILES" vqm7740ctl eq-fit m.txt --target t
 exit $((failures > 0))

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -52,8 +53,8 @@ TEST_F(CtlEqTest, ImportWritesALoadableChannelFileAndExportGivesTheFiltersBack) 
 
     Result e = Run({"eq-export", out});
     ASSERT_EQ(e.code, 0) << e.err;
-    EXPECT_NE(e.out.find("Filter 1: ON PK Fc 1000 Hz Gain -6.00 dB Q 2.0000\n"), std::string::npos) << e.out;
-    EXPECT_NE(e.out.find("Filter 2: ON HPQ Fc 30 Hz Q 0.7071\n"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("Filter 1: ON PK Fc 1000 Hz Gain -6 dB Q 2\n"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("Filter 2: ON HP Fc 30 Hz\n"), std::string::npos) << e.out;  // as it was read
 
     // The response of the file, at the rate it was made for: -6 dB at 1 kHz.
     Result resp = Run({"response", "--channel", "4", out});
@@ -67,6 +68,9 @@ TEST_F(CtlEqTest, ImportWritesALoadableChannelFileAndExportGivesTheFiltersBack) 
 TEST_F(CtlEqTest, RefusalsWriteNothing) {
     vqmtest::WriteFile(dir.File("bad.txt"), "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\nFilter 2: ON XX Fc 1 Hz\n");
     vqmtest::WriteFile(dir.File("rew.txt"), kRew);
+    vqmtest::WriteFile(dir.File("empty.txt"), "Filter Settings file\r\nRoom EQ V5.31\r\nEqualiser: Generic\r\n"
+                                              "RMS Average 1\r\nFilter  1: ON  None\r\n");
+    vqmtest::WriteFile(dir.File("graphic.txt"), "GraphicEQ: 20 -0.2; 21 -0.2; 22 -0.3\n");
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -77,6 +81,9 @@ TEST_F(CtlEqTest, RefusalsWriteNothing) {
          "Q1: the frequency 1000 Hz is not between 0 and half the sample rate"},
         {{"eq-import", dir.File("rew.txt"), "--out", dir.File("a.EQ774X")}, "eq-import needs --fs HZ and --out FILE"},
         {{"eq-import", dir.File("missing.txt"), "--fs", "48000", "--out", dir.File("a.EQ774X")}, "cannot read"},
+        {{"eq-import", dir.File("empty.txt"), "--fs", "48000", "--out", dir.File("a.EQ774X")}, "no filter in the text"},
+        {{"eq-import", dir.File("graphic.txt"), "--fs", "48000", "--out", dir.File("a.EQ774X")},
+         "line 1: this is graphic EQ text"},
         {{"eq-export", std::string(VQM_DATA_DIR) + "/JAZZ48.EQ774X"}, "carries no designer parameters"},
     };
     for (const Case& c : cases) {
@@ -98,6 +105,83 @@ TEST_F(CtlEqTest, ResponseAcceptsShippedEqFiles) {
     Result r = Run({"response", "--channel", "1", std::string(VQM_DATA_DIR) + "/JAZZ48.EQ774X"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("\n24000,"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A measurement as a CSV with a header (as AutoEq and spreadsheets write): flat at 85 dB
+// but for a room mode at 60 Hz and a dip at 2 kHz.
+std::string MeasurementCsv() {
+    std::string text = "frequency,raw\n";
+    for (double f = 10.0; f < 24000.0; f *= std::pow(2.0, 1.0 / 24.0)) {
+        const double mode = 9.0 / (1.0 + std::pow(std::log2(f / 60.0) / 0.15, 2.0));
+        const double dip = -5.0 / (1.0 + std::pow(std::log2(f / 2000.0) / 0.4, 2.0));
+        text += std::to_string(f) + "," + std::to_string(85.0 + mode + dip) + "\n";
+    }
+    return text;
+}
+
+TEST_F(CtlEqTest, FitWritesAChannelFileAndPrintsTheDeviationBeforeAndAfter) {
+    vqmtest::WriteFile(dir.File("m.csv"), MeasurementCsv());
+    const std::string out = dir.File("fit.EQ774X");
+    Result r = Run({"--json", "eq-fit", dir.File("m.csv"), "--fs", "96000", "--out", out, "--filters", "3",
+                    "--range", "30:16000", "--max-boost", "3"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"command\":\"eq-fit\""), std::string::npos) << r.out;
+    const auto number = [&r](const std::string& key, std::size_t from = 0) {
+        const std::size_t at = r.out.find("\"" + key + "\":", from);
+        EXPECT_NE(at, std::string::npos) << key;
+        return std::stod(r.out.substr(at + key.size() + 3));
+    };
+    const std::size_t after = r.out.find("\"after\"");
+    EXPECT_GT(number("rms_db"), 1.5);
+    EXPECT_LT(number("rms_db", after), 0.5);
+    EXPECT_LE(number("boost_db"), 3.02);
+    // The file opens with its parameters, and they are three peaks.
+    Result e = Run({"eq-export", out});
+    ASSERT_EQ(e.code, 0) << e.err;
+    std::size_t peaks = 0;
+    for (std::size_t at = e.out.find(" PK "); at != std::string::npos; at = e.out.find(" PK ", at + 1)) ++peaks;
+    EXPECT_EQ(peaks, 3u) << e.out;
+
+    Result text = Run({"--force", "eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--target", "tilt:-0.5"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_NE(text.out.find("RMS "), std::string::npos);
+    EXPECT_NE(text.out.find(" dB before, "), std::string::npos);
+    EXPECT_NE(text.out.find("wrote " + out), std::string::npos);
+
+    // A house curve from a file in the measurement formats (REW's text export here).
+    vqmtest::WriteFile(dir.File("house.txt"), "* house curve\n20 4.0\n200 2.0\n1000 0\n20000 -3.0\n");
+    Result house = Run({"--force", "eq-fit", dir.File("m.csv"), "--fs", "44100", "--out", out, "--target",
+                        dir.File("house.txt"), "--filters", "4"});
+    ASSERT_EQ(house.code, 0) << house.err;
+    EXPECT_NE(house.out.find("4 peaking filter(s) at 44100 Hz"), std::string::npos) << house.out;
+}
+
+TEST_F(CtlEqTest, FitRefusalsWriteNothing) {
+    vqmtest::WriteFile(dir.File("m.csv"), MeasurementCsv());
+    vqmtest::WriteFile(dir.File("bad.csv"), "frequency,raw\n100,80\n90,81\n");
+    const std::string out = dir.File("none.EQ774X");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"eq-fit", dir.File("bad.csv"), "--fs", "48000", "--out", out}, "line 3"},
+        {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--range", "500:100"}, "--range"},
+        {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--filters", "8"}, "--filters"},
+        {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--target", "tilt:x"}, "tilt"},
+        {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--target", dir.File("missing")}, "cannot read"},
+        {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--range", "30000:40000"}, "no measurement"},
+        {{"eq-fit", dir.File("m.csv"), "--out", out}, "--fs"},
+    };
+    for (const Case& c : cases) {
+        Result r = Run(c.args);
+        EXPECT_EQ(r.code, 2) << c.message << r.out;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.message;
+    }
 }
 
 }  // namespace

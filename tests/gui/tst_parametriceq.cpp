@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "forms/ParametricEqFormUi.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
+#include "tools/MeasurementPanel.h"
 #include "tools/ParametricEqForm.h"
 #include "widgets/RadioGroup.h"
 
@@ -194,6 +196,117 @@ private slots:
         const vqm::ChannelResult at96 = vqm::DesignChannel(form->Design(), 96000);
         QCOMPARE(app.Writes()[0], "51:" + Hex(at96.rows[0].bytes));
         QVERIFY(at96.rows[0].bytes != vqm::DesignChannel(form->Design(), 48000).rows[0].bytes);
+    }
+
+    // The rate changes while the window is open: read on a channel-mode refresh, and by
+    // detection's poll. The rows are
+    // designed again before anything is written, and the rate text follows.
+    void aRateChangeWhileOpenIsFollowedBeforeWriting() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        vqm::ChannelDesign d;
+        d.rows[0].type = vqm::FilterType::HighPass;
+        d.rows[0].frequencyHz = 20;
+        d.rows[1].type = vqm::FilterType::Peak;
+        d.rows[1].frequencyHz = 8000;
+        d.rows[1].gainDb = -6;
+        d.rows[1].q = 2;
+        form->SetDesign(d);
+        QCOMPARE(form->Ui().RateLabel->text(), QStringLiteral("Designed for 48 kHz"));
+
+        // The chip reports 96 kHz; a refresh of the channel mode (as after a Data Format
+        // change) reads it while the window is open.
+        app.Device().SetClockCodes(5, 0);
+        app.Main().RefreshChannelMode();
+        app.ClearTrace();
+        form->Ui().ApplyButton->click();
+        const vqm::ChannelResult at96 = vqm::DesignChannel(form->Design(), 96000);
+        QCOMPARE(app.Writes().value(0), "51:" + Hex(at96.rows[0].bytes));
+        QCOMPARE(app.Writes().value(1), "52:" + Hex(at96.rows[1].bytes));
+        QCOMPARE(form->Ui().RateLabel->text(), QStringLiteral("Designed for 96 kHz"));
+        // What the chip plays is the design: 3 dB down at the corner, at the chip's rate.
+        std::vector<vqm::BiquadCoefficients> played;
+        for (int q = 0; q < 2; ++q) {
+            const vqm::RegisterBytes b = app.Main().Image().GetRegister(static_cast<uint8_t>(0x51 + q));
+            vqm::SectionBytes section{};
+            std::copy(b.begin(), b.begin() + vqm::kBiquadByteCount, section.begin());
+            played.push_back(vqm::ReadBackSection(section));
+        }
+        const vqm::MagnitudeResponse r = vqm::CascadeResponse(played, 96000);
+        QVERIFY2(std::abs(r.decibels[19] + 3.01) < 0.1, qPrintable(QString::number(r.decibels[19])));
+
+        // Detection: the device now runs at 192 kHz; the poll reads it, the window follows
+        // on its own while shown, and live editing writes bytes for 192 kHz.
+        app.Device().SetClockCodes(7, 0);
+        app.Main().FsPollTimerTimer();
+        QTRY_COMPARE_WITH_TIMEOUT(form->Ui().RateLabel->text(), QStringLiteral("Designed for 192 kHz"), 2000);
+        QVERIFY(form->Ui().MessageLabel->text().contains("192 kHz"));
+        app.ClearTrace();
+        form->Ui().LiveCheckBox->setChecked(true);
+        vqm::ChannelDesign e = form->Design();
+        e.rows[1].gainDb = -5;
+        form->SetDesign(e);
+        const vqm::ChannelResult at192 = vqm::DesignChannel(e, 192000);
+        QVERIFY(app.Writes().contains("52:" + Hex(at192.rows[1].bytes)));
+    }
+
+    // A measurement per channel, a target and the prediction through the chip's quantised
+    // cascade: a room mode at 50 Hz measured +8 dB, a peak of -8 dB at 50 Hz applied, and
+    // the predicted curve lies on the target there while the measured one does not.
+    void measuredTargetAndPredictedResponsePerChannel() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        MeasurementPanel* m = form->Measurement();
+        QVERIFY(m);
+        std::string text = "* Measurement data measured by REW V5.20\n* Freq(Hz), SPL(dB), Phase(degrees)\n";
+        const std::vector<double> grid = vqm::LogFrequencies(10, 30000, 48);
+        vqm::ChannelDesign mode = OnePeak(50, 8, 4);
+        const vqm::ChannelResult room = vqm::DesignChannel(mode, 48000);  // the room, as a filter
+        std::vector<vqm::BiquadCoefficients> roomSections;
+        for (const auto& r : room.rows) roomSections.push_back(r.ideal);
+        for (double f : grid) {
+            const std::vector<double> one{f};
+            std::vector<double> db{85.0};
+            if (f < 24000) vqm::ResponseGrid(one, 48000).CascadeDb(roomSections, db), db[0] += 85.0;
+            text += QString::asprintf("%.4f, %.3f, 0.0\n", f, db[0]).toStdString();
+        }
+        QVERIFY(m->LoadMeasurementText(text, "room.txt"));
+        m->SmoothingComboBox->setCurrentIndex(0);  // none
+        QCOMPARE(m->MeasuredShown().Size(), grid.size());
+        const std::size_t at50 = static_cast<std::size_t>(
+            std::lower_bound(grid.begin(), grid.end(), 50.0) - grid.begin());
+        QVERIFY(std::abs(m->MeasuredShown().db[at50] - 8.0) < 0.3);   // aligned: 85 dB became 0
+        QVERIFY(std::abs(m->PredictedShown().db[at50] - 8.0) < 0.3);  // no filter yet
+        QCOMPARE(form->Ui().Chart->Traces().size(), std::size_t{3});
+
+        form->SetDesign(OnePeak(50, -8, 4));
+        QVERIFY(std::abs(m->PredictedShown().db[at50]) < 0.3);
+        QVERIFY(m->DeviationLabel->text().contains("predicted RMS"));
+        // Points at or above fs/2 are not predicted.
+        QVERIFY(m->PredictedShown().hz.back() < 24000.0);
+        // The prediction is the chip's quantised cascade, at the chip's rate.
+        const vqm::ChannelResult chip = vqm::DesignChannel(form->Design(), 48000);
+        std::vector<vqm::BiquadCoefficients> held;
+        for (const auto& r : chip.rows) held.push_back(r.readBack);
+        const vqm::FrequencyResponse expected = vqm::PredictResponse(m->MeasuredShown(), held, 48000);
+        QVERIFY(std::abs(m->PredictedShown().db[at50] - m->PredictedOffsetDb() -
+                         (expected.db[at50] - m->MeasuredOffsetDb())) < 1e-9);
+
+        // A tilt target, then another channel: it has no measurement; back: still there.
+        m->TargetComboBox->setCurrentIndex(1);
+        m->TiltSpinBox->setValue(-0.5);
+        QVERIFY(std::abs(m->TargetShown()[at50] - (-0.5 * std::log2(50.0 / 1000.0))) < 0.01);
+        form->LoadChannel(1);
+        QVERIFY(m->MeasuredShown().Empty());
+        QVERIFY(form->Ui().Chart->Traces().empty());
+        form->LoadChannel(0);
+        QCOMPARE(m->MeasuredShown().Size(), grid.size());
+        QCOMPARE(m->Tuning().target.kind, vqm::Target::Kind::Tilt);
+
+        // A refused file names its line and changes nothing.
+        QVERIFY(!m->LoadMeasurementText("20 80\n40 81\n30 82\n", "bad.txt"));
+        QVERIFY(form->Ui().MessageLabel->text().startsWith("line 3:"));
+        QCOMPARE(m->Tuning().measurementName, QStringLiteral("room.txt"));
     }
 
     void copyToAnotherChannelAndReopenWithParameters() {

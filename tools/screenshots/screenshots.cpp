@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
@@ -24,6 +25,7 @@
 #include <QThread>
 #include <QWidget>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -37,6 +39,10 @@
 #include "app/Style.h"
 #include "app/Texts.h"
 #include "blocks/Dataclocksunit.h"
+#include "coeff/FilterDesign.h"
+#include "coeff/Measurement.h"
+#include "tools/EqFitPanel.h"
+#include "tools/ParametricEqForm.h"
 #include "regimage/Configdataunit.h"
 #include "link/AckErrorDialog.h"
 #include "link/I2cLink.h"
@@ -256,6 +262,82 @@ public:
                                                      (clock & vqm::kMclkRatioMask) >> vqm::kMclkRatioShift);
         }
 
+        // Tuning from a measurement: a loudspeaker in a room (made up here: a 38 Hz roll-off,
+        // a room mode at 45 Hz, a broad dip at 180 Hz, a rise at 2.6 kHz, a falling top and
+        // some ripple), the filters imported above applied, a tilted target; at 48 kHz and
+        // at 192 kHz.
+        if (auto* w = Find<QWidget>("ParametricEqForm")) {
+            w->show();
+            vqm::ChannelDesign room;
+            const struct {
+                vqm::FilterType type;
+                double f, g, q;
+            } parts[] = {{vqm::FilterType::HighPass, 38, 0, 0.8},  {vqm::FilterType::Peak, 45, -4.5, 1.3},
+                         {vqm::FilterType::Peak, 180, 6, 2.2},     {vqm::FilterType::LowShelf, 420, 2, 0.7},
+                         {vqm::FilterType::Peak, 2600, -3.5, 1.1}, {vqm::FilterType::HighShelf, 7000, 2.5, 0.7},
+                         {vqm::FilterType::LowPass, 22000, 0, 0.7}};
+            for (std::size_t i = 0; i < 7; ++i) {
+                room.rows[i].type = parts[i].type;
+                room.rows[i].frequencyHz = parts[i].f;
+                room.rows[i].gainDb = parts[i].g;
+                room.rows[i].q = parts[i].q;
+            }
+            std::vector<vqm::BiquadCoefficients> sections;
+            for (const vqm::FilterParams& p : room.rows) {
+                std::vector<vqm::BiquadCoefficients> one;
+                std::string error;
+                if (vqm::DesignFilter(p, 192000.0, one, error)) sections.insert(sections.end(), one.begin(), one.end());
+            }
+            const std::vector<double> hz = vqm::LogFrequencies(10.0, 24000.0, 48);
+            std::vector<double> db;
+            vqm::ResponseGrid(hz, 192000.0).CascadeDb(sections, db);
+            QFile file(Path("example-measurement.txt"));
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write("* Measurement data made up for the user's guide\r\n* Freq(Hz), SPL(dB)\r\n");
+                for (std::size_t i = 0; i < hz.size(); ++i) {
+                    const double ripple = 1.2 * std::sin(9.0 * std::log2(hz[i])) * (hz[i] > 300 ? 0.6 : 1.0);
+                    file.write(QString::asprintf("%.3f, %.2f\r\n", hz[i], 84.0 + db[i] + ripple).toLatin1());
+                }
+                file.close();
+            }
+            dialogs_.openAnswers = {Path("example-measurement.txt")};
+            Click("MeasurementButton");
+            Choose("TargetComboBox", "Tilt");
+            if (auto* tilt = Find<QDoubleSpinBox>("TiltSpinBox")) tilt->setValue(-0.3);
+            Save(w, "parametric-eq-tuning");
+            w->hide();
+            const uint8_t clock = app_.MainForm().Image().GetRegister(0x00)[0];
+            app_.MainForm().DataClocks().SetClockCodes(7, (clock & vqm::kMclkRatioMask) >> vqm::kMclkRatioShift);
+            w->show();
+            Save(w, "parametric-eq-tuning-192k");
+            w->hide();
+            app_.MainForm().DataClocks().SetClockCodes((clock & vqm::kSampleRateMask) >> vqm::kSampleRateShift,
+                                                     (clock & vqm::kMclkRatioMask) >> vqm::kMclkRatioShift);
+        }
+
+        // The fit: the same measurement, the rows cleared, seven peaking filters fitted at
+        // 48 kHz and at 192 kHz.
+        if (auto* form = Find<ParametricEqForm>("ParametricEqForm")) {
+            const uint8_t clock = app_.MainForm().Image().GetRegister(0x00)[0];
+            auto fit = [&](const QString& name) {
+                form->show();
+                form->SetDesign(vqm::ChannelDesign{});
+                form->FitPanel()->RangeLowSpinBox->setValue(30);
+                form->FitPanel()->RangeHighSpinBox->setValue(16000);
+                Click("FitButton");
+                QElapsedTimer wait;
+                wait.start();
+                while (form->FitPanel()->Running() && wait.elapsed() < 20000) Settle(50);
+                Save(form, name);
+            };
+            fit("parametric-eq-fit");
+            form->hide();
+            app_.MainForm().DataClocks().SetClockCodes(7, (clock & vqm::kMclkRatioMask) >> vqm::kMclkRatioShift);
+            fit("parametric-eq-fit-192k");
+            form->hide();
+            app_.MainForm().DataClocks().SetClockCodes((clock & vqm::kSampleRateMask) >> vqm::kSampleRateShift,
+                                                     (clock & vqm::kMclkRatioMask) >> vqm::kMclkRatioShift);
+        }
 
         // The window an engineer meets when the chip stops answering: the device refuses
         // every transfer from now on, then a volume change is sent.

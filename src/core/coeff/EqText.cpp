@@ -13,6 +13,7 @@ namespace {
 constexpr double kDefaultQ = 0.70710678118654752440;
 constexpr double kDefaultNotchQ = 30.0;
 constexpr double kDefaultShelfSlope = 0.9;
+constexpr double kPi = 3.14159265358979323846;
 constexpr std::size_t kMaxLineShown = 60;
 
 std::string Upper(std::string s) {
@@ -24,7 +25,25 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool Number(const std::string& token, double& value) { return ParseNumberToken(token, value); }
+// A number as REW writes it in any locale: "2.50", or "2,50" where the decimal separator
+// is a comma (one comma and no point).
+bool Number(const std::string& token, double& value) {
+    if (ParseNumberToken(token, value)) return true;
+    // Thousands grouped with a no-break space (U+00A0) inside one token: "1 275".
+    if (const std::size_t nbsp = token.find("\xC2\xA0"); nbsp != std::string::npos) {
+        std::string joined = token;
+        joined.erase(nbsp, 2);
+        return joined.find("\xC2\xA0") == std::string::npos && nbsp > 0 && nbsp <= 3 &&
+               Number(joined, value);
+    }
+    const std::size_t comma = token.find(',');
+    if (comma == std::string::npos || token.find(',', comma + 1) != std::string::npos ||
+        token.find('.') != std::string::npos)
+        return false;
+    std::string dotted = token;
+    dotted[comma] = '.';
+    return ParseNumberToken(dotted, value);
+}
 
 std::string Trim(const std::string& s) {
     std::size_t a = 0, b = s.size();
@@ -39,6 +58,24 @@ std::vector<std::string> Tokens(const std::string& s) {
     std::string t;
     while (in >> t) out.push_back(t);
     return out;
+}
+
+// "1" and "275,5" of a number grouped as "1 275,5".
+bool IsGroupHead(const std::string& s) {
+    if (s.empty() || s.size() > 3) return false;
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+bool IsGroupTail(const std::string& s) {
+    if (s.size() < 3) return false;
+    for (std::size_t k = 0; k < 3; ++k)
+        if (!std::isdigit(static_cast<unsigned char>(s[k]))) return false;
+    if (s.size() == 3) return true;
+    if (s[3] != ',' && s[3] != '.') return false;
+    for (std::size_t k = 4; k < s.size(); ++k)
+        if (!std::isdigit(static_cast<unsigned char>(s[k]))) return false;
+    return s.size() > 4;
 }
 
 struct ParsedFilter {
@@ -122,6 +159,11 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
         error = "unknown filter type \"" + t[i - 1] + "\"";
         return false;
     }
+    if (corner) p.notation = TextNotation::Corner;
+    if (p.shelfSlope > 0.0 && corner)
+        p.notation = type.size() == 2 && (p.shelfSlope == 0.5 || p.shelfSlope == 1.0)
+                         ? TextNotation::FixedSlope
+                         : TextNotation::CornerSlope;
     bool haveFc = false, haveGain = false, haveQ = false;
     double bwOctaves = 0.0;
     // "Name value [unit]": the value, and the unit word when it follows.
@@ -138,6 +180,11 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
         const std::string key = Upper(t[i++]);
         double v = 0.0;
         if (key == "FC") {
+            // REW in a locale that groups thousands with a blank: "Fc   1 275 Hz".
+            if (i + 2 < t.size() && IsGroupHead(t[i]) && IsGroupTail(t[i + 1]) && Upper(t[i + 2]) == "HZ") {
+                t[i + 1] = t[i] + t[i + 1];
+                ++i;
+            }
             if (!take("Fc", "HZ", p.frequencyHz)) return false;
             haveFc = true;
         } else if (key == "GAIN") {
@@ -182,6 +229,7 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
         }
         p.q = QFromBandwidthOctaves(bwOctaves, p.frequencyHz, fs);
         haveQ = true;
+        p.notation = TextNotation::Bandwidth;
     }
     if (haveQ) {
         if (!(p.q > 0.0)) {
@@ -189,14 +237,26 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
             return false;
         }
         p.shelfSlope = 0.0;
+        if (p.notation == TextNotation::FixedSlope || p.notation == TextNotation::CornerSlope)
+            p.notation = TextNotation::Corner;
     } else if (p.shelfSlope == 0.0) {
         if (defaultQ == 0.0) {
             error = "no Q or BW";
             return false;
         }
         p.q = defaultQ;
+        if (!corner && (type == "LP" || type == "HP" || type == "NO" || type == "BP" || type == "AP"))
+            p.notation = TextNotation::NoQ;
+    } else if (!corner) {
+        p.notation = TextNotation::NoQ;  // "LS"/"HS" with the default slope
     }
-    if (corner) p.frequencyHz = ShelfMidpointFromCorner(p.type, p.frequencyHz, p.gainDb);
+    if (corner) {
+        p.frequencyHz = ShelfMidpointFromCorner(p.type, p.frequencyHz, p.gainDb);
+        if (!(std::isfinite(p.frequencyHz) && p.frequencyHz > 0.0)) {
+            error = "this Fc and Gain give no shelf (its midpoint is out of reach)";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -224,9 +284,15 @@ bool IsHeaderLine(const std::string& upper) {
 EqImport ImportEqText(const std::string& text, double fs) {
     EqImport result;
     std::vector<FilterParams> active, inactive;
-    std::istringstream in(text);
+    // A byte-order mark (Windows editors save one) is not part of the first line.
+    std::istringstream in(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text);
     std::string raw;
     int lineNo = 0;
+    // REW heads its export with a title, its version, the date, notes and the equaliser,
+    // followed by free text of its own (the measurement's name, "RMS Average ..."). Once
+    // such a header has begun, lines of free text up to the first filter belong to it.
+    bool rewHeader = false;
+    bool anyFilter = false;
     auto fail = [&result, &lineNo, &raw](const std::string& what) {
         result.ok = false;
         result.error = "line " + std::to_string(lineNo) + ": " + what + " (\"" + Shown(raw) + "\")";
@@ -237,7 +303,16 @@ EqImport ImportEqText(const std::string& text, double fs) {
         const std::string line = Trim(raw);
         if (line.empty() || line[0] == '#') continue;
         const std::string upper = Upper(line);
-        if (StartsWith(upper, "FILTER") && !IsHeaderLine(upper)) {
+        if (StartsWith(upper, "FILTER SETTINGS FILE") || StartsWith(upper, "EQUALISER:") ||
+            StartsWith(upper, "EQUALIZER:"))
+            rewHeader = true;
+        const bool inRewHeader = rewHeader && !anyFilter;
+        if (StartsWith(upper, "GRAPHICEQ:"))
+            return fail("this is graphic EQ text (a level per frequency), not filter text; "
+                        "only Filter lines can be imported");
+        if (StartsWith(upper, "FILTER") && !IsHeaderLine(upper) &&
+            !(inRewHeader && line.find(':') == std::string::npos)) {
+            anyFilter = true;
             const std::size_t colon = line.find(':');
             if (colon == std::string::npos) return fail("a filter line needs a colon");
             const std::string label = Trim(line.substr(6, colon - 6));
@@ -263,7 +338,7 @@ EqImport ImportEqText(const std::string& text, double fs) {
                 return fail("Preamp needs a level in dB");
             result.hasPreamp = true;
             result.preampDb += v;
-        } else if (IsHeaderLine(upper)) {
+        } else if (IsHeaderLine(upper) || inRewHeader) {
             continue;
         } else if (line.find(':') != std::string::npos) {
             return fail("the command \"" + Trim(line.substr(0, line.find(':'))) +
@@ -271,6 +346,11 @@ EqImport ImportEqText(const std::string& text, double fs) {
         } else {
             return fail("not a filter line");
         }
+    }
+    if (active.empty() && inactive.empty()) {
+        result.ok = false;
+        result.error = "no filter in the text: it holds no \"Filter n: ON ...\" line to import";
+        return result;
     }
     result.activeFilters = static_cast<int>(active.size());
     std::size_t row = 0;
@@ -293,6 +373,9 @@ EqImport ImportEqText(const std::string& text, double fs) {
 }
 
 std::string ExportEqText(const ChannelDesign& design, double fs, std::vector<std::string>& notes) {
+    // Every figure is written in full (the shortest text that reads back as the same
+    // double), so that reading the export designs the same coefficient bytes again.
+    const auto x = [](double v) { return ExactText(v); };
     std::string out = "# One DAP channel of the VQM7740, designed at " + GeneralText(fs, 6) + " Hz\r\n";
     int n = 0;
     for (std::size_t i = 0; i < design.rows.size(); ++i) {
@@ -301,54 +384,85 @@ std::string ExportEqText(const ChannelDesign& design, double fs, std::vector<std
         auto line = [&out, &n, &state](const std::string& rest) {
             out += "Filter " + std::to_string(++n) + ": " + state + " " + rest + "\r\n";
         };
-        const std::string fc = "Fc " + GeneralText(p.frequencyHz, 6) + " Hz";
-        const std::string gain = " Gain " + FixedText(p.gainDb, 2) + " dB";
-        double q = p.q;
+        const std::string fc = "Fc " + x(p.frequencyHz) + " Hz";
+        const std::string gain = " Gain " + x(p.gainDb) + " dB";
+        const bool noQ = p.notation == TextNotation::NoQ;
+        // The short forms only while the parameters are still the ones they stand for.
+        auto qOr = [noQ, &p](double implied) { return noQ && p.q == implied ? std::string() : " Q " + ExactText(p.q); };
         switch (p.type) {
             case FilterType::Off:
             case FilterType::Continued:
                 break;
             case FilterType::Peak:
-                line("PK " + fc + gain + " Q " + FixedText(q, 4));
+            {
+                // A bandwidth only where the reader takes it back (above 0, at most 10 octaves).
+                const double bw = p.notation == TextNotation::Bandwidth && p.frequencyHz > 0.0 &&
+                                          p.frequencyHz < fs / 2.0 && p.q > 0.0
+                                      ? BandwidthOctavesFromQ(p.q, p.frequencyHz, fs)
+                                      : 0.0;
+                if (bw > 0.0 && bw <= 10.0)
+                    line("PK " + fc + gain + " BW Oct " + x(bw));
+                else
+                    line("PK " + fc + gain + " Q " + x(p.q));
                 break;
+            }
             case FilterType::LowShelf:
-            case FilterType::HighShelf:
-                if (p.shelfSlope > 0.0) q = ShelfQFromSlope(p.gainDb, p.shelfSlope);
-                line(std::string(p.type == FilterType::LowShelf ? "LS " : "HS ") + fc + gain + " Q " +
-                     FixedText(q, 4));
+            case FilterType::HighShelf: {
+                const bool low = p.type == FilterType::LowShelf;
+                const std::string corner =
+                    "Fc " + x(ShelfCornerFromMidpoint(p.type, p.frequencyHz, p.gainDb)) + " Hz";
+                const bool cornerForm = p.notation == TextNotation::Corner ||
+                                        p.notation == TextNotation::FixedSlope ||
+                                        p.notation == TextNotation::CornerSlope;
+                if (p.shelfSlope > 0.0 && p.notation == TextNotation::FixedSlope &&
+                    (p.shelfSlope == 0.5 || p.shelfSlope == 1.0)) {
+                    line(std::string(low ? "LS " : "HS ") + (p.shelfSlope == 0.5 ? "6dB " : "12dB ") + corner + gain);
+                } else if (p.shelfSlope > 0.0 && (cornerForm || p.shelfSlope != kDefaultShelfSlope) &&
+                           p.shelfSlope <= 1.0) {
+                    line(std::string(low ? "LSC " : "HSC ") + x(p.shelfSlope * 12.0) + " dB " + corner + gain);
+                } else if (p.shelfSlope > 0.0 && p.shelfSlope == kDefaultShelfSlope) {
+                    line(std::string(low ? "LS " : "HS ") + fc + gain);
+                } else if (p.shelfSlope > 0.0) {
+                    // A slope steeper than a filter line can say: the same shelf by its Q.
+                    line(std::string(low ? "LS " : "HS ") + fc + gain + " Q " +
+                         x(ShelfQFromSlope(p.gainDb, p.shelfSlope)));
+                } else if (cornerForm) {
+                    line(std::string(low ? "LSC " : "HSC ") + corner + gain + " Q " + x(p.q));
+                } else {
+                    line(std::string(low ? "LS " : "HS ") + fc + gain + " Q " + x(p.q));
+                }
                 break;
+            }
             case FilterType::LowPass:
-                line("LPQ " + fc + " Q " + FixedText(q, 4));
+                line((noQ && p.q == kDefaultQ ? "LP " : "LPQ ") + fc + qOr(kDefaultQ));
                 break;
             case FilterType::HighPass:
-                line("HPQ " + fc + " Q " + FixedText(q, 4));
+                line((noQ && p.q == kDefaultQ ? "HP " : "HPQ ") + fc + qOr(kDefaultQ));
                 break;
             case FilterType::Notch:
-                line("NO " + fc + " Q " + FixedText(q, 4));
+                line("NO " + fc + qOr(kDefaultNotchQ));
                 break;
             case FilterType::BandPass:
-                line("BP " + fc + " Q " + FixedText(q, 4));
+                line("BP " + fc + qOr(kDefaultQ));
                 break;
             case FilterType::AllPass:
-                line("AP " + fc + " Q " + FixedText(q, 4));
+                line("AP " + fc + qOr(kDefaultQ));
                 break;
             case FilterType::LinkwitzRileyLowPass:
             case FilterType::LinkwitzRileyHighPass: {
                 const char* t = p.type == FilterType::LinkwitzRileyLowPass ? "LPQ " : "HPQ ";
-                line(t + fc + " Q 0.7071");
-                line(t + fc + " Q 0.7071");
+                line(t + fc + " Q " + x(kDefaultQ));
+                line(t + fc + " Q " + x(kDefaultQ));
                 break;
             }
             case FilterType::ButterworthLowPass:
             case FilterType::ButterworthHighPass:
                 if (p.order == 2 || p.order == 4) {
                     const char* t = p.type == FilterType::ButterworthLowPass ? "LPQ " : "HPQ ";
-                    if (p.order == 2) {
-                        line(t + fc + " Q 0.7071");
-                    } else {
-                        line(t + fc + " Q 0.5412");
-                        line(t + fc + " Q 1.3066");
-                    }
+                    // The sections' Q as the design makes them: 1 / (2 cos((2k - 1) pi / 2N)).
+                    for (int k = 1; k <= p.order / 2; ++k)
+                        line(t + fc + " Q " +
+                             x(1.0 / (2.0 * std::cos((2.0 * k - 1.0) * kPi / (2.0 * p.order)))));
                     break;
                 }
                 [[fallthrough]];

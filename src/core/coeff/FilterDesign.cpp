@@ -1,6 +1,7 @@
 #include "coeff/FilterDesign.h"
 
 #include <cmath>
+#include <utility>
 #include <complex>
 #include <cstdio>
 
@@ -127,16 +128,21 @@ DeviationGrid MakeGrid(double fs) {
     return g;
 }
 
-// Level in dB of a cascade at every grid point.
+// Level in dB of a cascade at every grid point: squared magnitudes of numerator and
+// denominator in real arithmetic (no complex division), one logarithm per point.
 std::vector<double> GridLevels(const DeviationGrid& g, const std::vector<BiquadCoefficients>& sections) {
-    std::vector<double> out;
-    out.reserve(g.z.size());
-    for (const std::complex<double>& z1 : g.z) {
-        const std::complex<double> z2 = z1 * z1;
-        double power = 1.0;
-        for (const BiquadCoefficients& c : sections)
-            power *= std::norm((c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 - c.a1 * z1 - c.a2 * z2));
-        out.push_back(10.0 * std::log10(power));
+    std::vector<double> out(g.z.size());
+    for (std::size_t k = 0; k < g.z.size(); ++k) {
+        const double c1 = g.z[k].real(), s1 = g.z[k].imag();
+        const double c2 = c1 * c1 - s1 * s1, s2 = 2.0 * c1 * s1;
+        double num = 1.0, den = 1.0;
+        for (const BiquadCoefficients& c : sections) {
+            const double nr = c.b0 + c.b1 * c1 + c.b2 * c2, ni = c.b1 * s1 + c.b2 * s2;
+            const double dr = 1.0 - c.a1 * c1 - c.a2 * c2, di = c.a1 * s1 + c.a2 * s2;
+            num *= nr * nr + ni * ni;
+            den *= dr * dr + di * di;
+        }
+        out[k] = 10.0 * std::log10(num / den);
     }
     return out;
 }
@@ -224,6 +230,35 @@ double QFromBandwidthOctaves(double octaves, double frequencyHz, double sampleRa
     const double s = std::sin(w0);
     const double x = std::log(2.0) / 2.0 * octaves * w0 / s;
     return 1.0 / (2.0 * std::sinh(x));
+}
+
+namespace {
+const std::pair<TextNotation, const char*> kNotationTokens[] = {
+    {TextNotation::Auto, "AUTO"},          {TextNotation::Corner, "CORNER"},
+    {TextNotation::FixedSlope, "FIXEDSLOPE"}, {TextNotation::CornerSlope, "CORNERSLOPE"},
+    {TextNotation::NoQ, "NOQ"},            {TextNotation::Bandwidth, "BW"},
+};
+}  // namespace
+
+const char* TextNotationToken(TextNotation notation) {
+    for (const auto& [n, token] : kNotationTokens)
+        if (n == notation) return token;
+    return "AUTO";
+}
+
+bool TextNotationFromToken(const std::string& token, TextNotation& notation) {
+    for (const auto& [n, t] : kNotationTokens)
+        if (token == t) {
+            notation = n;
+            return true;
+        }
+    return false;
+}
+
+double BandwidthOctavesFromQ(double q, double frequencyHz, double sampleRateHz) {
+    const double w0 = 2.0 * kPi * frequencyHz / sampleRateHz;
+    const double s = std::sin(w0);
+    return std::asinh(1.0 / (2.0 * q)) * 2.0 / std::log(2.0) * s / w0;
 }
 
 bool DesignFilter(const FilterParams& p, double fs, std::vector<BiquadCoefficients>& sections,

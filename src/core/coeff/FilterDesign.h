@@ -45,6 +45,23 @@ enum class FilterType {
     Continued,        // the second section of the filter in the row above
 };
 
+// How filter text wrote a filter, so that exporting writes it the same way again. The
+// parameters above are what the design uses; this only chooses their spelling, and an
+// export falls back to the general form when the parameters no longer fit the spelling
+// (a fixed-slope shelf whose slope was changed, say).
+enum class TextNotation {
+    Auto,         // the exporter's choice
+    Corner,       // "LSC"/"HSC": the shelf given by its corner frequency
+    FixedSlope,   // "LS 6dB", "HS 12dB": corner frequency, slope 6 or 12 dB per octave
+    CornerSlope,  // "LSC 9 dB": corner frequency and a slope in dB per octave
+    NoQ,          // "LP", "HP", "NO", "BP", "AP" and "LS"/"HS" without Q: the default Q or slope
+    Bandwidth,    // "BW Oct n" instead of Q
+};
+
+// The notation as a word ("CORNER", "BW", ...) and back, for designer files.
+const char* TextNotationToken(TextNotation notation);
+bool TextNotationFromToken(const std::string& token, TextNotation& notation);
+
 struct FilterParams {
     FilterType type = FilterType::Off;
     bool on = true;
@@ -54,6 +71,7 @@ struct FilterParams {
     double shelfSlope = 0.0;  // shelves: S > 0 is used instead of Q
     int order = 2;            // Butterworth
     SectionBytes raw{};       // Raw: the bytes written as they are
+    TextNotation notation = TextNotation::Auto;  // how filter text spells it
 };
 
 // The pass-through section: b0 = 1.0, everything else 0.
@@ -82,6 +100,8 @@ double ShelfQFromSlope(double gainDb, double slope);
 // Q of a peak, band pass or notch whose bandwidth is given in octaves (cookbook's
 // digital form, so it depends on the frequency and the rate).
 double QFromBandwidthOctaves(double octaves, double frequencyHz, double sampleRateHz);
+// Its inverse: the bandwidth in octaves of a Q at that frequency and rate.
+double BandwidthOctavesFromQ(double q, double frequencyHz, double sampleRateHz);
 
 // The ideal sections of one filter at a rate (double precision, chip sense). False with
 // a message when the parameters make no filter at that rate (frequency not inside

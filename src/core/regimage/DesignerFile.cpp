@@ -23,6 +23,7 @@ std::string ParameterLine(int row, const FilterParams& p) {
     if (p.type == FilterType::Raw || p.type == FilterType::Continued) return s;
     s += " Fc " + ExactText(p.frequencyHz) + " Gain " + ExactText(p.gainDb) + " Q " + ExactText(p.q) +
          " S " + ExactText(p.shelfSlope) + " N " + std::to_string(p.order);
+    if (p.notation != TextNotation::Auto) s += std::string(" T ") + TextNotationToken(p.notation);
     return s;
 }
 
@@ -41,6 +42,10 @@ bool ParseParameterLine(const std::string& line, int& row, FilterParams& p) {
     std::string key, value;
     int seen = 0;
     while (in >> key >> value) {
+        if (key == "T") {  // how filter text spells it; optional, after the numbers
+            if (!TextNotationFromToken(value, p.notation)) return false;
+            continue;
+        }
         double v = 0.0;
         if (!Number(value, v)) return false;
         if (key == "Fc") p.frequencyHz = v;

@@ -6,6 +6,8 @@
 // bytes, loadable by the EQ panel's LOAD and `vqm7740ctl load-channel` into any channel.
 // Each record is preceded by a comment line that every loader skips,
 //     !PEQ Q3 ON PK Fc 1000 Gain -3 Q 1.41 S 0 N 2
+// (with " T BW" and the like at the end when the row came from filter text written another
+// way, so that exporting it again spells it as it was)
 // and one line gives the rate the bytes were made for, "!PEQ FS 48000". Reopened, the
 // parameters come back; a row whose bytes no longer match its parameters at that rate
 // (the file was edited by hand) and every row of a file without parameter lines opens as

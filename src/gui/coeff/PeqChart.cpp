@@ -79,6 +79,24 @@ void PeqChart::SetOverlay(const std::vector<Curve>& channels) {
     update();
 }
 
+void PeqChart::SetTraces(const std::vector<Trace>& traces) {
+    traces_ = traces;
+    RebuildTraces();  // the design's lines stay as they are
+    update();
+}
+
+void PeqChart::RebuildTraces() {
+    const QRectF r = Plot();
+    traceLines_.clear();
+    for (const Trace& t : traces_) {
+        QPolygonF line;
+        for (const vqm::ChartPoint& p :
+             vqm::DecimateLogSeries(t.hz, t.db, kMinHz, maxHz_, static_cast<int>(r.width())))
+            if (p.x >= kMinHz && p.x <= maxHz_) line << ToPixel(p.x, p.y);
+        traceLines_.push_back(line);
+    }
+}
+
 void PeqChart::SetSelectedRow(int row) {
     selected_ = row;
     update();
@@ -110,6 +128,7 @@ void PeqChart::Rebuild() {
     for (const Curve& c : filters_) filterLines_.push_back(LogCurve(c.sections));
     overlayLines_.clear();
     for (const Curve& c : overlay_) overlayLines_.push_back(LogCurve(c.sections));
+    RebuildTraces();
 }
 
 void PeqChart::resizeEvent(QResizeEvent* event) {
@@ -156,6 +175,18 @@ void PeqChart::paintEvent(QPaintEvent*) {
             p.drawText(overlayLines_[i].last() + QPointF(-26, -4 - 10.0 * static_cast<double>(i % 2)),
                        overlay_[i].label);
         }
+    }
+    for (std::size_t i = 0; i < traceLines_.size(); ++i) {
+        p.setPen(QPen(traces_[i].colour, 1.6, traces_[i].dashed ? Qt::DashLine : Qt::SolidLine));
+        p.drawPolyline(traceLines_[i]);
+    }
+    // The traces' legend, top left inside the plot.
+    for (std::size_t i = 0; i < traces_.size(); ++i) {
+        const QPointF at(r.left() + 8, r.top() + 6 + 14.0 * static_cast<double>(i));
+        p.setPen(QPen(traces_[i].colour, 2.0, traces_[i].dashed ? Qt::DashLine : Qt::SolidLine));
+        p.drawLine(at + QPointF(0, 6), at + QPointF(18, 6));
+        p.setPen(kText);
+        p.drawText(QRectF(at.x() + 24, at.y(), 380, 13), Qt::AlignLeft | Qt::AlignVCenter, traces_[i].label);
     }
     for (std::size_t i = 0; i < filterLines_.size(); ++i) {
         QColor c = filters_[i].colour;

@@ -29,6 +29,16 @@ public:
         QString label;
     };
 
+    // A measured or computed response drawn as it is (measurement, target, prediction):
+    // frequencies ascending, levels in dB on the chart's scale.
+    struct Trace {
+        std::vector<double> hz;
+        std::vector<double> db;
+        QColor colour;
+        QString label;
+        bool dashed = false;
+    };
+
     explicit PeqChart(QWidget* parent = nullptr);
 
     // The channel's cascade, the filters' own curves and their handles, at rate fs.
@@ -37,6 +47,9 @@ public:
     // Other channels drawn under the design (empty: none).
     void SetOverlay(const std::vector<Curve>& channels);
     void SetSelectedRow(int row);
+    // Responses drawn under the design, each thinned to the pixel columns (empty: none).
+    void SetTraces(const std::vector<Trace>& traces);
+    const std::vector<Trace>& Traces() const { return traces_; }
 
     double MinFrequency() const { return kMinHz; }
     double MaxFrequency() const { return maxHz_; }
@@ -71,6 +84,7 @@ private:
     QRectF Plot() const;
     int HandleAt(const QPointF& p) const;
     void Rebuild();  // recomputes the polylines for the present size
+    void RebuildTraces();
     QPolygonF LogCurve(const std::vector<vqm::BiquadCoefficients>& sections) const;
 
     double fs_ = 48000.0;
@@ -83,6 +97,8 @@ private:
     QPolygonF cascadeLine_;
     std::vector<QPolygonF> filterLines_;
     std::vector<QPolygonF> overlayLines_;
+    std::vector<Trace> traces_;
+    std::vector<QPolygonF> traceLines_;
     int selected_ = -1;
     int dragging_ = -1;
 };

@@ -2,10 +2,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +21,7 @@
 #include "regimage/Configdataunit.h"
 #include "regimage/DesignerFile.h"
 #include "regimage/SafeFileWriter.h"
+#include "tools/MeasurementPanel.h"
 #include "widgets/RadioGroup.h"
 
 namespace {
@@ -57,13 +60,18 @@ ParametricEqForm::ParametricEqForm(IToolHost& main, EqPanel* eqPanel)
       eqPanel_(eqPanel),
       eq_(main.Image()),
       ui_(std::make_unique<ParametricEqFormUi>()),
-      liveTimer_(new QTimer(this)) {
+      liveTimer_(new QTimer(this)),
+      rateTimer_(new QTimer(this)) {
     setObjectName("ParametricEqForm");
     ui_->setupUi(this);
     liveTimer_->setInterval(kLiveIntervalMs);
+    rateTimer_->setObjectName("ParametricEqRateTimer");
+    rateTimer_->setInterval(kRateCheckIntervalMs);
     openState_.title = "Open";
     saveState_.title = "Save";
+    BuildMeasurementArea();
     Connect();
+    SetUpFit();
     fs_ = main_.DataClocks().GetSampleRateHz();
     LoadChannel(0);
 }
@@ -90,6 +98,7 @@ void ParametricEqForm::Connect() {
             [this](int row) { ui_->FilterTable->selectRow(row); });
     connect(ui_->Chart, &PeqChart::dragFinished, this, [this](int) { FlushLive(); });
     connect(liveTimer_, &QTimer::timeout, this, [this] { FlushLive(); });
+    connect(rateTimer_, &QTimer::timeout, this, [this] { FollowSampleRate(); });
     connect(ui_->ApplyButton, &QPushButton::clicked, this, [this] { ApplyButtonClick(); });
     connect(ui_->RevertButton, &QPushButton::clicked, this, [this] { LoadChannel(channel_); });
     connect(ui_->ImportButton, &QPushButton::clicked, this, [this] { ImportButtonClick(); });
@@ -101,18 +110,48 @@ void ParametricEqForm::Connect() {
     connect(ui_->CloseButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
+void ParametricEqForm::BuildMeasurementArea() {
+    auto reader = [this](const QString& pattern, const QString& title, std::string& content, QString& name) {
+        if (!ChooseAndRead(pattern, title, content)) return false;
+        name = QFileInfo(openState_.fileName).fileName();
+        return true;
+    };
+    measurementPanel_ = new MeasurementPanel(ui_->Chart, reader, this);
+    if (auto* column = qobject_cast<QVBoxLayout*>(layout()))
+        column->insertWidget(column->indexOf(ui_->Chart) + 1, measurementPanel_);
+    resize(width(), height() + measurementPanel_->sizeHint().height());
+    connect(measurementPanel_, &MeasurementPanel::message, this,
+            [this](const QString& text, bool error) { ShowMessage(text, error); });
+}
+
 void ParametricEqForm::showEvent(QShowEvent* event) {
     // The chip's rate may have changed while the window was hidden: the parameters are
     // designed again for it (written only by Apply or live editing).
-    const double fs = main_.DataClocks().GetSampleRateHz();
-    if (fs != fs_) {
-        fs_ = fs;
-        Redesign();
-        ShowMessage(QStringLiteral("Designed again for %1 kHz; Apply writes it.").arg(fs_ / 1000.0),
-                    false);
-    }
+    FollowSampleRate();
     UpdateOverlay();
+    rateTimer_->start();
     QWidget::showEvent(event);
+}
+
+void ParametricEqForm::hideEvent(QHideEvent* event) {
+    rateTimer_->stop();
+    QWidget::hideEvent(event);
+}
+
+bool ParametricEqForm::FollowSampleRate() {
+    const double fs = main_.DataClocks().GetSampleRateHz();
+    if (fs == fs_) return false;
+    const double was = fs_;
+    fs_ = fs;
+    Redesign();
+    UpdateOverlay();
+    if (result_.ok)
+        ShowMessage(QStringLiteral("The chip runs at %1 kHz now (was %2 kHz): designed again for it; "
+                                   "Apply writes it.")
+                        .arg(fs_ / 1000.0)
+                        .arg(was / 1000.0),
+                    false);
+    return true;
 }
 
 // --- loading ---------------------------------------------------------------------------
@@ -154,6 +193,7 @@ void ParametricEqForm::LoadChannel(int channelIndex) {
         message = QStringLiteral("Ch%1 is not processed above 96 kHz; showing Ch%2. ").arg(channelIndex + 1).arg(channel_ + 1) +
                   message;
     ShowMessage(message, false);
+    measurementPanel_->SetChannel(channel_);
     Redesign();
 }
 
@@ -283,6 +323,7 @@ void ParametricEqForm::UpdateChart() {
         curves.push_back(curve);
     }
     ui_->Chart->SetDesign(fs_, cascade, curves, handles);
+    measurementPanel_->SetCascade(fs_, cascade);
 }
 
 void ParametricEqForm::UpdateOverlay() {
@@ -400,6 +441,8 @@ void ParametricEqForm::FlushLive() {
 }
 
 bool ParametricEqForm::WriteChannel(int channelIndex, bool onlyChanged) {
+    // Bytes made for one rate are never written at another.
+    FollowSampleRate();
     if (!result_.ok) return false;
     // Live editing sends as a control does (a run of edits is one undo step).
     vqm::TConfigDataUnit::CauseScope scope(
@@ -436,6 +479,7 @@ void ParametricEqForm::WriteBytes(int channelIndex, const vqm::ChannelResult& re
 // --- buttons -----------------------------------------------------------------------------
 
 void ParametricEqForm::ApplyButtonClick() {
+    FollowSampleRate();
     if (!result_.ok) {
         ShowMessage(Text(result_.error) + " - nothing written.", true);
         return;
@@ -445,6 +489,7 @@ void ParametricEqForm::ApplyButtonClick() {
 }
 
 void ParametricEqForm::CopyButtonClick() {
+    FollowSampleRate();
     const int target = ui_->CopyTargetComboBox->currentIndex();
     if (vqm::TEQ::SelectableChannelIndex(target, main_.DataClocks().IsHighRate()) != target) {
         ShowMessage(QStringLiteral("Ch%1 is not processed at this rate.").arg(target + 1), true);
@@ -463,6 +508,7 @@ void ParametricEqForm::CopyButtonClick() {
 // written through the bank panel's own Update Bank modes; then the user's mode is chosen
 // again, which writes register 0x40 back as it was.
 void ParametricEqForm::WriteBanksButtonClick() {
+    FollowSampleRate();
     static const char* const kRateGroups[] = {"Bank32kRadioGroup",  "Bank38kRadioGroup",
                                               "Bank44kRadioGroup",  "Bank48kRadioGroup",
                                               "Bank88kRadioGroup",  "Bank96kRadioGroup",
@@ -551,6 +597,7 @@ bool ParametricEqForm::ChooseAndRead(const QString& pattern, const QString& titl
 }
 
 void ParametricEqForm::ImportButtonClick() {
+    FollowSampleRate();
     std::string text;
     if (!ChooseAndRead("*.txt", "Import REW / Equalizer APO filters", text)) return;
     const vqm::EqImport imported = vqm::ImportEqText(text, fs_);
@@ -566,6 +613,7 @@ void ParametricEqForm::ImportButtonClick() {
 }
 
 void ParametricEqForm::ExportButtonClick() {
+    FollowSampleRate();
     saveState_.fileName = "*.txt";
     saveState_.defaultExt = "txt";
     saveState_.title = "Export Equalizer APO filters";
@@ -582,6 +630,7 @@ void ParametricEqForm::ExportButtonClick() {
 }
 
 void ParametricEqForm::OpenButtonClick() {
+    FollowSampleRate();
     std::string content;
     if (!ChooseAndRead("*.EQ774X", "Open channel file", content)) return;
     const vqm::DesignerFileRead file = vqm::ReadDesignerFile(content, fs_);
@@ -600,6 +649,7 @@ void ParametricEqForm::OpenButtonClick() {
 }
 
 void ParametricEqForm::SaveButtonClick() {
+    FollowSampleRate();
     if (!result_.ok) {
         ShowMessage(Text(result_.error) + " - nothing saved.", true);
         return;

@@ -5,10 +5,14 @@
 #include <memory>
 
 #include "blocks/Equnit.h"
+#include "coeff/EqFit.h"
 #include "coeff/FilterDesign.h"
+#include "coeff/Measurement.h"
 #include "app/Seams.h"
 
+class EqFitPanel;
 class EqPanel;
+class MeasurementPanel;
 class QTimer;
 class IToolHost;
 struct ParametricEqFormUi;
@@ -25,6 +29,8 @@ public:
     ~ParametricEqForm() override;
 
     const ParametricEqFormUi& Ui() const { return *ui_; }
+    // The measurement, target and predicted response of the channel shown.
+    MeasurementPanel* Measurement() const { return measurementPanel_; }
     const vqm::ChannelDesign& Design() const { return design_; }
     const vqm::ChannelResult& Result() const { return result_; }
     double SampleRateHz() const { return fs_; }
@@ -43,13 +49,26 @@ public:
     void CopyButtonClick();
     void WriteBanksButtonClick();
 
+    // Designs the rows again when the chip's rate (the register image's) is no longer the
+    // one they were designed for; true when it changed. Runs before every write, and on a
+    // short timer while the window is shown, so the window follows detection and Data
+    // Format changes and never writes bytes made for another rate.
+    bool FollowSampleRate();
+
     static constexpr int kLiveIntervalMs = 50;
+
+    // Fit to the channel's measurement (ParametricEqFit.cpp).
+    EqFitPanel* FitPanel() const { return fitPanel_; }
+    static constexpr int kRateCheckIntervalMs = 250;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void Connect();
+    // The measurement area under the chart (its own widget; see MeasurementPanel).
+    void BuildMeasurementArea();
     void Redesign();
     void FillTable();
     void UpdateChart();
@@ -73,6 +92,8 @@ private:
     vqm::TEQ eq_;
     std::unique_ptr<ParametricEqFormUi> ui_;
     QTimer* liveTimer_;
+    QTimer* rateTimer_;
+    MeasurementPanel* measurementPanel_ = nullptr;
     vqm::ChannelDesign design_;
     vqm::ChannelResult result_;
     double fs_ = 48000.0;
@@ -84,6 +105,18 @@ private:
     std::array<bool, vqm::kEqChannelCount> hasRemembered_{};
     FileDialogState openState_;
     FileDialogState saveState_;
+
+    // Fit to a measurement (ParametricEqFit.cpp): the search runs in EqFitPanel's worker;
+    // its result is taken here, on the GUI thread, and only if the channel, the rate and
+    // the rows are still those it started from.
+    void SetUpFit();
+    void RefreshFitAvailability();
+    void StartFit();
+    void FitFinished(const vqm::FitResult& result);
+    EqFitPanel* fitPanel_ = nullptr;
+    int fitChannel_ = -1;
+    double fitRate_ = 0.0;
+    vqm::ChannelDesign fitStart_;
 };
 
 // Shows the main window's one Parametric EQ window, creating it on first use.

@@ -1,0 +1,751 @@
+#include "coeff/EqFit.h"
+
+#include <nlopt.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace vqm {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+const double kLn10 = std::log(10.0);
+const double kDbPerLog = 10.0 / std::log(10.0);  // 10 log10(x) = kDbPerLog * ln(x)
+constexpr int kCoarsePointsPerOctave = 12;
+constexpr double kBoostSlackDb = 0.01;
+constexpr int kReplacementRounds = 1;
+
+std::string Text(const char* fmt, double a, double b = 0.0) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, fmt, a, b);
+    return buf;
+}
+
+// Level in dB of a chip-sense section at phi = sin^2(w/2). With x0..x2 the coefficients
+// of a polynomial in z^-1, |X|^2 = (x0+x1+x2)^2 - 4 (x0 x1 + 4 x0 x2 + x1 x2) phi
+// + 16 x0 x2 phi^2: no cancellation near DC, where low sections at high rates live.
+double SquaredMagnitude(double x0, double x1, double x2, double phi) {
+    const double s = x0 + x1 + x2;
+    return s * s - 4.0 * (x0 * x1 + 4.0 * x0 * x2 + x1 * x2) * phi + 16.0 * x0 * x2 * phi * phi;
+}
+
+double SectionLevelDb(const BiquadCoefficients& c, double phi) {
+    const double num = SquaredMagnitude(c.b0, c.b1, c.b2, phi);
+    const double den = SquaredMagnitude(1.0, -c.a1, -c.a2, phi);
+    return kDbPerLog * std::log(num / den);
+}
+
+double Phi(double frequencyHz, double fs) {
+    const double s = std::sin(kPi * frequencyHz / fs);
+    return s * s;
+}
+
+// Linear interpolation over log frequency; xs ascending, x inside [xs.front(), xs.back()].
+double InterpolateLog(const std::vector<double>& xs, const std::vector<double>& ys, double x) {
+    auto it = std::lower_bound(xs.begin(), xs.end(), x);
+    if (it == xs.begin()) return ys.front();
+    if (it == xs.end()) return ys.back();
+    const std::size_t hi = static_cast<std::size_t>(it - xs.begin());
+    const std::size_t lo = hi - 1;
+    if (xs[hi] <= xs[lo]) return ys[hi];
+    const double t = std::log(x / xs[lo]) / std::log(xs[hi] / xs[lo]);
+    return ys[lo] + t * (ys[hi] - ys[lo]);
+}
+
+std::vector<double> LogGrid(double lo, double hi, int perOctave) {
+    std::vector<double> f;
+    if (!(hi > lo) || lo <= 0.0) return f;
+    const int n = std::max(2, static_cast<int>(std::ceil(std::log2(hi / lo) * perOctave)) + 1);
+    for (int i = 0; i < n; ++i) f.push_back(lo * std::pow(hi / lo, static_cast<double>(i) / (n - 1)));
+    return f;
+}
+
+// The range the deviation is judged on: the request's range inside the measurement and
+// below the Nyquist frequency.
+bool EffectiveRange(const FitRequest& r, double& lo, double& hi, std::string& error) {
+    const std::size_t n = r.frequencies.size();
+    if (n < 2 || r.measuredDb.size() != n || r.targetDb.size() != n) {
+        error = "the measurement needs at least two points and a target on the same frequencies";
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(r.frequencies[i]) || !std::isfinite(r.measuredDb[i]) ||
+            !std::isfinite(r.targetDb[i]) || r.frequencies[i] <= 0.0 ||
+            (i > 0 && r.frequencies[i] <= r.frequencies[i - 1])) {
+            error = "the measurement's frequencies must be positive and increasing, its levels finite";
+            return false;
+        }
+    }
+    if (!(r.sampleRateHz > 0.0)) {
+        error = "no sample rate";
+        return false;
+    }
+    lo = std::max(r.limits.rangeLowHz, r.frequencies.front());
+    hi = std::min({r.limits.rangeHighHz, r.frequencies.back(), 0.49 * r.sampleRateHz});
+    if (!(hi > lo * 1.05)) {
+        error = Text("the fit range holds no measurement (it covers %.6g", r.frequencies.front()) +
+                Text(" .. %.6g Hz)", r.frequencies.back());
+        return false;
+    }
+    return true;
+}
+
+// What stays fixed during a search, on one grid.
+struct Grid {
+    std::vector<double> f, phi, psi;
+    std::vector<double> base;    // measured + locked cascade - target
+    std::vector<double> locked;  // the locked rows' level (for the boost limit)
+    std::vector<char> inRange;
+    double rangeCount = 0.0;
+};
+
+Grid MakeGrid(const FitRequest& r, const std::vector<BiquadCoefficients>& lockedSections,
+              double rangeLo, double rangeHi, double filterLo, double filterHi, int perOctave) {
+    Grid g;
+    const double lo = std::min(rangeLo, filterLo);
+    const double hi = std::max(rangeHi, filterHi);
+    // Range points exactly from rangeLo to rangeHi; the filter band outside it adds
+    // points of its own, so the boost is watched wherever a filter may be.
+    std::vector<double> f = LogGrid(rangeLo, rangeHi, perOctave);
+    const std::size_t rangePoints = f.size();
+    for (double x : LogGrid(lo, rangeLo, perOctave))
+        if (x < rangeLo * 0.999) f.push_back(x);
+    for (double x : LogGrid(rangeHi, hi, perOctave))
+        if (x > rangeHi * 1.001) f.push_back(x);
+    g.f = f;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        const double phi = Phi(f[i], r.sampleRateHz);
+        g.phi.push_back(phi);
+        g.psi.push_back(phi * (1.0 - phi));
+        double lockedDb = 0.0;
+        for (const BiquadCoefficients& c : lockedSections) lockedDb += SectionLevelDb(c, phi);
+        g.locked.push_back(lockedDb);
+        const bool in = i < rangePoints;
+        g.inRange.push_back(in ? 1 : 0);
+        g.base.push_back(in ? InterpolateLog(r.frequencies, r.measuredDb, f[i]) + lockedDb -
+                                  InterpolateLog(r.frequencies, r.targetDb, f[i])
+                            : 0.0);
+    }
+    g.rangeCount = static_cast<double>(rangePoints);
+    return g;
+}
+
+// One peaking filter's terms (ideal cookbook section) for x = (ln f, gain dB, ln Q).
+struct PeakTerms {
+    double phi0, dphi0, beta, dbetaF, a2, ia2;
+};
+
+PeakTerms Terms(const double* x, double fs) {
+    PeakTerms t;
+    const double f = std::exp(x[0]);
+    const double w0 = 2.0 * kPi * f / fs;
+    const double s = std::sin(0.5 * w0);
+    const double sw = std::sin(w0);
+    const double q = std::exp(x[2]);
+    t.phi0 = s * s;
+    t.dphi0 = 0.5 * sw * w0;
+    t.beta = sw * sw / (4.0 * q * q);
+    t.dbetaF = sw * std::cos(w0) * w0 / (2.0 * q * q);
+    t.a2 = std::pow(10.0, x[1] / 20.0);
+    t.ia2 = 1.0 / t.a2;
+    return t;
+}
+
+// The level of a peaking filter is 10 log10(N / D) with
+//   N = (phi0 - phi)^2 + beta A^2 psi,   D = (phi0 - phi)^2 + beta / A^2 psi,
+// phi = sin^2(w/2), psi = phi (1 - phi), phi0 = sin^2(w0/2), beta = alpha^2, A^2 =
+// 10^(gain/20): the cookbook section with b1 = a1 written out.
+inline double PeakLevel(const PeakTerms& t, double phi, double psi) {
+    const double d = t.phi0 - phi;
+    const double p = d * d;
+    return kDbPerLog * std::log((p + t.beta * t.a2 * psi) / (p + t.beta * t.ia2 * psi));
+}
+
+inline double PeakLevelGrad(const PeakTerms& t, double phi, double psi, double* g) {
+    const double d = t.phi0 - phi;
+    const double p = d * d;
+    const double dp = 2.0 * d * t.dphi0;
+    const double n = p + t.beta * t.a2 * psi;
+    const double den = p + t.beta * t.ia2 * psi;
+    const double in = 1.0 / n, id = 1.0 / den;
+    g[0] = kDbPerLog * ((dp + t.dbetaF * t.a2 * psi) * in - (dp + t.dbetaF * t.ia2 * psi) * id);
+    const double dA = kLn10 / 20.0;
+    g[1] = kDbPerLog * t.beta * psi * dA * (t.a2 * in + t.ia2 * id);
+    g[2] = kDbPerLog * 2.0 * t.beta * psi * (t.ia2 * id - t.a2 * in);
+    return kDbPerLog * std::log(n * id);
+}
+
+struct Cancelled {};
+
+// The search state: grid, limits, and the filters placed so far.
+class Search {
+public:
+    Search(const Grid& grid, const FitLimits& limits, double fs, const FitProgress& progress,
+           double progressFrom, double progressTo)
+        : g_(grid), fs_(fs), progress_(progress), from_(progressFrom), to_(progressTo) {
+        boost_ = limits.maxBoostDb;
+        lower_ = {std::log(limits.minFrequencyHz), limits.minGainDb, std::log(limits.minQ)};
+        upper_ = {std::log(limits.maxFrequencyHz), std::min(limits.maxGainDb, limits.maxBoostDb),
+                  std::log(limits.maxQ)};
+        if (upper_[1] < lower_[1]) upper_[1] = lower_[1];
+    }
+
+    void SetStage(double from, double to) {
+        from_ = from;
+        to_ = to;
+    }
+
+    // Mean square error of base + filters (level aligned), plus the boost penalty. With
+    // grad, its gradient. `fixed` holds other filters' summed level (or empty).
+    double Objective(const std::vector<double>& x, double* grad, const std::vector<double>* fixed) {
+        Tick();
+        const std::size_t n = g_.f.size();
+        const std::size_t k = x.size() / 3;
+        terms_.resize(k);
+        for (std::size_t j = 0; j < k; ++j) terms_[j] = Terms(&x[3 * j], fs_);
+        dev_.assign(n, 0.0);
+        lvl_.assign(n, 0.0);
+        if (grad) dh_.resize(3 * k * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            double sum = fixed ? (*fixed)[i] : 0.0;
+            for (std::size_t j = 0; j < k; ++j) {
+                sum += grad ? PeakLevelGrad(terms_[j], g_.phi[i], g_.psi[i], &dh_[3 * (j * n + i)])
+                            : PeakLevel(terms_[j], g_.phi[i], g_.psi[i]);
+            }
+            dev_[i] = g_.base[i] + sum;
+            lvl_[i] = g_.locked[i] + sum;
+        }
+        double mean = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (g_.inRange[i]) mean += dev_[i];
+        mean /= g_.rangeCount;
+        double j2 = 0.0;
+        weights_.assign(n, 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            double w = 0.0;
+            if (g_.inRange[i]) {
+                const double e = dev_[i] - mean;
+                j2 += e * e;
+                w = 2.0 * e;
+            }
+            const double over = lvl_[i] - boost_;
+            if (over > 0.0) {
+                j2 += penalty_ * over * over;
+                w += 2.0 * penalty_ * over;
+            }
+            weights_[i] = w / g_.rangeCount;
+        }
+        j2 /= g_.rangeCount;
+        if (grad) {
+            for (std::size_t j = 0; j < k; ++j) {
+                double g0 = 0.0, g1 = 0.0, g2 = 0.0;
+                const double* d = &dh_[3 * j * n];
+                for (std::size_t i = 0; i < n; ++i) {
+                    g0 += weights_[i] * d[3 * i];
+                    g1 += weights_[i] * d[3 * i + 1];
+                    g2 += weights_[i] * d[3 * i + 2];
+                }
+                grad[3 * j] = g0;
+                grad[3 * j + 1] = g1;
+                grad[3 * j + 2] = g2;
+            }
+        }
+        return j2;
+    }
+
+    // Level of the filters in x at every grid point (no base).
+    std::vector<double> Levels(const std::vector<double>& x) {
+        std::vector<double> sum(g_.f.size(), 0.0);
+        for (std::size_t j = 0; j < x.size() / 3; ++j) {
+            const PeakTerms t = Terms(&x[3 * j], fs_);
+            for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += PeakLevel(t, g_.phi[i], g_.psi[i]);
+        }
+        return sum;
+    }
+
+    // Local search of x (all its filters) from where it is, `fixed` the rest.
+    double Refine(std::vector<double>& x, const std::vector<double>* fixed, int maxEval,
+                  nlopt_algorithm algorithm = NLOPT_LD_MMA) {
+        const unsigned dim = static_cast<unsigned>(x.size());
+        nlopt_opt opt = nlopt_create(algorithm, dim);
+        std::vector<double> lo(dim), hi(dim);
+        for (unsigned i = 0; i < dim; ++i) {
+            lo[i] = lower_[i % 3];
+            hi[i] = upper_[i % 3];
+            x[i] = std::clamp(x[i], lo[i], hi[i]);
+        }
+        nlopt_set_lower_bounds(opt, lo.data());
+        nlopt_set_upper_bounds(opt, hi.data());
+        Call call{this, fixed, opt, false, {}};
+        nlopt_set_min_objective(opt, &Search::Thunk, &call);
+        nlopt_set_ftol_rel(opt, 1e-7);
+        nlopt_set_xtol_rel(opt, 1e-7);
+        nlopt_set_maxeval(opt, maxEval);
+        double value = 0.0;
+        std::vector<double> start = x;
+        const nlopt_result rc = nlopt_optimize(opt, x.data(), &value);
+        nlopt_destroy(opt);
+        if (call.cancelled) throw Cancelled{};
+        if (rc < 0 && rc != NLOPT_ROUNDOFF_LIMITED) {
+            // A failed run leaves x where it was.
+            x = start;
+        }
+        return Objective(x, nullptr, fixed);
+    }
+
+    // The best single filter to add to `fixed`: centres at every other grid point of
+    // the filter band, a few Q values, the gain that cancels the deviation there; then
+    // a local search of it alone.
+    std::vector<double> Place(const std::vector<double>& fixed) {
+        const std::size_t n = g_.f.size();
+        const std::size_t nr = static_cast<std::size_t>(g_.rangeCount);  // range points come first
+        if (candidates_.empty()) MakeCandidates();
+        std::vector<double> r(nr), lvl(n);
+        double mean = 0.0, rr = 0.0;
+        for (std::size_t i = 0; i < nr; ++i) mean += (r[i] = g_.base[i] + fixed[i]);
+        mean /= static_cast<double>(nr);
+        for (double& v : r) {
+            v -= mean;
+            rr += v * v;
+        }
+        for (std::size_t i = 0; i < n; ++i) lvl[i] = g_.locked[i] + fixed[i];
+        // Each candidate's error with two gains (the one that cancels the deviation at
+        // its centre, the least-squares one), from the level being nearly proportional
+        // to the gain: J(g) = (rr + 2 g sr + g^2 ss) / n. The best few are then
+        // evaluated exactly.
+        struct Pick {
+            double value;
+            std::size_t candidate;
+            double gain;
+        };
+        std::vector<Pick> picks;
+        for (std::size_t k = 0; k < candidates_.size(); ++k) {
+            const Candidate& cand = candidates_[k];
+            const double* shape = &shapes_[k * nr];
+            double sr = 0.0;
+            for (std::size_t i = 0; i < nr; ++i) sr += shape[i] * r[i];
+            const double hi = std::max(lower_[1], std::min(upper_[1], boost_ - lvl[cand.point]));
+            const double atCentre = cand.point < nr ? -r[cand.point] : 0.0;
+            const double leastSquares = cand.ss > 0.0 ? -sr / cand.ss : 0.0;
+            for (double g : {atCentre, leastSquares}) {
+                g = std::clamp(g, lower_[1], hi);
+                if (std::fabs(g) < 0.05) continue;
+                picks.push_back({(rr + 2.0 * g * sr + g * g * cand.ss) / g_.rangeCount, k, g});
+            }
+        }
+        constexpr std::size_t kExact = 8;
+        const std::size_t keep = std::min(kExact, picks.size());
+        std::partial_sort(picks.begin(), picks.begin() + static_cast<std::ptrdiff_t>(keep), picks.end(),
+                          [](const Pick& a, const Pick& b) { return a.value < b.value; });
+        std::vector<double> best{0.5 * (lower_[0] + upper_[0]), 0.0, 0.5 * (lower_[2] + upper_[2])};
+        double bestValue = std::numeric_limits<double>::infinity();
+        for (std::size_t k = 0; k < keep; ++k) {
+            const Candidate& cand = candidates_[picks[k].candidate];
+            std::vector<double> x{cand.logF, picks[k].gain, cand.logQ};
+            const double v = Objective(x, nullptr, &fixed);
+            if (v < bestValue) {
+                bestValue = v;
+                best = x;
+            }
+        }
+        Refine(best, &fixed, 60);
+        return best;
+    }
+
+    // A start of k filters, each on the largest remaining area between the curves (a
+    // run of points on one side of the target), centred where that run is furthest off.
+    std::vector<double> AreaStart(std::size_t k) {
+        std::vector<double> x;
+        std::vector<double> sum(g_.f.size(), 0.0);
+        const std::size_t n = static_cast<std::size_t>(g_.rangeCount);  // range points come first
+        for (std::size_t j = 0; j < k; ++j) {
+            std::vector<double> r(n);
+            double mean = 0.0;
+            for (std::size_t i = 0; i < n; ++i) mean += (r[i] = g_.base[i] + sum[i]);
+            mean /= static_cast<double>(n);
+            for (double& v : r) v -= mean;
+            double bestArea = -1.0;
+            std::size_t bestCentre = 0, bestStart = 0, bestEnd = 0;
+            for (std::size_t a = 0; a < n;) {
+                std::size_t b = a;
+                double area = 0.0;
+                std::size_t centre = a;
+                while (b < n && (r[b] >= 0.0) == (r[a] >= 0.0)) {
+                    area += std::fabs(r[b]);
+                    if (std::fabs(r[b]) > std::fabs(r[centre])) centre = b;
+                    ++b;
+                }
+                const double lf = std::log(g_.f[centre]);
+                if (area > bestArea && lf >= lower_[0] && lf <= upper_[0]) {
+                    bestArea = area;
+                    bestCentre = centre;
+                    bestStart = a;
+                    bestEnd = b - 1;
+                }
+                a = b;
+            }
+            if (bestArea < 0.0) break;
+            const double octaves = std::max(0.05, std::log2(g_.f[bestEnd] / g_.f[bestStart]));
+            const double q = std::sqrt(std::pow(2.0, octaves)) / (std::pow(2.0, octaves) - 1.0);
+            const double one[3] = {std::log(g_.f[bestCentre]), std::clamp(-r[bestCentre], lower_[1], upper_[1]),
+                                   std::clamp(std::log(q), lower_[2], upper_[2])};
+            x.insert(x.end(), one, one + 3);
+            const PeakTerms t = Terms(one, fs_);
+            for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += PeakLevel(t, g_.phi[i], g_.psi[i]);
+        }
+        return x;
+    }
+
+    double penalty_ = 1000.0;
+
+private:
+    struct Candidate {
+        std::size_t point;  // grid index of the centre
+        double logF, logQ;
+        double ss;          // sum of the squared centred shape over the range
+    };
+
+    // Every grid point inside the filter band as a centre, with a few Q values: the
+    // level per dB of gain over the range, less its mean (computed once per search).
+    void MakeCandidates() {
+        constexpr int kQs = 6;
+        constexpr double kShapeGainDb = 3.0;
+        const std::size_t nr = static_cast<std::size_t>(g_.rangeCount);
+        for (std::size_t c = 0; c < g_.f.size(); ++c) {
+            const double lf = std::log(g_.f[c]);
+            if (lf < lower_[0] || lf > upper_[0]) continue;
+            for (int qi = 0; qi < kQs; ++qi) {
+                const double lq = lower_[2] + (upper_[2] - lower_[2]) * (qi + 0.5) / kQs;
+                const double unit[3] = {lf, kShapeGainDb, lq};
+                const PeakTerms t = Terms(unit, fs_);
+                const std::size_t at = shapes_.size();
+                double mean = 0.0;
+                for (std::size_t i = 0; i < nr; ++i) {
+                    shapes_.push_back(PeakLevel(t, g_.phi[i], g_.psi[i]) / kShapeGainDb);
+                    mean += shapes_.back();
+                }
+                mean /= static_cast<double>(nr);
+                double ss = 0.0;
+                for (std::size_t i = 0; i < nr; ++i) {
+                    shapes_[at + i] -= mean;
+                    ss += shapes_[at + i] * shapes_[at + i];
+                }
+                candidates_.push_back({c, lf, lq, ss});
+            }
+        }
+    }
+
+    struct Call {
+        Search* self;
+        const std::vector<double>* fixed;
+        nlopt_opt opt;
+        bool cancelled = false;
+        std::vector<double> x;
+    };
+    static double Thunk(unsigned n, const double* x, double* grad, void* data) {
+        Call* call = static_cast<Call*>(data);
+        call->x.assign(x, x + n);
+        try {
+            return call->self->Objective(call->x, grad, call->fixed);
+        } catch (const Cancelled&) {
+            call->cancelled = true;
+            nlopt_force_stop(call->opt);
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+
+    void Tick() {
+        ++evaluations_;
+        if (!progress_ || (evaluations_ & 63) != 0) return;
+        // Within a stage, progress creeps towards its end.
+        const double share = 1.0 - 1.0 / (1.0 + evaluations_ / 2000.0);
+        if (!progress_(from_ + (to_ - from_) * share * 0.5)) throw Cancelled{};
+    }
+
+    const Grid& g_;
+    double fs_;
+    const FitProgress& progress_;
+    double from_, to_;
+    double boost_ = 6.0;
+    std::array<double, 3> lower_{}, upper_{};
+    long evaluations_ = 0;
+    std::vector<PeakTerms> terms_;
+    std::vector<double> dev_, lvl_, dh_, weights_;
+    std::vector<Candidate> candidates_;
+    std::vector<double> shapes_;
+};
+
+std::vector<BiquadCoefficients> Sections(const ChannelResult& result, const std::array<bool, kDesignBiquads>& which) {
+    std::vector<BiquadCoefficients> out;
+    for (int i = 0; i < kDesignBiquads; ++i)
+        if (which[static_cast<std::size_t>(i)]) out.push_back(result.rows[static_cast<std::size_t>(i)].readBack);
+    return out;
+}
+
+double CascadePeakDb(const std::vector<BiquadCoefficients>& sections, double lo, double hi, double fs) {
+    double peak = -std::numeric_limits<double>::infinity();
+    for (double f : LogGrid(lo, hi, 96)) {
+        const double phi = Phi(f, fs);
+        double sum = 0.0;
+        for (const BiquadCoefficients& c : sections) sum += SectionLevelDb(c, phi);
+        peak = std::max(peak, sum);
+    }
+    return peak;
+}
+
+}  // namespace
+
+std::array<bool, kDesignBiquads> FreeRows(const FitRequest& request) {
+    std::array<bool, kDesignBiquads> free{};
+    int owner = -1;
+    for (int i = 0; i < kDesignBiquads; ++i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        if (request.design.rows[u].type == FilterType::Continued && owner >= 0) {
+            free[u] = free[static_cast<std::size_t>(owner)];
+        } else {
+            owner = i;
+            free[u] = !request.locked[u];
+        }
+    }
+    return free;
+}
+
+std::vector<double> PeakLevelDb(double frequencyHz, double gainDb, double q, double fs,
+                                const std::vector<double>& frequencies) {
+    const double x[3] = {std::log(frequencyHz), gainDb, std::log(q)};
+    const PeakTerms t = Terms(x, fs);
+    std::vector<double> out;
+    for (double f : frequencies) {
+        const double phi = Phi(f, fs);
+        out.push_back(PeakLevel(t, phi, phi * (1.0 - phi)));
+    }
+    return out;
+}
+
+bool ScoreDesign(const FitRequest& request, const ChannelDesign& design, FitScore& score,
+                 std::string& error) {
+    double lo = 0.0, hi = 0.0;
+    if (!EffectiveRange(request, lo, hi, error)) return false;
+    ChannelDesign d = design;
+    NormaliseRows(d);
+    const ChannelResult result = DesignChannel(d, request.sampleRateHz);
+    if (!result.ok) {
+        error = result.error;
+        return false;
+    }
+    std::array<bool, kDesignBiquads> all{};
+    all.fill(true);
+    const std::vector<BiquadCoefficients> sections = Sections(result, all);
+    const std::vector<double> f = LogGrid(lo, hi, std::max(4, request.pointsPerOctave));
+    std::vector<double> dev;
+    double mean = 0.0;
+    for (double x : f) {
+        const double phi = Phi(x, request.sampleRateHz);
+        double v = InterpolateLog(request.frequencies, request.measuredDb, x) -
+                   InterpolateLog(request.frequencies, request.targetDb, x);
+        for (const BiquadCoefficients& c : sections) v += SectionLevelDb(c, phi);
+        dev.push_back(v);
+        mean += v;
+    }
+    mean /= static_cast<double>(dev.size());
+    double sq = 0.0, mx = 0.0;
+    for (double v : dev) {
+        sq += (v - mean) * (v - mean);
+        mx = std::max(mx, std::fabs(v - mean));
+    }
+    score.rmsDb = std::sqrt(sq / static_cast<double>(dev.size()));
+    score.maxDb = mx;
+    return true;
+}
+
+FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
+    // What the caller sees never goes back, whichever stage reports.
+    double shown = 0.0;
+    FitProgress progress;
+    if (given)
+        progress = [&given, &shown](double fraction) {
+            shown = std::max(shown, std::min(1.0, fraction));
+            return given(shown);
+        };
+    FitResult result;
+    result.design = request.design;
+    const FitLimits& lim = request.limits;
+    const double fs = request.sampleRateHz;
+    double lo = 0.0, hi = 0.0;
+    if (!EffectiveRange(request, lo, hi, result.error)) return result;
+    result.rangeLowHz = lo;
+    result.rangeHighHz = hi;
+    if (!(lim.minQ > 0.0) || !(lim.maxQ >= lim.minQ) || !(lim.maxGainDb >= lim.minGainDb) ||
+        !(lim.minFrequencyHz > 0.0) || !(lim.maxFrequencyHz >= lim.minFrequencyHz) ||
+        !std::isfinite(lim.maxBoostDb) || !std::isfinite(lim.minGainDb) ||
+        !std::isfinite(lim.maxGainDb) || !std::isfinite(lim.maxQ)) {
+        result.error = "the limits contradict each other (a lower limit above its upper limit)";
+        return result;
+    }
+    FitLimits limits = lim;
+    limits.maxFrequencyHz = std::min(limits.maxFrequencyHz, 0.49 * fs);
+    if (limits.minFrequencyHz > limits.maxFrequencyHz) {
+        result.error = Text("no filter can be placed: the lowest frequency allowed is above %.6g Hz",
+                            limits.maxFrequencyHz);
+        return result;
+    }
+    if (!ScoreDesign(request, request.design, result.before, result.error)) return result;
+
+    // Locked rows as the chip holds them.
+    const std::array<bool, kDesignBiquads> free = FreeRows(request);
+    ChannelDesign lockedOnly = request.design;
+    for (std::size_t i = 0; i < free.size(); ++i)
+        if (free[i]) lockedOnly.rows[i] = FilterParams{};
+    NormaliseRows(lockedOnly);
+    const ChannelResult lockedResult = DesignChannel(lockedOnly, fs);
+    if (!lockedResult.ok) {
+        result.error = lockedResult.error;
+        return result;
+    }
+    std::array<bool, kDesignBiquads> lockedMask{};
+    for (std::size_t i = 0; i < free.size(); ++i) lockedMask[i] = !free[i];
+    const std::vector<BiquadCoefficients> lockedSections = Sections(lockedResult, lockedMask);
+
+    std::vector<int> rows;
+    for (int i = 0; i < kDesignBiquads; ++i)
+        if (free[static_cast<std::size_t>(i)] && static_cast<int>(rows.size()) < request.maxFilters) rows.push_back(i);
+    if (rows.empty()) {
+        result.error = "every row is locked: nothing to fit";
+        return result;
+    }
+    const int k = static_cast<int>(rows.size());
+
+    try {
+        const Grid coarse = MakeGrid(request, lockedSections, lo, hi, limits.minFrequencyHz,
+                                     limits.maxFrequencyHz, kCoarsePointsPerOctave);
+        const double stages = 2.0 * k + 2.0;
+        Search search(coarse, limits, fs, progress, 0.0, 1.0 / stages);
+        auto report = [&progress](double fraction) {
+            if (progress && !progress(fraction)) throw Cancelled{};
+        };
+        // Greedy placement, each new filter refined with the others.
+        std::vector<double> x;
+        for (int j = 0; j < k; ++j) {
+            search.SetStage(j / stages, (j + 1) / stages);
+            const std::vector<double> fixed = x.empty() ? std::vector<double>(coarse.f.size(), 0.0)
+                                                        : search.Levels(x);
+            const std::vector<double> one = search.Place(fixed);
+            x.insert(x.end(), one.begin(), one.end());
+            search.Refine(x, nullptr, 80);
+            report((j + 1) / stages);
+        }
+        double best = search.Refine(x, nullptr, 400);
+        // A second start: each filter on the largest remaining area; the better one goes on.
+        {
+            std::vector<double> area = search.AreaStart(static_cast<std::size_t>(k));
+            if (area.size() == x.size()) {
+                const double v = search.Refine(area, nullptr, 400);
+                if (v < best) {
+                    best = v;
+                    x = area;
+                }
+            }
+        }
+        // Each filter once more at the best other place, while that helps.
+        for (int round = 0; round < kReplacementRounds; ++round) {
+            bool improved = false;
+            for (int j = 0; j < k; ++j) {
+                const double done = k + (round * k + j + 1.0) / kReplacementRounds;
+                search.SetStage((done - 1.0 / kReplacementRounds) / stages, done / stages);
+                std::vector<double> others;
+                for (int m = 0; m < k; ++m)
+                    if (m != j) others.insert(others.end(), x.begin() + 3 * m, x.begin() + 3 * m + 3);
+                const std::vector<double> fixed = others.empty() ? std::vector<double>(coarse.f.size(), 0.0)
+                                                                 : search.Levels(others);
+                std::vector<double> trial = others;
+                const std::vector<double> one = search.Place(fixed);
+                trial.insert(trial.end(), one.begin(), one.end());
+                const double v = search.Refine(trial, nullptr, 150);
+                if (v < best * (1.0 - 1e-6)) {
+                    best = v;
+                    x = trial;
+                    improved = true;
+                }
+                report(done / stages);
+            }
+            if (!improved) break;
+        }
+        // Polish on the full grid; tighten the boost penalty if it is still exceeded.
+        const Grid fine = MakeGrid(request, lockedSections, lo, hi, limits.minFrequencyHz,
+                                   limits.maxFrequencyHz, std::max(kCoarsePointsPerOctave, request.pointsPerOctave));
+        Search polish(fine, limits, fs, progress, (stages - 2.0) / stages, 1.0);
+        for (int round = 0; round < 3; ++round) {
+            polish.Refine(x, nullptr, 400, NLOPT_LD_LBFGS);
+            const std::vector<double> lv = polish.Levels(x);
+            double peak = -1e9;
+            for (std::size_t i = 0; i < lv.size(); ++i) peak = std::max(peak, lv[i] + fine.locked[i]);
+            if (peak <= limits.maxBoostDb + kBoostSlackDb) break;
+            polish.penalty_ *= 10.0;
+        }
+        report((stages - 0.5) / stages);
+
+        // The rows, in row order by frequency.
+        std::vector<std::array<double, 3>> filters;
+        for (int j = 0; j < k; ++j) filters.push_back({std::exp(x[3 * j]), x[3 * j + 1], std::exp(x[3 * j + 2])});
+        std::sort(filters.begin(), filters.end());
+        ChannelDesign fitted = request.design;
+        for (std::size_t i = 0; i < free.size(); ++i)
+            if (free[i]) fitted.rows[i] = FilterParams{};  // Off
+        // The boost limit, held on the quantised cascade: positive gains give way.
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            for (int j = 0; j < k; ++j) {
+                FilterParams& p = fitted.rows[static_cast<std::size_t>(rows[static_cast<std::size_t>(j)])];
+                p.type = FilterType::Peak;
+                p.on = true;
+                p.frequencyHz = filters[static_cast<std::size_t>(j)][0];
+                p.gainDb = filters[static_cast<std::size_t>(j)][1];
+                p.q = filters[static_cast<std::size_t>(j)][2];
+            }
+            NormaliseRows(fitted);
+            const ChannelResult designed = DesignChannel(fitted, fs);
+            if (!designed.ok) {
+                result.error = designed.error;
+                return result;
+            }
+            std::array<bool, kDesignBiquads> all{};
+            all.fill(true);
+            result.boostDb = CascadePeakDb(Sections(designed, all), std::min(lo, limits.minFrequencyHz),
+                                           std::max(hi, limits.maxFrequencyHz), fs);
+            if (result.boostDb <= limits.maxBoostDb + kBoostSlackDb) break;
+            bool any = false;
+            for (auto& f : filters)
+                if (f[1] > 0.0) {
+                    f[1] = f[1] > 0.05 ? f[1] * 0.95 : 0.0;
+                    any = true;
+                }
+            if (attempt == 0)
+                result.notes.push_back("boosts reduced to stay within the maximum boost");
+            if (!any) {
+                result.notes.push_back(Text("the locked rows alone boost by %.2f dB, more than the maximum boost",
+                                            result.boostDb));
+                break;
+            }
+        }
+        result.filtersUsed = k;
+        if (!ScoreDesign(request, fitted, result.after, result.error)) return result;
+        if (result.after.rmsDb > result.before.rmsDb) {
+            result.notes.push_back("the fit found nothing closer than the rows as they are; they stay");
+            result.after = result.before;
+            fitted = request.design;
+        }
+        result.design = fitted;
+        report(1.0);
+    } catch (const Cancelled&) {
+        result.cancelled = true;
+        result.error = "fit cancelled";
+        result.design = request.design;
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace vqm

@@ -1,0 +1,100 @@
+#pragma once
+
+// Automatic fit of a channel's peaking filters to a measurement.
+//
+// Given a measured response and a target, the fit chooses frequency, gain and Q of the
+// channel's free rows (rows the caller locks stay as they are) so that the predicted
+// response, measurement + the channel's cascade, comes closest to the target over the
+// fit range. Closeness is the RMS of the difference in dB on a log-spaced grid, with
+// the level aligned over the range (the mean difference is taken out, as a volume
+// control would). The figures reported before and after are those of the coefficients
+// as the chip holds them (quantised, at the channel's rate).
+//
+// How: each free filter is placed in turn where it removes most of the remaining error
+// (a scan over centre frequencies and Q values, then a local search of that filter),
+// all placed filters are then refined together by a gradient method from NLopt (MMA,
+// analytic gradients) on a 1/12-octave grid; a second start with each filter on the
+// largest remaining area between the curves is refined the same way and the better one
+// kept; each filter is tried once more at the best other place, and the result is
+// polished on the full grid (L-BFGS). The boost limit holds for the whole cascade (locked rows
+// included) at every grid point.
+//
+// FitChannel uses nothing but its arguments: several fits may run at once on different
+// threads, and the progress callback is called on the thread that runs the fit.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "coeff/FilterDesign.h"
+
+namespace vqm {
+
+struct FitLimits {
+    double rangeLowHz = 20.0;        // where the deviation counts
+    double rangeHighHz = 20000.0;
+    double minFrequencyHz = 20.0;    // where filters may be placed
+    double maxFrequencyHz = 20000.0;
+    double minQ = 0.5;
+    double maxQ = 10.0;
+    double minGainDb = -15.0;
+    double maxGainDb = 6.0;
+    double maxBoostDb = 6.0;         // the cascade's level above 0 dB, anywhere
+};
+
+struct FitRequest {
+    // The measurement: ascending frequencies and levels in dB; the target on the same
+    // frequencies (already shaped: flat, tilted or a house curve).
+    std::vector<double> frequencies;
+    std::vector<double> measuredDb;
+    std::vector<double> targetDb;
+    double sampleRateHz = 48000.0;
+    ChannelDesign design;                         // the rows as they are now
+    std::array<bool, kDesignBiquads> locked{};    // these rows stay
+    int maxFilters = kDesignBiquads;              // free rows the fit may use
+    FitLimits limits;
+    int pointsPerOctave = 24;                     // of the grid the error is judged on
+};
+
+struct FitScore {
+    double rmsDb = 0.0;  // RMS of predicted - target over the range, level aligned
+    double maxDb = 0.0;  // the largest absolute difference there
+};
+
+struct FitResult {
+    bool ok = false;
+    bool cancelled = false;
+    std::string error;
+    ChannelDesign design;   // the fitted rows (locked rows as given)
+    FitScore before;        // of the rows as given
+    FitScore after;         // of the fitted rows
+    double boostDb = 0.0;   // the fitted cascade's highest level
+    int filtersUsed = 0;
+    double rangeLowHz = 0.0;   // the range judged: the request's, inside the measurement
+    double rangeHighHz = 0.0;  // and below fs/2
+    std::vector<std::string> notes;
+};
+
+// Called now and then with the share of the work done (0..1); returning false stops
+// the fit (FitResult.cancelled, nothing fitted).
+using FitProgress = std::function<bool(double fraction)>;
+
+FitResult FitChannel(const FitRequest& request, const FitProgress& progress = {});
+
+// The figures of a design for the request's measurement, target and range, on the
+// coefficients the chip would hold. False with a message when the design cannot be
+// made at the rate or the range holds no measurement.
+bool ScoreDesign(const FitRequest& request, const ChannelDesign& design, FitScore& score,
+                 std::string& error);
+
+// Which rows a fit may change: not locked, and not the second section of a locked
+// filter.
+std::array<bool, kDesignBiquads> FreeRows(const FitRequest& request);
+
+// Level of a cookbook peaking filter at the given frequencies (dB, ideal coefficients):
+// a helper for tests and the bench.
+std::vector<double> PeakLevelDb(double frequencyHz, double gainDb, double q, double sampleRateHz,
+                                const std::vector<double>& frequencies);
+
+}  // namespace vqm

@@ -1,0 +1,164 @@
+// The fit in the Parametric EQ window: locked rows stay, the fitted rows wait for Apply
+// (or, with Live on, reach the chip as one undo step), and a result that arrives after
+// the rows were edited is dropped.
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+#include <cmath>
+#include <thread>
+
+#include "TestHarness.h"
+#include "app/Application.h"
+#include "app/EditActions.h"
+#include "app/Mainunit.h"
+#include "blocks/Equnit.h"
+#include "forms/ParametricEqFormUi.h"
+#include "regimage/ChangeHistory.h"
+#include "regimage/Configdataunit.h"
+#include "tools/EqFitPanel.h"
+#include "tools/MeasurementPanel.h"
+#include "tools/ParametricEqForm.h"
+
+namespace {
+
+ParametricEqForm* Open(TestApp& app) {
+    app.Find<QAction>("ParametricEqMenuItem")->trigger();
+    QApplication::processEvents();
+    return app.Main().findChild<ParametricEqForm*>("ParametricEqForm");
+}
+
+// A loudspeaker measurement as REW exports it: a 9 dB room mode at 70 Hz and a 5 dB dip
+// at 2.5 kHz.
+std::string Measurement() {
+    std::string text = "* Measurement data measured by REW V5.20\n* Freq(Hz) SPL(dB) Phase(degrees)\n";
+    for (double f = 10.0; f < 24000.0; f *= std::pow(2.0, 1.0 / 48.0)) {
+        const double db = 85.0 + 9.0 / (1.0 + std::pow(std::log2(f / 70.0) / 0.2, 2.0)) -
+                          5.0 / (1.0 + std::pow(std::log2(f / 2500.0) / 0.5, 2.0));
+        text += QString::asprintf("%.3f %.3f 0.0\n", f, db).toStdString();
+    }
+    return text;
+}
+
+std::vector<std::vector<uint8_t>> ChannelBytes(TestApp& app, int channel) {
+    std::vector<std::vector<uint8_t>> out;
+    for (int q = 0; q < vqm::kDesignBiquads; ++q) {
+        const vqm::RegisterBytes b = app.Main().Image().GetRegister(vqm::TEQ::BiquadSubaddress(channel, q));
+        out.emplace_back(b.begin(), b.begin() + vqm::kBiquadByteCount);
+    }
+    return out;
+}
+
+vqm::ChannelDesign LockedShelfInQ1() {
+    vqm::ChannelDesign d;
+    d.rows[0].type = vqm::FilterType::HighShelf;
+    d.rows[0].frequencyHz = 8000;
+    d.rows[0].gainDb = -1.5;
+    return d;
+}
+
+}  // namespace
+
+class EqFitWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void fitKeepsLockedRowsAndWaitsForApply() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        QVERIFY(form);
+        EqFitPanel* panel = form->FitPanel();
+        QVERIFY(panel);
+        QVERIFY(!panel->FitButton->isEnabled());  // no measurement yet
+        form->SetDesign(LockedShelfInQ1());
+        QVERIFY(form->Measurement()->LoadMeasurementText(Measurement(), "speaker.txt"));
+        QVERIFY(panel->FitButton->isEnabled());
+        panel->LockCheckBoxes[0]->setChecked(true);
+        const auto before = ChannelBytes(app, 0);
+        QSignalSpy finished(panel, &EqFitPanel::fitFinished);
+        QTest::mouseClick(panel->FitButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+        const vqm::ChannelDesign& d = form->Design();
+        QCOMPARE(d.rows[0].type, vqm::FilterType::HighShelf);
+        QCOMPARE(d.rows[0].gainDb, -1.5);
+        int peaks = 0;
+        for (const vqm::FilterParams& p : d.rows) peaks += p.type == vqm::FilterType::Peak;
+        QCOMPARE(peaks, 6);
+        const auto result = finished.at(0).at(0).value<vqm::FitResult>();
+        QVERIFY(result.after.rmsDb < 0.5 * result.before.rmsDb);
+        QVERIFY(form->Ui().MessageLabel->text().contains("Apply writes it"));
+        QCOMPARE(ChannelBytes(app, 0), before);  // nothing written yet
+    }
+
+    void liveFitIsOneUndoStep() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        form->Ui().LiveCheckBox->setChecked(true);
+        QVERIFY(form->Measurement()->LoadMeasurementText(Measurement(), "speaker.txt"));
+        vqm::TChangeHistory& history = app.App().Edit().History();
+        history.Clear();
+        const auto before = ChannelBytes(app, 0);
+        QSignalSpy finished(form->FitPanel(), &EqFitPanel::fitFinished);
+        QTest::mouseClick(form->FitPanel()->FitButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+        const auto after = ChannelBytes(app, 0);
+        QVERIFY(after != before);
+        for (int q = 0; q < vqm::kDesignBiquads; ++q) {
+            const vqm::SectionBytes& want = form->Result().rows[static_cast<std::size_t>(q)].bytes;
+            QCOMPARE(after[static_cast<std::size_t>(q)], std::vector<uint8_t>(want.begin(), want.end()));
+        }
+        QCOMPARE(history.UndoSteps().size(), size_t{1});
+        QVERIFY(history.Undo());
+        QCOMPARE(ChannelBytes(app, 0), before);
+    }
+
+    void fitKeysCollideWithNothingElseInTheWindow() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        auto mnemonic = [](const QString& text) -> QChar {
+            const int at = text.indexOf('&');
+            return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+        };
+        QMap<QChar, QString> outside;
+        QStringList inside;
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+            if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+            const QChar key = mnemonic(text);
+            if (key.isNull()) continue;
+            if (form->FitPanel()->isAncestorOf(w)) inside << text;
+            else outside.insert(key, text);
+        }
+        QVERIFY(!inside.isEmpty());
+        for (const QString& text : inside)
+            QVERIFY2(!outside.contains(mnemonic(text)), qPrintable(text + " vs " + outside.value(mnemonic(text))));
+    }
+
+    void resultAfterAnEditIsDropped() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        QVERIFY(form->Measurement()->LoadMeasurementText(Measurement(), "speaker.txt"));
+        std::atomic<bool> release{false};
+        form->FitPanel()->SetFitFunction([&release](const vqm::FitRequest& r, const vqm::FitProgress& p) {
+            while (!release) {
+                if (!p(0.1)) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return vqm::FitChannel(r);
+        });
+        QSignalSpy finished(form->FitPanel(), &EqFitPanel::fitFinished);
+        QTest::mouseClick(form->FitPanel()->FitButton, Qt::LeftButton);
+        form->SetDesign(LockedShelfInQ1());  // an edit while the fit runs
+        release = true;
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+        QCOMPARE(form->Design().rows[0].type, vqm::FilterType::HighShelf);
+        QCOMPARE(form->Design().rows[1].type, vqm::FilterType::Off);
+        QVERIFY(form->Ui().MessageLabel->text().contains("changed while the fit ran"));
+    }
+};
+
+QTEST_MAIN(EqFitWindowTest)
+#include "tst_eqfitwindow.moc"
