@@ -114,6 +114,7 @@ void BassManPanelUi::setupUi(QFrame* panel) {
         routeCaptions[i] = MakeSmallLabel(
             panel, QString(r.buttonName).replace("Button", "Label"), r.caption,
             kPicX + s.x + s.captionDx, kPicY + s.y + s.captionDy, 28, 14);
+        routeCaptions[i]->setBuddy(routeButtons[i]);
     }
     for (std::size_t i = 0; i < vqm::kBassManEqJumps.size(); ++i) {
         const vqm::BassManEqJump& j = vqm::kBassManEqJumps[i];

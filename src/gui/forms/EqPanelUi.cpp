@@ -84,6 +84,7 @@ void EqPanelUi::setupUi(QFrame* panel) {
     DummyEdit = new QLineEdit(panel);
     DummyEdit->setObjectName("DummyEdit");
     DummyEdit->setGeometry(210, 42, 98, 22);
+    DummyEdit->setAccessibleName("Coefficient in decimal");
 
     EQExamplesuiButton = MakeButton(panel, "EQExamplesuiButton", "EQ EXAMPLES", nullptr, 210,
                                     134, 102);

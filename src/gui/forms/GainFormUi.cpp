@@ -100,6 +100,7 @@ void GainFormUi::setupUi(QDialog* window) {
     AddressLabel->setObjectName("AddressLabel");
     Address = new QLineEdit(vqm::kInitialGainAddressText, window);
     Address->setObjectName("Address");
+    AddressLabel->setBuddy(Address);
     AOKBitBtn = new QPushButton(QStringLiteral("&OK"), window);
     AOKBitBtn->setObjectName("AOKBitBtn");
     AOKBitBtn->setAutoDefault(true);
