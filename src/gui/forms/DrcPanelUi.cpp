@@ -183,17 +183,18 @@ void DrcPanelUi::setupUi(QFrame* panel) {
                 QRect(kRightX, calcY, kRightWidth, kPanelHeight - calcY - 2));
     QGroupBox* calc = AlphaCalculatorGroupBox;
     const int w = kRightWidth - 12;
+    // Each caption stands a pixel clear of its box, descenders included.
     QLabel* timeConstantLabel =
-        MakeLabel(calc, "TimeConstantLabel", vqm::kDrcTimeConstantLabel, QRect(6, 8, w, 14));
+        MakeLabel(calc, "TimeConstantLabel", vqm::kDrcTimeConstantLabel, QRect(6, 7, w, 14));
     TimeConstantEdit = MakeEdit(calc, "TimeConstantEdit", vqm::kTimeConstantStartText,
                                 QRect(6, 22, w, 20));
     timeConstantLabel->setBuddy(TimeConstantEdit);
     QLabel* sampleRateLabel =
-        MakeLabel(calc, "SampleRateLabel", vqm::kDrcDataRateLabel, QRect(6, 44, w, 14));
+        MakeLabel(calc, "SampleRateLabel", vqm::kDrcDataRateLabel, QRect(6, 43, w, 14));
     SampleRateEdit =
         MakeEdit(calc, "SampleRateEdit", vqm::kSampleRateStartText, QRect(6, 58, w, 20));
     sampleRateLabel->setBuddy(SampleRateEdit);
-    QLabel* alphaLabel = MakeLabel(calc, "AlphaLabel", vqm::kDrcAlphaLabel, QRect(6, 80, w, 14));
+    QLabel* alphaLabel = MakeLabel(calc, "AlphaLabel", vqm::kDrcAlphaLabel, QRect(6, 79, w, 14));
     AlphaEdit = MakeEdit(calc, "AlphaEdit", vqm::kAlphaStartText, QRect(6, 94, w, 20));
     alphaLabel->setBuddy(AlphaEdit);
     DRCAlphaCalcsuiButton =
