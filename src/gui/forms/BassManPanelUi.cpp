@@ -38,7 +38,7 @@ struct Spot {
     int captionWidth = 28;
 };
 constexpr std::array<Spot, vqm::kBassManRouteCount> kRouteSpots{{
-    {105, 195, 7, -11, 22},    // 0x49 main L into the sub (clear of 0x4A's button and line)
+    {105, 195, 3, -20, 22},    // 0x49 main L into the sub (clear of 0x4A's button and line)
     {135, 205, 8, -7},         // 0x4A main R into the sub
     {165, 135, -30, -22},      // 0x4B centre into the mains (caption clear of 0x4E)
     {272, kRowC + 15, 8, 0},   // 0x4C centre around biquad 2
