@@ -271,13 +271,11 @@ void PeqChart::focusOutEvent(QFocusEvent* event) {
 
 // Tab goes from handle to handle before it leaves the chart.
 bool PeqChart::focusNextPrevChild(bool next) {
-    {
-        const int index = HandleIndexOfRow(selected_);
-        const int to = index + (next ? 1 : -1);
-        if (index >= 0 && to >= 0 && to < static_cast<int>(handles_.size())) {
-            SelectHandle(to);
-            return true;
-        }
+    const int index = HandleIndexOfRow(selected_);
+    const int to = index + (next ? 1 : -1);
+    if (index >= 0 && to >= 0 && to < static_cast<int>(handles_.size())) {
+        SelectHandle(to);
+        return true;
     }
     return QWidget::focusNextPrevChild(next);
 }
