@@ -183,9 +183,10 @@ void DrcPanelUi::setupUi(QFrame* panel) {
                 QRect(kRightX, calcY, kRightWidth, kPanelHeight - calcY - 2));
     QGroupBox* calc = AlphaCalculatorGroupBox;
     const int w = kRightWidth - 12;
-    // Each caption stands a pixel clear of its box, descenders included.
+    // Each caption stands a pixel clear of its box, descenders included (the first one
+    // cannot go higher: the frame runs there).
     QLabel* timeConstantLabel =
-        MakeLabel(calc, "TimeConstantLabel", vqm::kDrcTimeConstantLabel, QRect(6, 7, w, 14));
+        MakeLabel(calc, "TimeConstantLabel", vqm::kDrcTimeConstantLabel, QRect(6, 8, w, 14));
     TimeConstantEdit = MakeEdit(calc, "TimeConstantEdit", vqm::kTimeConstantStartText,
                                 QRect(6, 22, w, 20));
     timeConstantLabel->setBuddy(TimeConstantEdit);
