@@ -1,7 +1,10 @@
 // The program as a screen reader meets it: every control a user can operate, in every panel
-// and window and in both rate modes, has a name, and the ones with a position report it.
+// and window and in both rate modes, has a name, and the ones with a position report it;
+// an up-down is operated through the reader as through its arrows.
 
+#include <QAccessible>
 #include <QAction>
+#include <QSlider>
 #include <QApplication>
 #include <QPushButton>
 #include <QSet>
@@ -19,6 +22,7 @@
 #include "link/I2cunit.h"
 #include "link/SimulatedDevice.h"
 #include "link/Workingunit.h"
+#include "widgets/UpDown.h"
 #include "tools/Commandline.h"
 #include "tools/Configcompare.h"
 #include "tools/I2cMonitorForm.h"
@@ -118,6 +122,39 @@ private slots:
         QVERIFY(controls.size() > 300);
         QVERIFY2(unnamed.isEmpty(), qPrintable(QString::number(unnamed.size()) + " controls without a name (listed above)"));
         QVERIFY2(withoutValue.isEmpty(), qPrintable(QString::number(withoutValue.size()) + " controls without a value (listed above)"));
+    }
+
+    void anUpDownIsASpinBoxThatStepsAsItsArrowsDo() {
+        // The channel's up-down: up is louder, a smaller step. A reader's "increase" raises
+        // the value it reads, so it is a click on the down arrow, and the panel acts on it
+        // as on the user's click (the track bar follows, the level is sent).
+        TestApp app;
+        app.Main().show();
+        app.Find<QPushButton>("VolumesuiButton")->click();
+        auto* upDown = app.Find<UpDown>("Ch1UpDownVolume");
+        auto* trackBar = app.Find<QSlider>("Ch1VTrackBar");
+        QVERIFY(upDown && trackBar);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(upDown);
+        QCOMPARE(iface->role(), QAccessible::SpinBox);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("PWM 1, 0.25 dB steps"));
+        QAccessibleValueInterface* value = iface->valueInterface();
+        QVERIFY(value);
+        const int start = upDown->position();
+        QCOMPARE(value->currentValue().toInt(), start);
+        app.ClearTrace();
+        iface->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+        QCOMPARE(upDown->position(), start + 1);
+        QCOMPARE(trackBar->value(), start + 1);
+        QVERIFY(!app.Writes().isEmpty());
+        value->setCurrentValue(start + 4);  // three more clicks
+        QCOMPARE(trackBar->value(), start + 4);
+        // With the focus, the arrow keys click the arrows that point their way.
+        QTest::keyClick(upDown, Qt::Key_Up);
+        QCOMPARE(trackBar->value(), start + 3);
+        QTest::keyClick(upDown, Qt::Key_Down);
+        QCOMPARE(trackBar->value(), start + 4);
+        // The arrows themselves are named too.
+        QCOMPARE(QAccessible::queryAccessibleInterface(upDown->upButton())->text(QAccessible::Name), QStringLiteral("Up"));
     }
 };
 
