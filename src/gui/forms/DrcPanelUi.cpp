@@ -114,6 +114,16 @@ DrcPanelUi::Alpha MakeAlpha(QGroupBox* box, const AlphaNames& names, int top) {
     a.hexToFloat =
         MakeButton(box, "DRCAlpha" + l + "HexgosuiButton", vqm::kDrcHexToFloatText,
                    QRect(kButtonX, y2, kButtonWidth, kRowHeight), vqm::kDrcHexToFloatHint);
+    // Each row's caption names its boxes, with the column for a byte.
+    a.alphaLabel->setBuddy(a.alpha);
+    a.complementLabel->setBuddy(a.complement);
+    for (int b = 0; b < 8; ++b) {
+        const QString row = b < 4 ? texts.alphaCaption : texts.complementCaption;
+        a.bytes[static_cast<std::size_t>(b)]->setAccessibleName(
+            row + ", bits " + kColumnCaptions[static_cast<std::size_t>(b % 4)]);
+    }
+    a.enter->setAccessibleName(QString(texts.alphaCaption) + ", " + a.enter->text());
+    a.hexToFloat->setAccessibleName(QString(texts.alphaCaption) + ", " + a.hexToFloat->text());
     return a;
 }
 

@@ -118,6 +118,9 @@ void EqPanelUi::setupUi(QFrame* panel) {
                                QString::number(kBytesPerRow - 1 - col));
             box->setGeometry(kBoxX + col * kBoxPitch, y, kBoxW, 18);
             box->setAlignment(Qt::AlignCenter);
+            // Row and column captions, as the grid reads: "b0, bits 31:24".
+            box->setAccessibleName(QStringLiteral("%1, bits %2").arg(QLatin1String(kRowCaptions[row]),
+                                                                     QLatin1String(kColumnCaptions[col])));
             ByteBoxes[k] = box;
         }
     }
