@@ -16,4 +16,13 @@ out="$root/docs/guide/shots"
 mkdir -p "$out"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build/tools/screenshots/screenshots" "$root/data" "$out"
+# The main window and one panel again at scale factor 2, as a high-resolution screen shows
+# them (pictures of twice the size, named @2x).
+large="$(mktemp -d)"
+trap 'rm -rf "$large"' EXIT
+QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2560x2048x24" \
+  "$build/tools/screenshots/screenshots" "$root/data" "$large"
+for name in main-window panel-bass-management; do
+  cp "$large/$name.png" "$out/$name@2x.png"
+done
 echo "Pictures are in $out; look at them before committing."

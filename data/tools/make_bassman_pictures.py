@@ -2,7 +2,8 @@
 """Draws the two block diagrams of the bass-management panel.
 
 VQM7740BassMan8Ch.jpg: mains (DAP 1, 2), centre (7) and sub (8) with every routing gain;
-VQM7740BassMan3Ch.jpg: the three channels left above 96 kHz. The panel places its gain
+VQM7740BassMan3Ch.jpg: the three channels left above 96 kHz; each also drawn at twice the
+size (VQM7740BassMan8Ch@2x.jpg, ...) for screens at scale factor 2. The panel places its gain
 buttons, EQ buttons and mixer buttons on these drawings, so the coordinates below and
 those in src/gui/forms/BassManPanelUi.cpp must change together. The drawings are written
 as SVG and turned into JPEG with ImageMagick's convert (Debian packages imagemagick and
@@ -13,7 +14,7 @@ librsvg2-bin, installed by scripts/install-deps.sh; --check does not need them):
                                                           data/ are JPEGs of W x H
 
 ImageMagick's JPEG bytes differ from one version to the next, so --check cannot compare
-bytes; it checks that both files are there with the size the panel's coordinates expect.
+bytes; it checks that the files are there with the sizes the panel's coordinates expect.
 """
 import argparse
 import struct
@@ -128,17 +129,24 @@ def jpeg_size(path):
     return None
 
 
+def large_name(name):
+    """The picture drawn at twice the size: Picture@2x.jpg beside Picture.jpg."""
+    stem, dot, suffix = name.rpartition(".")
+    return stem + "@2x" + dot + suffix
+
+
 def check():
     stale = 0
     for _, name in PICTURES:
-        path = DATA_DIR / name
-        size = jpeg_size(path) if path.exists() else None
-        if size != (W, H):
-            print("%s: expected a %d x %d JPEG, found %s; run %s"
-                  % (path, W, H, size, sys.argv[0]), file=sys.stderr)
-            stale = 1
-        else:
-            print("%s is a %d x %d JPEG" % (path, W, H))
+        for file, scale in ((name, 1), (large_name(name), 2)):
+            path = DATA_DIR / file
+            size = jpeg_size(path) if path.exists() else None
+            if size != (W * scale, H * scale):
+                print("%s: expected a %d x %d JPEG, found %s; run %s"
+                      % (path, W * scale, H * scale, size, sys.argv[0]), file=sys.stderr)
+                stale = 1
+            else:
+                print("%s is a %d x %d JPEG" % (path, W * scale, H * scale))
     return stale
 
 
@@ -157,9 +165,14 @@ def main():
             try:
                 subprocess.run(["convert", str(src), "-quality", "90",
                                 str(Path(args.dir) / name)], check=True)
+                # Drawn again at twice the size (not enlarged): rsvg-convert's zoom.
+                png = Path(tmp) / (name + "@2x.png")
+                subprocess.run(["rsvg-convert", "-z", "2", "-o", str(png), str(src)], check=True)
+                subprocess.run(["convert", str(png), "-quality", "90",
+                                str(Path(args.dir) / large_name(name))], check=True)
             except FileNotFoundError:
-                print("ImageMagick's convert is missing: run scripts/install-deps.sh "
-                      "(or apt-get install imagemagick)", file=sys.stderr)
+                print("ImageMagick's convert or rsvg-convert is missing: run scripts/install-deps.sh "
+                      "(or apt-get install imagemagick librsvg2-bin)", file=sys.stderr)
                 return 2
     return 0
 

@@ -32,7 +32,14 @@ struct Caption {
     QRect rect;        // where the text is drawn
     QSize needed;      // what the text needs
     QSize available;   // what the widget gives it
+    QRect ink;         // the pixels the glyphs cover, where that is known (one plain line)
 };
+
+// The glyphs' own pixels of one line of text whose line box is drawn at box.
+QRect InkOf(const QFontMetrics& fm, const QString& text, const QRect& box) {
+    if (text.contains('\n') || text.isEmpty()) return {};
+    return fm.tightBoundingRect(text).translated(box.left(), box.top() + fm.ascent());
+}
 
 QString Name(const QWidget* w) {
     const QString name = w->objectName().isEmpty() ? QStringLiteral("(unnamed)") : w->objectName();
@@ -91,6 +98,8 @@ bool LabelCaption(QLabel* label, QWidget* window, Caption& c) {
                                                  QStyle::visualAlignment(label->layoutDirection(), label->alignment()),
                                                  drawn, cr),
                       window);
+    if (!rich && !label->wordWrap())
+        c.ink = InkOf(fm, label->buddy() ? WithoutMnemonic(label->text()) : label->text(), c.rect);
     return true;
 }
 
@@ -122,6 +131,7 @@ bool ButtonCaption(QAbstractButton* button, QWidget* window, Caption& c) {
     c.available = contents.size();
     const QSize drawn(std::min(needed.width(), contents.width()), std::min(needed.height(), contents.height()));
     c.rect = InWindow(button, QStyle::alignedRect(Qt::LeftToRight, align, drawn, contents), window);
+    if (button->icon().isNull()) c.ink = InkOf(fm, text, c.rect);
     return true;
 }
 
@@ -195,6 +205,12 @@ QRect PaintedRect(QWidget* w, QWidget* window, const QHash<QWidget*, Caption>& c
     return opaque ? InWindow(w, w->rect(), window) : QRect();
 }
 
+// A control a user operates: text lying over it hides part of it and takes its clicks.
+bool Operated(QWidget* w) {
+    return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+           qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w);
+}
+
 // True when a is painted after (above) b.
 bool PaintedAbove(QWidget* a, QWidget* b) {
     QList<QWidget*> chainA, chainB;
@@ -266,14 +282,21 @@ QStringList LayoutProblems(QWidget* window) {
     }
     for (auto it = captions.constBegin(); it != captions.constEnd(); ++it) {
         const Caption& c = it.value();
-        const QRect text = c.rect.adjusted(1, 1, -1, -1);
+        // The glyphs where they are known (the widget clips what lies outside it); else the
+        // line box less a pixel all round.
+        const QRect text = c.ink.isEmpty() ? c.rect.adjusted(1, 1, -1, -1) : c.ink & VisiblePart(c.owner, window);
         if (text.isEmpty()) continue;
+        // Glyphs that touch a control read as part of it, and at a fractional scale factor
+        // the shared pixel row ends up on one or the other: a control keeps a pixel clear.
+        const QRect clearance = c.ink.isEmpty() ? text : text.adjusted(-1, -1, 1, 1);
         for (QWidget* other : shown) {
             if (other == c.owner || other->isAncestorOf(c.owner) || c.owner->isAncestorOf(other)) continue;
             const QRect painted = PaintedRect(other, window, captions) & VisiblePart(other, window);
-            if (painted.isEmpty() || !painted.intersects(text)) continue;
-            if (!PaintedAbove(other, c.owner)) continue;
-            problems << QStringLiteral("%1 covers \"%2\" of %3").arg(Name(other), c.text, Name(c.owner));
+            if (painted.isEmpty()) continue;
+            if (painted.intersects(text) && PaintedAbove(other, c.owner))
+                problems << QStringLiteral("%1 covers \"%2\" of %3").arg(Name(other), c.text, Name(c.owner));
+            else if (painted.intersects(clearance) && Operated(other) && !Operated(c.owner))
+                problems << QStringLiteral("\"%1\" of %2 touches or lies over %3").arg(c.text, Name(c.owner), Name(other));
         }
     }
     return problems;

@@ -1,6 +1,7 @@
 // The Parametric EQ window: dragging a handle and the bytes that reach the chip, live
 // writing at most every 50 ms per biquad, refused imports, another rate, copy to a channel.
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -151,6 +152,93 @@ private slots:
         const vqm::RegisterBytes image = app.Main().Image().GetRegister(0x51);
         QVERIFY(std::equal(expected.rows[0].bytes.begin(), expected.rows[0].bytes.end(), image.begin()));
         QCOMPARE(app.Writes().last(), "51:" + Hex(expected.rows[0].bytes));
+    }
+
+    void aHandleMovedByKeysWritesWhatTheSameDragWrites() {
+        // Right then Up on the focused handle, live: one step up in frequency, then in level,
+        // each written as a drag's move is. A drag through the same two points is the oracle.
+        const double f1 = 1000.0 * std::pow(2.0, 1.0 / 12.0);
+        QStringList byKeys, byDrag;
+        vqm::FilterParams keyed;
+        {
+            TestApp app;
+            ParametricEqForm* form = Open(app);
+            form->SetDesign(OnePeak(1000, 0, 2.0));
+            form->Ui().LiveCheckBox->setChecked(true);
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form));
+            PeqChart* chart = form->Ui().Chart;
+            chart->setFocus(Qt::TabFocusReason);
+            QVERIFY(chart->hasFocus());
+            QCOMPARE(chart->SelectedRow(), 0);  // entering the chart takes its first handle
+            app.ClearTrace();
+            QTest::keyClick(chart, Qt::Key_Right);
+            QTest::keyClick(chart, Qt::Key_Up);
+            QTest::qWait(2 * ParametricEqForm::kLiveIntervalMs);
+            byKeys = app.Writes();
+            keyed = form->Design().rows[0];
+
+            // What a screen reader finds: the handle, its name and its frequency.
+            QAccessibleInterface* handle = QAccessible::queryAccessibleInterface(chart)->child(0);
+            QVERIFY(handle);
+            QCOMPARE(handle->role(), QAccessible::Slider);
+            QCOMPARE(handle->text(QAccessible::Name), QStringLiteral("Filter 1 handle"));
+            QCOMPARE(handle->valueInterface()->currentValue().toDouble(), keyed.frequencyHz);
+            QVERIFY(handle->state().focused);
+            // Its increase action is the Right key.
+            handle->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+            QCOMPARE(form->Design().rows[0].frequencyHz, std::round(f1 * std::pow(2.0, 1.0 / 12.0) * 100.0) / 100.0);
+        }
+        QCOMPARE(keyed.frequencyHz, std::round(f1 * 100.0) / 100.0);
+        QCOMPARE(keyed.gainDb, 0.5);
+        {
+            TestApp app;
+            ParametricEqForm* form = Open(app);
+            form->SetDesign(OnePeak(1000, 0, 2.0));
+            form->Ui().LiveCheckBox->setChecked(true);
+            PeqChart* chart = form->Ui().Chart;
+            app.ClearTrace();
+            Mouse(chart, QEvent::MouseButtonPress, chart->ToPixel(1000, 0));
+            Mouse(chart, QEvent::MouseMove, chart->ToPixel(f1, 0));
+            Mouse(chart, QEvent::MouseMove, chart->ToPixel(f1, 0.5));
+            Mouse(chart, QEvent::MouseButtonRelease, chart->ToPixel(f1, 0.5));
+            QTest::qWait(2 * ParametricEqForm::kLiveIntervalMs);
+            byDrag = app.Writes();
+            QCOMPARE(form->Design().rows[0].frequencyHz, keyed.frequencyHz);
+        }
+        QCOMPARE(byKeys.size(), 2);
+        QCOMPARE(byKeys, byDrag);
+    }
+
+    void tabWalksTheHandlesThenLeavesTheChart() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        vqm::ChannelDesign d = OnePeak(100, 3, 1.0);
+        d.rows[1] = d.rows[0];
+        d.rows[1].frequencyHz = 3000;
+        form->SetDesign(d);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        PeqChart* chart = form->Ui().Chart;
+        chart->setFocus(Qt::TabFocusReason);
+        QCOMPARE(chart->SelectedRow(), 0);
+        QTest::keyClick(chart, Qt::Key_Tab);
+        QCOMPARE(chart->SelectedRow(), 1);
+        QCOMPARE(form->Ui().FilterTable->currentRow(), 1);  // the table follows, as on a click
+        QTest::keyClick(chart, Qt::Key_Tab);
+        QVERIFY(!chart->hasFocus());
+        // A low-pass has no gain to move: Up leaves it where it is.
+        d.rows[0].type = vqm::FilterType::LowPass;
+        d.rows[0].q = 0.707;
+        form->SetDesign(d);
+        chart->setFocus(Qt::BacktabFocusReason);
+        chart->SetSelectedRow(0);
+        const vqm::FilterParams before = form->Design().rows[0];
+        QTest::keyClick(chart, Qt::Key_Up);
+        QCOMPARE(form->Design().rows[0].q, before.q);
+        QCOMPARE(form->Design().rows[0].frequencyHz, before.frequencyHz);
+        QTest::keyClick(chart, Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(form->Design().rows[0].frequencyHz, std::round(100.0 * std::pow(2.0, -1.0 / 96.0) * 100.0) / 100.0);
     }
 
     void aRefusedImportChangesNothing() {

@@ -182,6 +182,7 @@ void EditActions::ShowHistory() {
         layout->addWidget(note);
         historyList_ = new QListWidget(historyWindow_);
         historyList_->setObjectName("HistoryList");
+        historyList_->setAccessibleName(historyWindow_->windowTitle());
         layout->addWidget(historyList_);
         connect(historyList_, &QListWidget::itemActivated, this,
                 [this](QListWidgetItem* item) { GoTo(historyList_->row(item)); });

@@ -8,6 +8,8 @@
 #include <QPen>
 #include <QToolButton>
 
+#include "widgets/PixelIcon.h"
+
 namespace {
 
 constexpr int kGlyphSize = 12;
@@ -43,7 +45,7 @@ const QPixmap& GainGlyphs::Of(vqm::GainGlyph glyph) const { return pixmaps_[Slot
 bool GainGlyphs::FromFile(vqm::GainGlyph glyph) const { return fromFile_[Slot(glyph)]; }
 
 void GainGlyphs::Show(QToolButton* button, vqm::GainGlyph glyph) const {
-    button->setIcon(QIcon(Of(glyph)));
+    button->setIcon(PixelIcon(Of(glyph)));
     // Tests and the legend read what a button shows from here.
     button->setProperty("gainGlyph", static_cast<int>(glyph));
 }

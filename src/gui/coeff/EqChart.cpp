@@ -106,6 +106,7 @@ EqChart::EqChart(QWidget* parent)
         upDown->setRange(min, max);
         upDown->setIncrement(1);
         upDown->setPosition(start);
+        label->setBuddy(upDown);
         return std::make_pair(label, upDown);
     };
     auto [maxLabel, maxUpDown] =

@@ -21,7 +21,7 @@ namespace {
 constexpr int kBottomMargin = 40;
 constexpr int kButtonWidth = 72;
 constexpr int kButtonHeight = 26;
-constexpr int kAddressLabelWidth = 100;
+constexpr int kAddressLabelWidth = 106;  // the caption's last letter keeps clear of the box
 constexpr int kAddressWidth = 36;
 
 // Only a changed text is written: setting a box to its own text would move the caret of

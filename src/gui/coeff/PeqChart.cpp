@@ -1,11 +1,15 @@
 #include "coeff/PeqChart.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <complex>
+
+#include "coeff/PeqChartAccessible.h"
 
 namespace {
 
@@ -16,6 +20,12 @@ const QColor kBackground(0x10, 0x18, 0x40);
 const QColor kGrid(0x34, 0x44, 0x80);
 const QColor kText(0xd0, 0xd8, 0xff);
 const QColor kCascade(0xff, 0x40, 0x40);
+// Steps of the arrow keys: frequency in octaves, level in dB; with Shift the fine ones.
+constexpr double kOctaveStep = 1.0 / 12.0;
+constexpr double kFineOctaveStep = 1.0 / 96.0;
+constexpr double kDbStep = 0.5;
+constexpr double kFineDbStep = 0.1;
+constexpr double kQFactor = 1.1;  // as one notch of the wheel
 
 double LevelDb(const std::vector<vqm::BiquadCoefficients>& sections, double w) {
     const std::complex<double> z1 = std::polar(1.0, -w);
@@ -33,6 +43,9 @@ PeqChart::PeqChart(QWidget* parent) : QWidget(parent) {
     setMinimumSize(480, 260);
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Response chart"));
+    InstallPeqChartAccessibility();
 }
 
 QRectF PeqChart::Plot() const {
@@ -71,6 +84,7 @@ void PeqChart::SetDesign(double fs, const std::vector<vqm::BiquadCoefficients>& 
     vqm::CascadeResponse(cascade_, fs_, response_);
     Rebuild();
     update();
+    NotifyAccessibility();
 }
 
 void PeqChart::SetOverlay(const std::vector<Curve>& channels) {
@@ -100,6 +114,7 @@ void PeqChart::RebuildTraces() {
 void PeqChart::SetSelectedRow(int row) {
     selected_ = row;
     update();
+    NotifyAccessibility();
 }
 
 QPolygonF PeqChart::LogCurve(const std::vector<vqm::BiquadCoefficients>& sections) const {
@@ -201,6 +216,12 @@ void PeqChart::paintEvent(QPaintEvent*) {
         p.setPen(QPen(h.row == selected_ ? Qt::white : h.colour.darker(150), 2.0));
         p.setBrush(h.colour);
         p.drawEllipse(c, kHandleRadius, kHandleRadius);
+        if (h.row == selected_ && hasFocus()) {
+            // The keyboard's handle: a ring a little outside the selection.
+            p.setPen(QPen(Qt::white, 1.0, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(c, kHandleRadius + 3.0, kHandleRadius + 3.0);
+        }
         p.setPen(Qt::black);
         p.drawText(QRectF(c.x() - 6, c.y() - 7, 12, 14), Qt::AlignCenter, QString::number(h.row + 1));
     }
@@ -248,4 +269,99 @@ void PeqChart::wheelEvent(QWheelEvent* event) {
     if (target < 0 || event->angleDelta().y() == 0) return;
     emit handleWheeled(target, event->angleDelta().y() > 0 ? 1.1 : 1.0 / 1.1);
     event->accept();
+}
+
+int PeqChart::HandleIndexOfRow(int row) const {
+    for (std::size_t i = 0; i < handles_.size(); ++i)
+        if (handles_[i].row == row) return static_cast<int>(i);
+    return -1;
+}
+
+void PeqChart::SelectHandle(int index) {
+    if (index < 0 || index >= static_cast<int>(handles_.size())) return;
+    selected_ = handles_[static_cast<std::size_t>(index)].row;
+    emit handleSelected(selected_);
+    update();
+    NotifyAccessibility();
+}
+
+void PeqChart::focusInEvent(QFocusEvent* event) {
+    if (HandleIndexOfRow(selected_) < 0 && !handles_.empty()) {
+        SelectHandle(event->reason() == Qt::BacktabFocusReason ? static_cast<int>(handles_.size()) - 1 : 0);
+    } else {
+        update();
+        NotifyAccessibility();
+    }
+    QWidget::focusInEvent(event);
+}
+
+void PeqChart::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+// Tab goes from handle to handle before it leaves the chart.
+bool PeqChart::focusNextPrevChild(bool next) {
+    const int index = HandleIndexOfRow(selected_);
+    const int to = index + (next ? 1 : -1);
+    if (index >= 0 && to >= 0 && to < static_cast<int>(handles_.size())) {
+        SelectHandle(to);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void PeqChart::keyPressEvent(QKeyEvent* event) {
+    const int index = HandleIndexOfRow(selected_);
+    if (index < 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const Handle& h = handles_[static_cast<std::size_t>(index)];
+    const bool fine = event->modifiers() & Qt::ShiftModifier;
+    double f = h.frequencyHz;
+    double db = h.gainDb;
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            f *= std::pow(2.0, (event->key() == Qt::Key_Right ? 1.0 : -1.0) * (fine ? kFineOctaveStep : kOctaveStep));
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (!h.movesGain) {
+                QWidget::keyPressEvent(event);
+                return;
+            }
+            db += (event->key() == Qt::Key_Up ? 1.0 : -1.0) * (fine ? kFineDbStep : kDbStep);
+            break;
+        case Qt::Key_Plus:
+        case Qt::Key_Minus:
+            emit handleWheeled(h.row, event->key() == Qt::Key_Plus ? kQFactor : 1.0 / kQFactor);
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+    const int row = h.row;  // h may go: the design is set again while the signal runs
+    // A short drag: moved, then let go.
+    emit handleDragged(row, std::clamp(f, kMinHz, maxHz_), std::clamp(db, kMinDb, kMaxDb));
+    emit dragFinished(row);
+}
+
+void PeqChart::NotifyAccessibility() {
+    if (!QAccessible::isActive()) return;
+    const int index = HandleIndexOfRow(selected_);
+    if (index < 0) return;
+    if (hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(index);
+        QAccessible::updateAccessibility(&focus);
+    }
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(this);
+    if (QAccessibleInterface* handle = chart ? chart->child(index) : nullptr) {
+        QAccessibleValueChangeEvent value(handle, handles_[static_cast<std::size_t>(index)].frequencyHz);
+        QAccessible::updateAccessibility(&value);
+    }
 }

@@ -13,6 +13,8 @@
 // pixel columns), each filter's own curve, a handle per filter to drag its frequency and
 // gain (the wheel changes Q), and optionally the cascades of all eight channels.
 // Painted by hand: a redraw while dragging has to fit in one frame at 192 kHz.
+// From the keyboard, Tab walks the handles, the arrows move the focused one (Shift for
+// finer steps) and + / - change its Q; a key moves a handle as one short drag does.
 class PeqChart : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +52,7 @@ public:
     // Responses drawn under the design, each thinned to the pixel columns (empty: none).
     void SetTraces(const std::vector<Trace>& traces);
     const std::vector<Trace>& Traces() const { return traces_; }
+    int SelectedRow() const { return selected_; }
 
     double MinFrequency() const { return kMinHz; }
     double MaxFrequency() const { return maxHz_; }
@@ -76,6 +79,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     static constexpr double kMinHz = 10.0;
@@ -83,6 +90,9 @@ private:
     static constexpr double kMaxDb = 18.0;
     QRectF Plot() const;
     int HandleAt(const QPointF& p) const;
+    int HandleIndexOfRow(int row) const;
+    void SelectHandle(int index);  // by its place in Handles(), as a click on it does
+    void NotifyAccessibility();
     void Rebuild();  // recomputes the polylines for the present size
     void RebuildTraces();
     QPolygonF LogCurve(const std::vector<vqm::BiquadCoefficients>& sections) const;

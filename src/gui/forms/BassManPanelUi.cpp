@@ -36,9 +36,10 @@ struct Spot {
     int y;
     int captionDx;
     int captionDy;
+    int captionWidth = 28;
 };
 constexpr std::array<Spot, vqm::kBassManRouteCount> kRouteSpots{{
-    {105, 195, 8, -7},         // 0x49 main L into the sub
+    {105, 195, 3, -20, 22},    // 0x49 main L into the sub (clear of 0x4A's button and line)
     {135, 205, 8, -7},         // 0x4A main R into the sub
     {165, 135, -30, -22},      // 0x4B centre into the mains (caption clear of 0x4E)
     {272, kRowC + 15, 8, 0},   // 0x4C centre around biquad 2
@@ -114,7 +115,8 @@ void BassManPanelUi::setupUi(QFrame* panel) {
         routeButtons[i]->setToolTip(r.description);
         routeCaptions[i] = MakeSmallLabel(
             panel, QString(r.buttonName).replace("Button", "Label"), r.caption,
-            kPicX + s.x + s.captionDx, kPicY + s.y + s.captionDy, 28, 14);
+            kPicX + s.x + s.captionDx, kPicY + s.y + s.captionDy, s.captionWidth, 14);
+        routeCaptions[i]->setBuddy(routeButtons[i]);
     }
     for (std::size_t i = 0; i < vqm::kBassManEqJumps.size(); ++i) {
         const vqm::BassManEqJump& j = vqm::kBassManEqJumps[i];

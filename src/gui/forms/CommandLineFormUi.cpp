@@ -86,10 +86,14 @@ void CommandLineFormUi::setupUi(QDialog* form) {
     GOBitBtn->setDefault(true);
 
     auto* addressRow = new QHBoxLayout;
-    addressRow->addWidget(new QLabel("REG ADDR", byteBox));
+    auto* regAddrLabel = new QLabel("REG ADDR", byteBox);
+    regAddrLabel->setBuddy(RegAddrEdit);
+    addressRow->addWidget(regAddrLabel);
     addressRow->addWidget(RegAddrEdit);
     addressRow->addSpacing(kColumnGap);
-    addressRow->addWidget(new QLabel("IIC ADDR", byteBox));
+    auto* iicAddrLabel = new QLabel("IIC ADDR", byteBox);
+    iicAddrLabel->setBuddy(IICAddrEdit);
+    addressRow->addWidget(iicAddrLabel);
     addressRow->addWidget(IICAddrEdit);
     addressRow->addSpacing(kColumnGap);
     addressRow->addWidget(ReadRadioButton);
@@ -124,6 +128,11 @@ void CommandLineFormUi::setupUi(QDialog* form) {
                 MakeHexField(byteBox, "WriteData" + suffix, kInitialHex, kByteFieldWidth);
             ReadData[static_cast<size_t>(k)] =
                 MakeHexField(byteBox, "ReadData" + suffix, kInitialHex, kByteFieldWidth);
+            // Named by column title, word and byte, as the grid reads.
+            const QString bits = QString::fromLatin1(kByteTitles[b]).remove('(').remove(')');
+            const QString cell = QStringLiteral(", word %1, bits %2").arg(word).arg(bits);
+            WriteData[static_cast<size_t>(k)]->setAccessibleName("WRITE DATA" + cell);
+            ReadData[static_cast<size_t>(k)]->setAccessibleName("READ DATA" + cell);
             grid->addWidget(WriteData[static_cast<size_t>(k)], row, kWriteColumn + b);
             grid->addWidget(ReadData[static_cast<size_t>(k)], row, kReadColumn + b);
         }

@@ -98,6 +98,7 @@ void ConfigCompareFormUi::setupUi(QDialog* form) {
 
     DifferencesTable = new QTableWidget(0, kColumnCount, DifferencesGroupBox);
     DifferencesTable->setObjectName("DifferencesTable");
+    DifferencesTable->setAccessibleName(DifferencesGroupBox->title());
     DifferencesTable->setHorizontalHeaderLabels({"Reg", "Name", "A", "B", "Difference"});
     DifferencesTable->verticalHeader()->hide();
     DifferencesTable->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -115,6 +115,16 @@ DrcPanelUi::Alpha MakeAlpha(QGroupBox* box, const AlphaNames& names, int top) {
     a.hexToFloat =
         MakeButton(box, "DRCAlpha" + l + "HexgosuiButton", vqm::kDrcHexToFloatText,
                    QRect(kButtonX, y2, kButtonWidth, kRowHeight), vqm::kDrcHexToFloatHint);
+    // Each row's caption names its boxes, with the column for a byte.
+    a.alphaLabel->setBuddy(a.alpha);
+    a.complementLabel->setBuddy(a.complement);
+    for (int b = 0; b < 8; ++b) {
+        const QString row = b < 4 ? texts.alphaCaption : texts.complementCaption;
+        a.bytes[static_cast<std::size_t>(b)]->setAccessibleName(
+            row + ", bits " + kColumnCaptions[static_cast<std::size_t>(b % 4)]);
+    }
+    a.enter->setAccessibleName(QString(texts.alphaCaption) + ", " + a.enter->text());
+    a.hexToFloat->setAccessibleName(QString(texts.alphaCaption) + ", " + a.hexToFloat->text());
     return a;
 }
 
@@ -184,14 +194,21 @@ void DrcPanelUi::setupUi(QFrame* panel) {
                 QRect(kRightX, calcY, kRightWidth, kPanelHeight - calcY - 2));
     QGroupBox* calc = AlphaCalculatorGroupBox;
     const int w = kRightWidth - 12;
-    MakeLabel(calc, "TimeConstantLabel", vqm::kDrcTimeConstantLabel, QRect(6, 8, w, 14));
+    // Each caption stands a pixel clear of its box, descenders included (the first one
+    // cannot go higher: the frame runs there).
+    QLabel* timeConstantLabel =
+        MakeLabel(calc, "TimeConstantLabel", vqm::kDrcTimeConstantLabel, QRect(6, 8, w, 14));
     TimeConstantEdit = MakeEdit(calc, "TimeConstantEdit", vqm::kTimeConstantStartText,
                                 QRect(6, 22, w, 20));
-    MakeLabel(calc, "SampleRateLabel", vqm::kDrcDataRateLabel, QRect(6, 44, w, 14));
+    timeConstantLabel->setBuddy(TimeConstantEdit);
+    QLabel* sampleRateLabel =
+        MakeLabel(calc, "SampleRateLabel", vqm::kDrcDataRateLabel, QRect(6, 43, w, 14));
     SampleRateEdit =
         MakeEdit(calc, "SampleRateEdit", vqm::kSampleRateStartText, QRect(6, 58, w, 20));
-    MakeLabel(calc, "AlphaLabel", vqm::kDrcAlphaLabel, QRect(6, 80, w, 14));
+    sampleRateLabel->setBuddy(SampleRateEdit);
+    QLabel* alphaLabel = MakeLabel(calc, "AlphaLabel", vqm::kDrcAlphaLabel, QRect(6, 79, w, 14));
     AlphaEdit = MakeEdit(calc, "AlphaEdit", vqm::kAlphaStartText, QRect(6, 94, w, 20));
+    alphaLabel->setBuddy(AlphaEdit);
     DRCAlphaCalcsuiButton =
         MakeButton(calc, "DRCAlphaCalcsuiButton", vqm::kDrcCalculateText, QRect(6, 118, w, 22));
     QLabel* sendLabel =

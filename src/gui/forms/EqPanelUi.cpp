@@ -85,6 +85,7 @@ void EqPanelUi::setupUi(QFrame* panel) {
     DummyEdit = new QLineEdit(panel);
     DummyEdit->setObjectName("DummyEdit");
     DummyEdit->setGeometry(210, 42, 98, 22);
+    DummyEdit->setAccessibleName("Coefficient in decimal");
 
     EQExamplesuiButton = MakeButton(panel, "EQExamplesuiButton", "EQ EXAMPLES", nullptr, 210,
                                     134, 102);
@@ -118,6 +119,9 @@ void EqPanelUi::setupUi(QFrame* panel) {
                                QString::number(kBytesPerRow - 1 - col));
             box->setGeometry(kBoxX + col * kBoxPitch, y, kBoxW, 18);
             box->setAlignment(Qt::AlignCenter);
+            // Row and column captions, as the grid reads: "b0, bits 31:24".
+            box->setAccessibleName(QStringLiteral("%1, bits %2").arg(QLatin1String(kRowCaptions[row]),
+                                                                     QLatin1String(kColumnCaptions[col])));
             ByteBoxes[k] = box;
         }
     }

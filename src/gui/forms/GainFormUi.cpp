@@ -92,6 +92,16 @@ void GainFormUi::setupUi(QDialog* window) {
         g.dBEnter = MakeEnter(g.box, "DBEnterBitBtn" + n, enterX, kDecibelRowY);
         g.description = MakeEdit(g.box, "Description" + n, vqm::kInitialGainDescription, 6,
                                  kDescriptionRowY, kGroupWidth - 12);
+        // Named by the word and the row's heading, as the columns read.
+        const QString word = g.box->title() + ", ";
+        for (int b = 0; b < vqm::kGainBytesPerWord; ++b)
+            g.bytes[static_cast<std::size_t>(b)]->setAccessibleName(word + QStringLiteral("Hex byte %1").arg(b + 1));
+        g.hexEnter->setAccessibleName(word + "convert Hex");
+        g.floatEdit->setAccessibleName(word + "Float");
+        g.floatEnter->setAccessibleName(word + "convert Float");
+        g.dBEdit->setAccessibleName(word + "dB");
+        g.dBEnter->setAccessibleName(word + "convert dB");
+        g.description->setAccessibleName(word + "description");
     }
 
     // The buttons and the address box stand in a column at the right of the visible
@@ -100,6 +110,7 @@ void GainFormUi::setupUi(QDialog* window) {
     AddressLabel->setObjectName("AddressLabel");
     Address = new QLineEdit(vqm::kInitialGainAddressText, window);
     Address->setObjectName("Address");
+    AddressLabel->setBuddy(Address);
     AOKBitBtn = new QPushButton(QStringLiteral("&OK"), window);
     AOKBitBtn->setObjectName("AOKBitBtn");
     AOKBitBtn->setAutoDefault(true);

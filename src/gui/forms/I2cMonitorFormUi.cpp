@@ -79,6 +79,7 @@ void I2cMonitorFormUi::setupUi(QWidget* form) {
 
     TransferTableView = new QTableView(form);
     TransferTableView->setObjectName("TransferTableView");
+    TransferTableView->setAccessibleName("Transfers");
     TransferTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     TransferTableView->setWordWrap(false);
     TransferTableView->setCornerButtonEnabled(false);

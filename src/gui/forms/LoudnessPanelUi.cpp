@@ -105,12 +105,20 @@ void LoudnessPanelUi::setupUi(QFrame* panel) {
         p.hexToFloat = MakeButton(box, n + "HEXsuiButton", vqm::kLoudnessHexToFloatText,
                                   QRect(kHexX, y, kHexWidth, kRowHeight));
         p.hexToFloat->setStyleSheet("padding: 0px;");
+        // A reader hears the parameter's name with each of its controls.
+        p.nameLabel->setBuddy(p.decimal);
+        p.enter->setAccessibleName(n + ", " + p.enter->text());
+        p.hexToFloat->setAccessibleName(n + ", " + p.hexToFloat->text());
         for (int row : {rows.firstRow, rows.secondRow}) {
             if (row == 0) continue;
-            for (int b = 1; b <= 4; ++b)
+            const QString word = row == rows.secondRow ? QStringLiteral(", second word") : QString();
+            for (int b = 1; b <= 4; ++b) {
                 p.bytes.push_back(MakeEdit(
                     box, QString("Byte%1Edit%2").arg(b).arg(row), vqm::kLoudnessByteStartText,
                     QRect(kBytesX + (b - 1) * kBytePitch, y, kByteWidth, kRowHeight)));
+                p.bytes.back()->setAccessibleName(
+                    n + word + ", bits " + vqm::kLoudnessByteColumnCaptions[static_cast<std::size_t>(b - 1)]);
+            }
             y += kRowPitch;
         }
         y += kParameterGap;

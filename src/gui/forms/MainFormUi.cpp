@@ -185,6 +185,7 @@ void MainFormUi::setupUi(QMainWindow* window, const QString& startDirectory) {
     MainMasterUpDown->setIncrement(-12);
     MainMasterUpDown->setPosition(73);
     MainMasterUpDown->setToolTip("Master volume in 3 dB steps");
+    MainMasterUpDown->setAccessibleName("Master volume");
 
     PanelDVDDisplay = new QFrame(central);
     PanelDVDDisplay->setObjectName("PanelDVDDisplay");

@@ -78,6 +78,9 @@ void MixerPanelUi::setupUi(QFrame* panel) {
             Cell(n, k) =
                 MakeGlyphButton(box, QString::fromStdString(vqm::TMixers::InputButtonName(n, k)),
                                 (kDapWidth - kGlyph) / 2, CellRowY(k));
+            // Named by its column and its row's input channel, as the grid reads.
+            const vqm::SerialInputLabels& row = vqm::kSerialInputLabels[static_cast<std::size_t>((k - 1) / 2)];
+            Cell(n, k)->setAccessibleName(box->title() + ", " + (k % 2 ? row.firstChannel : row.secondChannel));
         }
     }
     MixerBlankGroupBox = new QGroupBox(vqm::kMixerBlankCaption, MixerInputGroupBox);
@@ -103,6 +106,7 @@ void MixerPanelUi::setupUi(QFrame* panel) {
             const auto i = static_cast<std::size_t>(w - 1);
             o.buttons[i] = MakeGlyphButton(
                 o.box, QString::fromStdString(vqm::TMixers::OutputButtonName(p, w)), 8, y + 5);
+            o.buttons[i]->setAccessibleName(QStringLiteral("%1, word %2").arg(o.box->title()).arg(w));
             auto* list = new QComboBox(o.box);
             list->setObjectName(QString::fromStdString(vqm::TMixers::OutputListName(p, w)));
             for (const char* item : vqm::kMapListItems) list->addItem(item);

@@ -68,6 +68,7 @@ void ParametricEqFormUi::setupUi(QWidget* window) {
 
     FilterTable = new QTableWidget(7, kColumns, window);
     FilterTable->setObjectName("FilterTable");
+    FilterTable->setAccessibleName("Filters");
     FilterTable->setHorizontalHeaderLabels(
         {"On", "Type", "Frequency (Hz)", "Gain (dB)", "Q", "Order", "Deviation (dB)"});
     QStringList rows;

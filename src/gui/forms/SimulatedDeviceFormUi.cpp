@@ -15,6 +15,7 @@ namespace {
 
 // Code 7 names no ratio; the tool shows it as 256 * fs, which is worth trying out.
 constexpr int kUnnamedRatioCode = 7;
+constexpr int kWidth = 340;
 
 }  // namespace
 
@@ -76,5 +77,9 @@ void SimulatedDeviceFormUi::setupUi(QWidget* form) {
     column->addWidget(link);
     column->addWidget(NoteLabel);
     column->addLayout(buttons);
-    form->setFixedWidth(340);
+    form->setFixedWidth(kWidth);
+    // Never shorter than its rows need at that width: Qt gives a new window at most two
+    // thirds of the screen, which on a small screen at scale factor 2 squeezed the buttons.
+    form->ensurePolished();
+    form->setMinimumHeight(column->totalHeightForWidth(kWidth));
 }

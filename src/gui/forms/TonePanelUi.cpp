@@ -144,6 +144,11 @@ TonePanelUi::ValueColumn MakeColumn(QWidget* box, vqm::ToneSide side, int group)
     fine.setColor(QPalette::Button, kFineHandleColour);
     c.scrollBar->setPalette(fine);
 
+    // What a reader says for the column's two position controls.
+    const QString column = (bass ? QStringLiteral("BASS ") : QStringLiteral("TREBLE ")) + c.numLabel->text();
+    c.trackBar->setAccessibleName(column);
+    c.scrollBar->setAccessibleName(column + ", " + c.scrollBar->toolTip());
+
     c.zeroButton = new QPushButton("0 dB", c.panel);
     c.zeroButton->setObjectName(p + "ToneZerosuiButton" + g);
     c.zeroButton->setGeometry(5, 215, 42, 22);

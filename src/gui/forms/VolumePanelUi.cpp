@@ -119,6 +119,8 @@ VolumePanelUi::Strip MakeStrip(QWidget* parent, int strip) {
     s.upDown->setIncrement(-1);
     s.upDown->setPosition(kInitialStep);
     s.upDown->setToolTip("0.25 dB steps");
+    s.caption->setBuddy(s.trackBar);
+    s.upDown->setAccessibleName(n.caption + ", " + s.upDown->toolTip());
 
     s.zeroButton = MakeSmallButton(s.panel, n.zero, "0 dB", "Set to 0 dB", 6, 228, 54, 22);
 

@@ -36,6 +36,7 @@ TACK_ErrorDialogForm::TACK_ErrorDialogForm(QWidget* parent)
     heading->setAlignment(Qt::AlignCenter);
     list_ = new QListWidget(this);
     list_->setObjectName("ErrorListBox");
+    list_->setAccessibleName(heading->text());
     list_->addItems(kErrorLines);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     auto* close = new QPushButton("CLOSE", this);

@@ -1,5 +1,6 @@
 #include "widgets/PictureWidget.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,13 +13,19 @@ PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-PictureWidget::~PictureWidget() { delete pixmap_; }
+PictureWidget::~PictureWidget() {
+    delete pixmap_;
+    delete large_;
+}
 
 bool PictureWidget::load(const QString& fileName) {
     delete svg_;
     svg_ = nullptr;
     delete pixmap_;
     pixmap_ = nullptr;
+    delete large_;
+    large_ = nullptr;
+    largeFile_.clear();
     // Only a regular file is read: opening a named pipe would wait for a writer forever.
     if (!QFileInfo(fileName).isFile()) {
         update();
@@ -35,6 +42,9 @@ bool PictureWidget::load(const QString& fileName) {
         auto* pm = new QPixmap(fileName);
         if (!pm->isNull()) {
             pixmap_ = pm;
+            const QFileInfo info(fileName);
+            const QString large = info.dir().filePath(info.completeBaseName() + QStringLiteral("@2x.") + info.suffix());
+            if (QFileInfo(large).isFile()) largeFile_ = large;
         } else {
             delete pm;
         }
@@ -51,7 +61,18 @@ void PictureWidget::paintEvent(QPaintEvent*) {
     if (svg_) {
         svg_->render(&p, rect());
     } else if (pixmap_) {
-        p.drawPixmap(rect(), *pixmap_);
+        if (!largeFile_.isEmpty() && p.device()->devicePixelRatioF() > 1.0) {
+            large_ = new QPixmap(largeFile_);
+            largeFile_.clear();
+            if (large_->isNull() || large_->size() != 2 * pixmap_->size()) {
+                delete large_;
+                large_ = nullptr;
+            }
+        }
+        const bool useLarge = large_ && p.device()->devicePixelRatioF() > 1.0;
+        // Between 1 and 2 screen pixels a logical one, the large picture is reduced.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, useLarge);
+        p.drawPixmap(rect(), useLarge ? *large_ : *pixmap_);
     } else {
         p.setPen(QColor(0x9f, 0xc8, 0xff));
         p.drawRect(rect().adjusted(0, 0, -1, -1));

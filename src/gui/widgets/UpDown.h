@@ -7,7 +7,8 @@ class QToolButton;
 // Two arrow buttons with a position between Min and Max and no text of its own. The
 // up arrow adds Increment to the position (so a negative increment makes "up" lower
 // it), clamped to the range without wrapping. clicked is emitted on user clicks only;
-// setPosition from the program emits nothing.
+// setPosition from the program emits nothing. With the focus, the arrow keys act as
+// clicks on the arrows that point their way.
 class UpDown : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +31,9 @@ public:
 
 signals:
     void clicked(UpDown::Button button);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int min_ = 0;
