@@ -61,6 +61,7 @@ public:
     TGainForm* GainForm() const override;
     vqm::I2cLink* Link() const override;
     AppContext& Context() { return context_; }
+    uint8_t DeviceAddress7() const override { return context_.deviceAddress7; }
     IDialogs& Dialogs() override { return *context_.dialogs; }
     ILauncher& Launcher() override { return *context_.launcher; }
     QWidget& HostWindow() override { return *this; }

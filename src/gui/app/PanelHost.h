@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "app/RateDependentList.h"
+#include "app/RefreshHold.h"
 #include "app/Seams.h"
 
 class QLabel;
@@ -24,7 +25,7 @@ class TVolume;
 // and block objects, mute/unmute of all channels, the refresh operations, navigation, the
 // message line, dialogs, the launcher and the start directory. The main window implements
 // it; panels include this header, never the main window's.
-class IPanelHost {
+class IPanelHost : public virtual IRefreshWriteHold {
 public:
     virtual ~IPanelHost() = default;
 
@@ -51,9 +52,6 @@ public:
     // instead (ChipMark). Refreshes right after the user's own writes (loads, sends,
     // REINIT) are not held.
     virtual bool RefreshWritesHeld() const = 0;
-    // Nested holds count; use ReadOnlyRefresh rather than these two.
-    virtual void HoldRefreshWrites() = 0;
-    virtual void ReleaseRefreshWrites() = 0;
 
     // --- navigation, the frame's displays and the message line
     virtual void ShowPanel(QWidget* panel, bool refreshMixers) = 0;
@@ -69,17 +67,4 @@ public:
     virtual ILauncher& Launcher() = 0;
     virtual const QString& StartDirectory() const = 0;
     virtual QString StartPath(const QString& fileName) const = 0;
-};
-
-// While it lives, the host's refreshes only show what the image holds: see
-// IPanelHost::RefreshWritesHeld.
-class ReadOnlyRefresh {
-public:
-    explicit ReadOnlyRefresh(IPanelHost& host) : host_(host) { host_.HoldRefreshWrites(); }
-    ~ReadOnlyRefresh() { host_.ReleaseRefreshWrites(); }
-    ReadOnlyRefresh(const ReadOnlyRefresh&) = delete;
-    ReadOnlyRefresh& operator=(const ReadOnlyRefresh&) = delete;
-
-private:
-    IPanelHost& host_;
 };

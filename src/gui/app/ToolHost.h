@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <cstdint>
+
+#include "app/RefreshHold.h"
 #include "app/Seams.h"
 
 class QWidget;
@@ -19,7 +22,7 @@ class TDataClocks;
 // message line, the Fs poll around transfers, dialogs, the launcher and the start
 // directory. The main window implements it; tool windows include this header, never the
 // main window's.
-class IToolHost {
+class IToolHost : public virtual IRefreshWriteHold {
 public:
     virtual ~IToolHost() = default;
 
@@ -27,6 +30,8 @@ public:
     virtual vqm::TConfigDataUnit& Image() = 0;
     virtual vqm::TDataClocks& DataClocks() = 0;
     virtual vqm::I2cLink* Link() const = 0;
+    // The chip's 7-bit address chosen at start (--address, VQM7740_ADDRESS).
+    virtual uint8_t DeviceAddress7() const = 0;
 
     // --- after a tool changed registers or the device
     virtual void RefreshControlsFromImage() = 0;

@@ -115,7 +115,7 @@ TCommandLineForm::TCommandLineForm(IToolHost& main)
 
     // A chip strapped to another address: the field starts with that one (8-bit form, as
     // the field always shows it), so the window still shows where every transfer goes.
-    const uint8_t address8 = static_cast<uint8_t>(main_.Context().deviceAddress7 << 1);
+    const uint8_t address8 = static_cast<uint8_t>(main_.DeviceAddress7() << 1);
     if (address8 != kDesignTimeDeviceAddress8)
         ui.IICAddrEdit->setText(QStringLiteral("0x%1").arg(address8, 2, 16, QLatin1Char('0')));
     // From here on every transfer of the program goes to the address this window shows.
