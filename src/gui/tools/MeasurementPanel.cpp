@@ -82,10 +82,16 @@ void MeasurementPanel::BuildUi() {
                         "over this range");
     }
     alignLabel->setBuddy(AlignLowSpinBox);
+    // Boxes without a caption of their own, named for screen readers.
+    TiltSpinBox->setAccessibleName("Target tilt");
+    AlignHighSpinBox->setAccessibleName("Align level to");
     DeviationLabel = new QLabel(this);
     DeviationLabel->setObjectName("DeviationLabel");
 
+    // The rows set their own spacing: the grid's differs across and down, so nested rows
+    // would otherwise get none and captions would touch their boxes.
     auto* first = new QHBoxLayout;
+    first->setSpacing(6);
     for (QWidget* w : std::initializer_list<QWidget*>{MeasurementButton, MeasurementLabel, ClearMeasurementButton})
         first->addWidget(w);
     first->addSpacing(12);
@@ -93,6 +99,7 @@ void MeasurementPanel::BuildUi() {
     first->addWidget(SmoothingComboBox);
     first->addStretch(1);
     auto* second = new QHBoxLayout;
+    second->setSpacing(6);
     second->addWidget(targetLabel);
     second->addWidget(TargetComboBox);
     second->addWidget(TiltSpinBox);
