@@ -3,6 +3,7 @@
 #include <QString>
 
 class QLabel;
+class QWidget;
 
 namespace vqm {
 class TDataLog;
@@ -19,4 +20,7 @@ public:
     virtual void SetStatus(const QString& text, bool ok) = 0;
     // The STATUS field, whose hint carries the link's last failure.
     virtual QLabel* LabelStatusUnits() const = 0;
+    // The window whose title names the link, and its message line for the adapter's notices.
+    virtual QWidget& HostWindow() = 0;
+    virtual void ShowHelpfulComment(const QString& text) = 0;
 };

@@ -107,8 +107,9 @@ void TI2CForm::RefreshLinkDescription() {
     if (description == shownDescription_) return;
     const QString before = QStringLiteral("[%1]").arg(QString::fromStdString(shownDescription_));
     const QString after = QStringLiteral("[%1]").arg(QString::fromStdString(description));
-    QString title = mainForm_.windowTitle();
-    mainForm_.setWindowTitle(title.replace(before, after));
+    QWidget& window = mainForm_.HostWindow();
+    QString title = window.windowTitle();
+    window.setWindowTitle(title.replace(before, after));
     linkText_->setText(QStringLiteral("Link: %1").arg(QString::fromStdString(description)));
     shownDescription_ = description;
 }
