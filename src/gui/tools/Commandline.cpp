@@ -84,10 +84,16 @@ void PrepareConfigDialog(FileDialogState& dialog, const char* title) {
 
 }  // namespace
 
-TCommandLineForm::TCommandLineForm(IToolHost& main)
-    : QDialog(&main.HostWindow()), main_(main), ui_(std::make_unique<CommandLineFormUi>()) {
+TCommandLineForm::TCommandLineForm(IToolHost& main) : QDialog(&main.HostWindow()), main_(main) {
     setObjectName("CommandLineForm");
     setModal(false);
+    // From here on every transfer of the program goes to the address this window shows.
+    main_.Image().SetDeviceAddressSource([this] { return GetDeviceAddress(); });
+}
+
+void TCommandLineForm::EnsureBuilt() {
+    if (ui_) return;
+    ui_ = std::make_unique<CommandLineFormUi>();
     ui_->setupUi(this);
     CommandLineFormUi& ui = *ui_;
 
@@ -108,16 +114,25 @@ TCommandLineForm::TCommandLineForm(IToolHost& main)
             &TCommandLineForm::suitempBlockReadBitBtnClick);
     connect(ui.CloseButton, &QPushButton::clicked, this,
             &TCommandLineForm::suitempCloseButtonClick);
-
-    // From here on every transfer of the program goes to the address this window shows.
-    main_.Image().SetDeviceAddressSource([this] { return GetDeviceAddress(); });
     suitempRegAddrEditChange();
+}
+
+const CommandLineFormUi& TCommandLineForm::Ui() const {
+    const_cast<TCommandLineForm*>(this)->EnsureBuilt();
+    return *ui_;
+}
+
+void TCommandLineForm::setVisible(bool visible) {
+    if (visible) EnsureBuilt();
+    QDialog::setVisible(visible);
 }
 
 TCommandLineForm::~TCommandLineForm() { main_.Image().SetDeviceAddressSource(nullptr); }
 
 uint8_t TCommandLineForm::GetDeviceAddress() const {
-    const QString text = ui_->IICAddrEdit->text();
+    // Before the window is first built its field would show the starting address.
+    const QString text =
+        ui_ ? ui_->IICAddrEdit->text() : QString(CommandLineFormUi::kInitialDeviceAddress);
     auto digit = [&text](int i) {
         return i < text.size() ? vqm::HexDigitValue(text[i].toLatin1()) : 0;
     };
@@ -127,6 +142,7 @@ uint8_t TCommandLineForm::GetDeviceAddress() const {
 // --- one register -------------------------------------------------------------------
 
 void TCommandLineForm::suitempGOBitBtnClick() {
+    EnsureBuilt();
     PollSuspension pause(main_);
     const uint8_t subaddress = HexField(ui_->RegAddrEdit);
     const uint8_t address = GetDeviceAddress();
@@ -184,6 +200,7 @@ void TCommandLineForm::WriteOneRegister(uint8_t subaddress, uint8_t address, uin
 }
 
 void TCommandLineForm::suitempRegAddrEditChange() {
+    EnsureBuilt();
     const uint8_t subaddress = HexField(ui_->RegAddrEdit);
     const uint32_t size = main_.Image().GetRegisterSize(subaddress);
     Shade(ui_->WriteData, size);
@@ -210,15 +227,27 @@ void TCommandLineForm::ShowRegisterInfo(uint8_t subaddress) {
     ui_->RegInfoLabel->setText(text);
 }
 
-void TCommandLineForm::suitempZeroWriteDataBitBtnClick() { SetAll(ui_->WriteData, kZeroByte); }
+void TCommandLineForm::suitempZeroWriteDataBitBtnClick() {
+    EnsureBuilt();
+    SetAll(ui_->WriteData, kZeroByte);
+}
 
-void TCommandLineForm::suitempZeroReadDataBitBtnClick() { SetAll(ui_->ReadData, kZeroByte); }
+void TCommandLineForm::suitempZeroReadDataBitBtnClick() {
+    EnsureBuilt();
+    SetAll(ui_->ReadData, kZeroByte);
+}
 
 // --- blocks ---------------------------------------------------------------------------
 
-void TCommandLineForm::suitempBlockStartAddrEditChange() { ShowBlockBytes(); }
+void TCommandLineForm::suitempBlockStartAddrEditChange() {
+    EnsureBuilt();
+    ShowBlockBytes();
+}
 
-void TCommandLineForm::suitempBlockStopAddrEditChange() { ShowBlockBytes(); }
+void TCommandLineForm::suitempBlockStopAddrEditChange() {
+    EnsureBuilt();
+    ShowBlockBytes();
+}
 
 void TCommandLineForm::ShowBlockBytes() {
     const uint32_t count = RangeByteCount(main_.Image(), HexField(ui_->BlockStartAddrEdit),
@@ -227,6 +256,7 @@ void TCommandLineForm::ShowBlockBytes() {
 }
 
 void TCommandLineForm::suitempBlockWriteBitBtnClick() {
+    EnsureBuilt();
     RememberFolderOnFirstUse(blockWriteDialog_);
     PollSuspension pause(main_);
     PrepareConfigDialog(blockWriteDialog_, kSendTitle);
@@ -245,6 +275,7 @@ void TCommandLineForm::suitempBlockWriteBitBtnClick() {
 }
 
 void TCommandLineForm::suitempBlockReadBitBtnClick() {
+    EnsureBuilt();
     RememberFolderOnFirstUse(blockReadDialog_);
     PollSuspension pause(main_);
     const uint8_t start = HexField(ui_->BlockStartAddrEdit);
