@@ -97,6 +97,21 @@ Application::Application(AppContext& context) : context_(context) {
     editActions_ = new EditActions(*mainForm_);
 }
 
+TCommandLineForm& Application::CommandLineForm() {
+    commandLineForm_->EnsureBuilt();
+    return *commandLineForm_;
+}
+
+TConfigCompareForm& Application::ConfigCompareForm() {
+    configCompareForm_->EnsureBuilt();
+    return *configCompareForm_;
+}
+
+I2cMonitorForm& Application::MonitorForm() {
+    monitorForm_->EnsureBuilt();
+    return *monitorForm_;
+}
+
 Application::~Application() {
     // Windows owned by the main window's children go first; the main window last. The Edit
     // menu's history listens on the register image, which the main window destroys first.

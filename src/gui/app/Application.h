@@ -30,10 +30,11 @@ public:
     TI2CForm& I2CForm() { return *i2cForm_; }
     TACK_ErrorDialogForm& AckErrorDialogForm() { return *ackErrorForm_; }
     TWorkingForm& WorkingForm() { return *workingForm_; }
-    TCommandLineForm& CommandLineForm() { return *commandLineForm_; }
-    TConfigCompareForm& ConfigCompareForm() { return *configCompareForm_; }
+    // The tool windows build their widgets on first use; these accessors return them built.
+    TCommandLineForm& CommandLineForm();
+    TConfigCompareForm& ConfigCompareForm();
     TFileExistsForm& FileExistsForm() { return *fileExistsForm_; }
-    I2cMonitorForm& MonitorForm() { return *monitorForm_; }
+    I2cMonitorForm& MonitorForm();
     vqm::TransferRing& Transfers() { return *transfers_; }
     EditActions& Edit() { return *editActions_; }
 

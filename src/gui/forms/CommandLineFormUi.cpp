@@ -14,7 +14,6 @@ namespace {
 
 const char* const kByteTitles[4] = {"(31:24)", "(23:16)", "(15:8)", "(7:0)"};
 const char* const kInitialHex = "00";
-const char* const kInitialDeviceAddress = "0x36";
 
 constexpr int kByteFieldWidth = 46;
 constexpr int kAddressFieldWidth = 46;

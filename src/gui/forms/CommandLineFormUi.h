@@ -14,6 +14,8 @@ struct CommandLineFormUi {
     // Ten 32-bit words of four byte fields each: one register of up to 40 bytes.
     static constexpr int kWordCount = 10;
     static constexpr int kFieldCount = kWordCount * 4;
+    // What the IIC ADDR field shows when built.
+    static constexpr const char* kInitialDeviceAddress = "0x36";
 
     void setupUi(QDialog* form);
 

@@ -88,10 +88,16 @@ void PrepareConfigDialog(FileDialogState& dialog, const char* title) {
 
 }  // namespace
 
-TCommandLineForm::TCommandLineForm(IToolHost& main)
-    : QDialog(&main.HostWindow()), main_(main), ui_(std::make_unique<CommandLineFormUi>()) {
+TCommandLineForm::TCommandLineForm(IToolHost& main) : QDialog(&main.HostWindow()), main_(main) {
     setObjectName("CommandLineForm");
     setModal(false);
+    // From here on every transfer of the program goes to the address this window shows.
+    main_.Image().SetDeviceAddressSource([this] { return GetDeviceAddress(); });
+}
+
+void TCommandLineForm::EnsureBuilt() {
+    if (ui_) return;
+    ui_ = std::make_unique<CommandLineFormUi>();
     ui_->setupUi(this);
     CommandLineFormUi& ui = *ui_;
 
@@ -115,18 +121,32 @@ TCommandLineForm::TCommandLineForm(IToolHost& main)
 
     // A chip strapped to another address: the field starts with that one (8-bit form, as
     // the field always shows it), so the window still shows where every transfer goes.
-    const uint8_t address8 = static_cast<uint8_t>(main_.DeviceAddress7() << 1);
-    if (address8 != kDesignTimeDeviceAddress8)
-        ui.IICAddrEdit->setText(QStringLiteral("0x%1").arg(address8, 2, 16, QLatin1Char('0')));
-    // From here on every transfer of the program goes to the address this window shows.
-    main_.Image().SetDeviceAddressSource([this] { return GetDeviceAddress(); });
+    ui.IICAddrEdit->setText(InitialAddressText());
     suitempRegAddrEditChange();
+}
+
+const CommandLineFormUi& TCommandLineForm::Ui() const {
+    const_cast<TCommandLineForm*>(this)->EnsureBuilt();
+    return *ui_;
+}
+
+void TCommandLineForm::setVisible(bool visible) {
+    if (visible) EnsureBuilt();
+    QDialog::setVisible(visible);
 }
 
 TCommandLineForm::~TCommandLineForm() { main_.Image().SetDeviceAddressSource(nullptr); }
 
+QString TCommandLineForm::InitialAddressText() const {
+    const uint8_t address8 = static_cast<uint8_t>(main_.DeviceAddress7() << 1);
+    if (address8 == kDesignTimeDeviceAddress8)
+        return QString::fromLatin1(CommandLineFormUi::kInitialDeviceAddress);
+    return QStringLiteral("0x%1").arg(address8, 2, 16, QLatin1Char('0'));
+}
+
 uint8_t TCommandLineForm::GetDeviceAddress() const {
-    const QString text = ui_->IICAddrEdit->text();
+    // Before the window is first built its field would show the starting address.
+    const QString text = ui_ ? ui_->IICAddrEdit->text() : InitialAddressText();
     auto digit = [&text](int i) {
         return i < text.size() ? vqm::HexDigitValue(text[i].toLatin1()) : 0;
     };
@@ -136,6 +156,7 @@ uint8_t TCommandLineForm::GetDeviceAddress() const {
 // --- one register -------------------------------------------------------------------
 
 void TCommandLineForm::suitempGOBitBtnClick() {
+    EnsureBuilt();
     PollSuspension pause(main_);
     const uint8_t subaddress = HexField(ui_->RegAddrEdit);
     const uint8_t address = GetDeviceAddress();
@@ -196,6 +217,7 @@ void TCommandLineForm::WriteOneRegister(uint8_t subaddress, uint8_t address, uin
 }
 
 void TCommandLineForm::suitempRegAddrEditChange() {
+    EnsureBuilt();
     const uint8_t subaddress = HexField(ui_->RegAddrEdit);
     const uint32_t size = main_.Image().GetRegisterSize(subaddress);
     Shade(ui_->WriteData, size);
@@ -222,15 +244,27 @@ void TCommandLineForm::ShowRegisterInfo(uint8_t subaddress) {
     ui_->RegInfoLabel->setText(text);
 }
 
-void TCommandLineForm::suitempZeroWriteDataBitBtnClick() { SetAll(ui_->WriteData, kZeroByte); }
+void TCommandLineForm::suitempZeroWriteDataBitBtnClick() {
+    EnsureBuilt();
+    SetAll(ui_->WriteData, kZeroByte);
+}
 
-void TCommandLineForm::suitempZeroReadDataBitBtnClick() { SetAll(ui_->ReadData, kZeroByte); }
+void TCommandLineForm::suitempZeroReadDataBitBtnClick() {
+    EnsureBuilt();
+    SetAll(ui_->ReadData, kZeroByte);
+}
 
 // --- blocks ---------------------------------------------------------------------------
 
-void TCommandLineForm::suitempBlockStartAddrEditChange() { ShowBlockBytes(); }
+void TCommandLineForm::suitempBlockStartAddrEditChange() {
+    EnsureBuilt();
+    ShowBlockBytes();
+}
 
-void TCommandLineForm::suitempBlockStopAddrEditChange() { ShowBlockBytes(); }
+void TCommandLineForm::suitempBlockStopAddrEditChange() {
+    EnsureBuilt();
+    ShowBlockBytes();
+}
 
 void TCommandLineForm::ShowBlockBytes() {
     const uint32_t count = RangeByteCount(main_.Image(), HexField(ui_->BlockStartAddrEdit),
@@ -239,6 +273,7 @@ void TCommandLineForm::ShowBlockBytes() {
 }
 
 void TCommandLineForm::suitempBlockWriteBitBtnClick() {
+    EnsureBuilt();
     RememberFolderOnFirstUse(blockWriteDialog_);
     PollSuspension pause(main_);
     PrepareConfigDialog(blockWriteDialog_, kSendTitle);
@@ -257,6 +292,7 @@ void TCommandLineForm::suitempBlockWriteBitBtnClick() {
 }
 
 void TCommandLineForm::suitempBlockReadBitBtnClick() {
+    EnsureBuilt();
     RememberFolderOnFirstUse(blockReadDialog_);
     PollSuspension pause(main_);
     const uint8_t start = HexField(ui_->BlockStartAddrEdit);

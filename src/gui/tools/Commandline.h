@@ -13,16 +13,23 @@ struct CommandLineFormUi;
 // The engineer's direct access to the chip: one register read or written by hand, a
 // range read into the register image and dumped to a file, a configuration file sent.
 // It also holds the device address every transfer of the program goes to.
+// The widgets are built on first use (Ui, any handler, a show): most runs never open the
+// window, and its widgets cost start-up time and memory. Until then the address is the
+// one the field starts with.
 class TCommandLineForm : public QDialog {
     Q_OBJECT
   public:
     explicit TCommandLineForm(IToolHost& main);
     ~TCommandLineForm() override;
 
-    const CommandLineFormUi& Ui() const { return *ui_; }
+    const CommandLineFormUi& Ui() const;
+    // Builds the widgets if that has not happened yet.
+    void EnsureBuilt();
 
     // The 8-bit device address: the two hexadecimal characters after "0x" in IIC ADDR.
     uint8_t GetDeviceAddress() const;
+    // The field's first text: the address chosen at start, in the 8-bit form it shows.
+    QString InitialAddressText() const;
 
     // --- handlers
     void suitempGOBitBtnClick();
@@ -34,6 +41,9 @@ class TCommandLineForm : public QDialog {
     void suitempBlockWriteBitBtnClick();
     void suitempBlockReadBitBtnClick();
     void suitempCloseButtonClick();
+
+    // Built before it is first shown, whoever shows it.
+    void setVisible(bool visible) override;
 
   private:
     void ReadOneRegister(uint8_t subaddress, uint8_t address, uint32_t size);

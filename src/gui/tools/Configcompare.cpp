@@ -74,10 +74,14 @@ QTableWidgetItem* BytesCell(const QString& text) {
 
 }  // namespace
 
-TConfigCompareForm::TConfigCompareForm(IToolHost& main)
-    : QDialog(&main.HostWindow()), main_(main), ui_(std::make_unique<ConfigCompareFormUi>()) {
+TConfigCompareForm::TConfigCompareForm(IToolHost& main) : QDialog(&main.HostWindow()), main_(main) {
     setObjectName("ConfigCompareForm");
     setModal(false);
+}
+
+void TConfigCompareForm::EnsureBuilt() {
+    if (ui_) return;
+    ui_ = std::make_unique<ConfigCompareFormUi>();
     ui_->setupUi(this);
     for (int i = 0; i < ConfigCompareFormUi::kSlotCount; ++i) {
         const ConfigCompareFormUi::Slot& s = ui_->Slots[static_cast<size_t>(i)];
@@ -97,8 +101,18 @@ TConfigCompareForm::TConfigCompareForm(IToolHost& main)
 
 TConfigCompareForm::~TConfigCompareForm() = default;
 
+const ConfigCompareFormUi& TConfigCompareForm::Ui() const {
+    const_cast<TConfigCompareForm*>(this)->EnsureBuilt();
+    return *ui_;
+}
+
+void TConfigCompareForm::setVisible(bool visible) {
+    if (visible) EnsureBuilt();
+    QDialog::setVisible(visible);
+}
+
 QComboBox* TConfigCompareForm::List(int slot) const {
-    return ui_->Slots[static_cast<size_t>(slot)].list;
+    return Ui().Slots[static_cast<size_t>(slot)].list;
 }
 
 void TConfigCompareForm::Browse(int slot) {
@@ -146,6 +160,7 @@ void TConfigCompareForm::EditsuiButtonClick() {
 void TConfigCompareForm::CloseButtonClick() { hide(); }
 
 void TConfigCompareForm::CompareSlots(int first, int second) {
+    EnsureBuilt();
     const QString firstLetter = ConfigCompareFormUi::SlotLetter(first);
     const QString secondLetter = ConfigCompareFormUi::SlotLetter(second);
     QTableWidget* table = ui_->DifferencesTable;

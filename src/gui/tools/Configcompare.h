@@ -12,13 +12,17 @@ struct ConfigCompareFormUi;
 // Up to three lists of configuration files, A, B and C, each sent to the chip with one
 // click so configurations can be switched and listened to; the external comparison
 // program; and a list of the registers two slots' files set differently.
+// The widgets are built on first use (Ui, any handler, a show), from the same starting
+// state: most runs never open the window.
 class TConfigCompareForm : public QDialog {
     Q_OBJECT
   public:
     explicit TConfigCompareForm(IToolHost& main);
     ~TConfigCompareForm() override;
 
-    const ConfigCompareFormUi& Ui() const { return *ui_; }
+    const ConfigCompareFormUi& Ui() const;
+    // Builds the widgets if that has not happened yet.
+    void EnsureBuilt();
 
     // --- handlers
     void ABrowsesuiButtonClick() { Browse(0); }
@@ -34,6 +38,9 @@ class TConfigCompareForm : public QDialog {
     void CloseButtonClick();
     // Lists the registers the current files of two slots set differently.
     void CompareSlots(int first, int second);
+
+    // Built before it is first shown, whoever shows it.
+    void setVisible(bool visible) override;
 
   private:
     void Browse(int slot);

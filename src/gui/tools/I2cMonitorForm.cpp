@@ -31,23 +31,31 @@ constexpr int kColumnWidths[TransferTableModel::ColumnCount] = {56, 84, 40, 44, 
 }  // namespace
 
 I2cMonitorForm::I2cMonitorForm(IToolHost& main, vqm::TransferRing& ring)
-    : QWidget(&main.HostWindow(), Qt::Window), main_(main), ring_(ring), ui_(std::make_unique<I2cMonitorFormUi>()) {
+    : QWidget(&main.HostWindow(), Qt::Window), main_(main), ring_(ring) {
+    setObjectName("I2cMonitorForm");
     // The map is read once at start, so the names are too.
     for (int sub = 0; sub < 256; ++sub) {
         if (main_.Image().GetRegisterSize(sub) > 0)
             names_[static_cast<size_t>(sub)] = QString::fromStdString(
                 vqm::DisplayRegisterName(main_.Image().GetRegisterName(sub)));
     }
-    ui_->setupUi(this);
     model_ = new TransferTableModel(ring_, names_, this);
-    ui_->TransferTableView->setModel(model_);
-    for (int c = 0; c < TransferTableModel::ColumnCount; ++c)
-        ui_->TransferTableView->setColumnWidth(c, kColumnWidths[c]);
 
     flushTimer_ = new QTimer(this);
     flushTimer_->setObjectName("MonitorFlushTimer");
     flushTimer_->setInterval(kFlushInterval);
     connect(flushTimer_, &QTimer::timeout, this, &I2cMonitorForm::FlushNow);
+    // The window goes when the main window is closed, not when it is minimised.
+    main_.HostWindow().installEventFilter(this);
+}
+
+void I2cMonitorForm::EnsureBuilt() {
+    if (ui_) return;
+    ui_ = std::make_unique<I2cMonitorFormUi>();
+    ui_->setupUi(this);
+    ui_->TransferTableView->setModel(model_);
+    for (int c = 0; c < TransferTableModel::ColumnCount; ++c)
+        ui_->TransferTableView->setColumnWidth(c, kColumnWidths[c]);
 
     connect(ui_->FilterEdit, &QLineEdit::textChanged, this, &I2cMonitorForm::ApplyFilter);
     connect(ui_->WritesOnlyCheckBox, &QCheckBox::clicked, this, &I2cMonitorForm::ApplyFilter);
@@ -63,9 +71,17 @@ I2cMonitorForm::I2cMonitorForm(IToolHost& main, vqm::TransferRing& ring)
     connect(ui_->ReplayJsonAction, &QAction::triggered, this,
             [this] { ReplayWrites(vqm::ExportFormat::Json); });
     connect(ui_->CloseButton, &QPushButton::clicked, this, &QWidget::hide);
-    // The window goes when the main window is closed, not when it is minimised.
-    main_.HostWindow().installEventFilter(this);
     ShowStatus();
+}
+
+const I2cMonitorFormUi& I2cMonitorForm::Ui() const {
+    const_cast<I2cMonitorForm*>(this)->EnsureBuilt();
+    return *ui_;
+}
+
+void I2cMonitorForm::setVisible(bool visible) {
+    if (visible) EnsureBuilt();
+    QWidget::setVisible(visible);
 }
 
 I2cMonitorForm::~I2cMonitorForm() = default;
@@ -92,6 +108,7 @@ bool I2cMonitorForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void I2cMonitorForm::FlushNow() {
+    EnsureBuilt();
     if (!ui_->PauseButton->isChecked()) {
         QScrollBar* bar = ui_->TransferTableView->verticalScrollBar();
         const bool atEnd = bar->value() >= bar->maximum();
@@ -101,6 +118,7 @@ void I2cMonitorForm::FlushNow() {
 }
 
 void I2cMonitorForm::ShowStatus() {
+    if (!ui_) return;  // the status line is filled in when the window is built
     QString text = QStringLiteral("%1 of %2 recorded transfers shown")
                        .arg(model_->rowCount())
                        .arg(ring_.Size());

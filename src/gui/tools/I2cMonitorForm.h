@@ -16,7 +16,8 @@ enum class ExportFormat;
 
 // "I2C Monitor": every transfer the link made, from the ring the monitoring transport
 // fills. The table takes new rows in batches from a timer while the window is shown;
-// closed, the window costs nothing.
+// closed, the window costs nothing. Its widgets are built on first use (Ui, a show, the
+// timer); the model and the ring's records exist from the start.
 class I2cMonitorForm : public QWidget {
     Q_OBJECT
 public:
@@ -27,7 +28,11 @@ public:
     ~I2cMonitorForm() override;
 
     TransferTableModel& Model() { return *model_; }
-    const I2cMonitorFormUi& Ui() const { return *ui_; }
+    const I2cMonitorFormUi& Ui() const;
+    // Builds the widgets if that has not happened yet.
+    void EnsureBuilt();
+    // Built before it is first shown, whoever shows it.
+    void setVisible(bool visible) override;
     // What the timer does: new rows in (unless paused), the status line updated.
     void FlushNow();
 
