@@ -71,10 +71,10 @@ class StartupProbePlugin : public QGenericPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "startup_probe.json")
 public:
-    QObject* create(const QString& key, const QString& specification) override {
+    QObject* create(const QString& key, const QString& windowName) override {
         if (key.compare(QLatin1String("startupprobe"), Qt::CaseInsensitive) != 0) return nullptr;
         // No parent: the application deletes what its generic plugins create.
-        auto* watcher = new ExposeWatcher(specification);
+        auto* watcher = new ExposeWatcher(windowName);
         qApp->installEventFilter(watcher);
         return watcher;
     }

@@ -11,7 +11,7 @@ namespace vqm {
 inline constexpr const char* kAddressEnvironmentVariable = "VQM7740_ADDRESS";
 // The chip's own address, 0x36 with the read/write bit.
 inline constexpr uint8_t kDefaultDeviceAddress7 = 0x1B;
-// The 7-bit addresses a device may have: the rest are reserved by the I2C specification.
+// The 7-bit addresses a device may have: the rest are reserved by the I2C-bus standard.
 inline constexpr int kFirstDeviceAddress7 = 0x03;
 inline constexpr int kLastDeviceAddress7 = 0x77;
 
