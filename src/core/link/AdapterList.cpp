@@ -15,25 +15,13 @@
 #include <fstream>
 #include <system_error>
 
+#include "link/TransportFactory.h"
+
 namespace vqm {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// "i2c-12" -> 12; -1 for anything else in the class directory.
-int BusNumber(const std::string& entryName) {
-    const std::string prefix = "i2c-";
-    if (entryName.size() <= prefix.size() || entryName.compare(0, prefix.size(), prefix) != 0)
-        return -1;
-    int number = 0;
-    for (size_t i = prefix.size(); i < entryName.size(); ++i) {
-        const char c = entryName[i];
-        if (c < '0' || c > '9' || number > 100000) return -1;
-        number = number * 10 + (c - '0');
-    }
-    return number;
-}
 
 // The first line of a sysfs attribute, without its line end; "" when there is none.
 std::string Attribute(const fs::path& file) {
@@ -143,7 +131,7 @@ std::vector<I2cAdapterInfo> ListI2cAdapters(const std::string& sysfsRoot,
     const fs::path classDir = root / "class" / "i2c-dev";
     for (fs::directory_iterator it(classDir, ec), end; !ec && it != end; it.increment(ec)) {
         I2cAdapterInfo info;
-        info.bus = BusNumber(it->path().filename().string());
+        info.bus = I2cDevBusNumber(it->path().filename().string());
         if (info.bus < 0) continue;
         info.node = devRoot + "/i2c-" + std::to_string(info.bus);
         info.name = Attribute(it->path() / "name");

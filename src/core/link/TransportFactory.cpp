@@ -25,20 +25,6 @@ constexpr const char* kBusEntryPrefix = "i2c-";
 constexpr const char* kAddressMapFile = "VQM7740.addr";
 constexpr const char* kDefaultsFile = "VQM7740Init.cfg";
 
-// "i2c-12" -> 12; -1 for anything else in the class directory.
-int BusNumber(const std::string& entryName) {
-    const std::string prefix = kBusEntryPrefix;
-    if (entryName.size() <= prefix.size() || entryName.compare(0, prefix.size(), prefix) != 0)
-        return -1;
-    int number = 0;
-    for (size_t i = prefix.size(); i < entryName.size(); ++i) {
-        const char c = entryName[i];
-        if (c < '0' || c > '9' || number > 100000) return -1;
-        number = number * 10 + (c - '0');
-    }
-    return number;
-}
-
 // A bridge on USB has a root hub "usbN" among the ancestors of its sysfs device; other
 // names that merely begin with "usb" (a PHY, say) do not count.
 bool IsUsbRootHub(const std::string& element) {
@@ -91,6 +77,19 @@ std::string LinkSettingFromEnvironment() {
     return value ? std::string(value) : std::string();
 }
 
+int I2cDevBusNumber(const std::string& entryName) {
+    const std::string prefix = kBusEntryPrefix;
+    if (entryName.size() <= prefix.size() || entryName.compare(0, prefix.size(), prefix) != 0)
+        return -1;
+    int number = 0;
+    for (size_t i = prefix.size(); i < entryName.size(); ++i) {
+        const char c = entryName[i];
+        if (c < '0' || c > '9' || number > 100000) return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
 std::string SysfsRootFromEnvironment() {
     const char* value = std::getenv(kSysfsRootEnvironmentVariable);
     return value && *value ? std::string(value) : std::string("/sys");
@@ -103,7 +102,7 @@ std::vector<std::string> FindUsbI2cBuses(const std::string& sysfsRoot) {
     std::vector<int> buses;
     for (fs::directory_iterator it(root / "class" / "i2c-dev", ec), end; !ec && it != end;
          it.increment(ec)) {
-        const int number = BusNumber(it->path().filename().string());
+        const int number = I2cDevBusNumber(it->path().filename().string());
         if (number < 0) continue;
         std::error_code linkError;
         const fs::path device = fs::canonical(it->path() / "device", linkError);

@@ -18,6 +18,9 @@ std::string LinkSettingFromEnvironment();
 inline constexpr const char* kSysfsRootEnvironmentVariable = "VQM7740_SYSFS_ROOT";
 std::string SysfsRootFromEnvironment();
 
+// The bus number of an entry of /sys/class/i2c-dev: "i2c-12" -> 12; -1 for anything else.
+int I2cDevBusNumber(const std::string& entryName);
+
 // The i2c-dev nodes ("/dev/i2c-N") whose adapter sits on USB, by bus number; sysfsRoot
 // is "/sys" except in tests.
 std::vector<std::string> FindUsbI2cBuses(const std::string& sysfsRoot);
