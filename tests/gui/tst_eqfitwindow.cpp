@@ -114,27 +114,28 @@ private slots:
         QCOMPARE(ChannelBytes(app, 0), before);
     }
 
-    void fitKeysCollideWithNothingElseInTheWindow() {
+    // Alt+letter must reach one control: every access key of the window (table, measurement
+    // area, fit panel, buttons) is its own.
+    void accessKeysAreUniqueInTheWindow() {
         TestApp app;
         ParametricEqForm* form = Open(app);
         auto mnemonic = [](const QString& text) -> QChar {
             const int at = text.indexOf('&');
             return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
         };
-        QMap<QChar, QString> outside;
-        QStringList inside;
+        QMap<QChar, QString> seen;
+        bool fitPanelHasKeys = false;
         for (QWidget* w : form->findChildren<QWidget*>()) {
             QString text;
             if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
             if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
             const QChar key = mnemonic(text);
             if (key.isNull()) continue;
-            if (form->FitPanel()->isAncestorOf(w)) inside << text;
-            else outside.insert(key, text);
+            fitPanelHasKeys |= form->FitPanel()->isAncestorOf(w);
+            QVERIFY2(!seen.contains(key), qPrintable(text + " vs " + seen.value(key)));
+            seen.insert(key, text);
         }
-        QVERIFY(!inside.isEmpty());
-        for (const QString& text : inside)
-            QVERIFY2(!outside.contains(mnemonic(text)), qPrintable(text + " vs " + outside.value(mnemonic(text))));
+        QVERIFY(fitPanelHasKeys);
     }
 
     void resultAfterAnEditIsDropped() {

@@ -68,7 +68,7 @@ void MeasurementPanel::BuildUi() {
     HouseCurveButton = new QPushButton("&House curve...", this);
     HouseCurveButton->setObjectName("HouseCurveButton");
     HouseCurveButton->setToolTip("Read a target curve (same formats as a measurement)");
-    auto* alignLabel = new QLabel("Align &level", this);
+    auto* alignLabel = new QLabel("Alig&n level", this);
     AlignLowSpinBox = new QDoubleSpinBox(this);
     AlignLowSpinBox->setObjectName("AlignLowSpinBox");
     AlignHighSpinBox = new QDoubleSpinBox(this);
