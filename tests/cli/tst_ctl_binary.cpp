@@ -24,11 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Result = vqmtest::ProgramRun;
 
 struct Invocation {
     std::vector<std::string> args;
@@ -40,47 +36,9 @@ struct Invocation {
 
 // Runs the program; a run that takes longer than 30 s is killed and reported as -2.
 Result Execute(const Invocation& inv) {
-    vqmtest::TempDir io;
-    const std::string in = io.File("in"), out = io.File("out"), err = io.File("err");
-    vqmtest::WriteFile(in, inv.input);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fdIn = ::open(in.c_str(), O_RDONLY);
-        const int fdOut = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int fdErr = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fdIn, 0);
-        ::dup2(fdOut, 1);
-        ::dup2(fdErr, 2);
-        if (::chdir(inv.cwd.c_str()) != 0) ::_exit(126);
-        std::vector<std::string> words{inv.program};
-        words.insert(words.end(), inv.args.begin(), inv.args.end());
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> envWords;
-        for (const auto& [k, v] : inv.env) envWords.push_back(k + "=" + v);
-        std::vector<char*> envp;
-        for (std::string& w : envWords) envp.push_back(w.data());
-        envp.push_back(nullptr);
-        ::execve(inv.program.c_str(), argv.data(), envp.data());
-        ::_exit(127);
-    }
-    Result r;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            r.code = -2;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (r.code != -2) r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = vqmtest::ReadFile(out);
-    r.err = vqmtest::ReadFile(err);
-    return r;
+    std::vector<std::string> words{inv.program};
+    words.insert(words.end(), inv.args.begin(), inv.args.end());
+    return vqmtest::RunProgram(words, inv.env, inv.cwd, inv.input, 30);
 }
 
 bool Contains(const std::string& text, const std::string& part) {

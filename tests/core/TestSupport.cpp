@@ -1,5 +1,12 @@
 #include "TestSupport.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +101,51 @@ std::vector<std::string> DeviceRig::Writes() const {
 std::string DeviceRig::Stored(int sub) const {
     vqm::RegisterBytes r = image->GetRegister(sub);
     return Hex(std::vector<uint8_t>(r.begin(), r.begin() + image->GetRegisterSize(sub)));
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& words,
+                      const std::map<std::string, std::string>& env, const std::string& cwd,
+                      const std::string& input, int timeoutSeconds) {
+    TempDir io;
+    const std::string in = io.File("in"), out = io.File("out"), err = io.File("err");
+    WriteFile(in, input);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fdIn = ::open(in.c_str(), O_RDONLY);
+        const int fdOut = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int fdErr = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fdIn, 0);
+        ::dup2(fdOut, 1);
+        ::dup2(fdErr, 2);
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        std::vector<std::string> argWords = words;
+        std::vector<char*> argv;
+        for (std::string& w : argWords) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envWords;
+        for (const auto& [k, v] : env) envWords.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (std::string& w : envWords) envp.push_back(w.data());
+        envp.push_back(nullptr);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ProgramRun r;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            r.code = -2;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (r.code != -2) r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    return r;
 }
 
 }  // namespace vqmtest

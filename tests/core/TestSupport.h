@@ -4,6 +4,7 @@
 // whole-file reads and writes, and an observer that records what the link reported.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,20 @@ private:
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+
+// What a program run in its own process left: exit status (-1 killed by a signal, -2 killed
+// after the timeout), standard output and standard error.
+struct ProgramRun {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs words[0] with exactly these words and this environment (no shell in between), in
+// directory cwd, with input on standard input; a run longer than timeoutSeconds is killed.
+ProgramRun RunProgram(const std::vector<std::string>& words,
+                      const std::map<std::string, std::string>& env, const std::string& cwd,
+                      const std::string& input = std::string(), int timeoutSeconds = 60);
 
 // "00 80 00 00" -> bytes; for readable expectations.
 std::vector<uint8_t> Bytes(const std::string& hex);

@@ -19,39 +19,14 @@ namespace {
 
 constexpr const char* kNode = "/dev/i2c-77";
 
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Result = vqmtest::ProgramRun;
 
 // Runs vqm7740ctl with exactly these arguments and environment (no shell in between).
 Result Execute(const vqmtest::TempDir& dir, const std::vector<std::string>& args,
                const std::map<std::string, std::string>& env) {
-    const std::string out = dir.File("stdout"), err = dir.File("stderr");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fdOut = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int fdErr = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fdOut, 1);
-        ::dup2(fdErr, 2);
-        std::vector<std::string> words{VQM_CTL_BINARY};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> pairs;
-        for (const auto& [k, v] : env) pairs.push_back(k + "=" + v);
-        std::vector<char*> envp;
-        for (std::string& p : pairs) envp.push_back(p.data());
-        envp.push_back(nullptr);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, vqmtest::ReadFile(out),
-            vqmtest::ReadFile(err)};
+    std::vector<std::string> words{VQM_CTL_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    return vqmtest::RunProgram(words, env, dir.Path());
 }
 
 TEST(EmulatedAdapters, EachProfileIsListedAndAskedWithARead) {

@@ -21,11 +21,7 @@ namespace {
 
 constexpr const char* kNode = "/dev/i2c-77";
 
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Result = vqmtest::ProgramRun;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -68,42 +64,8 @@ public:
     vqmtest::TempDir dir;
 
 private:
-    Result Execute(std::vector<std::string> words, const std::map<std::string, std::string>& env) {
-        const std::string out = dir.File("stdout"), err = dir.File("stderr");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int fdOut = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int fdErr = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(fdOut, 1);
-            ::dup2(fdErr, 2);
-            if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
-            std::vector<char*> argv;
-            for (std::string& w : words) argv.push_back(w.data());
-            argv.push_back(nullptr);
-            std::vector<std::string> envWords;
-            for (const auto& [k, v] : env) envWords.push_back(k + "=" + v);
-            std::vector<char*> envp;
-            for (std::string& w : envWords) envp.push_back(w.data());
-            envp.push_back(nullptr);
-            ::execve(words[0].c_str(), argv.data(), envp.data());
-            ::_exit(127);
-        }
-        Result r;
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (::waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(child, SIGKILL);
-                ::waitpid(child, &status, 0);
-                r.code = -2;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        if (r.code != -2) r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = vqmtest::ReadFile(out);
-        r.err = vqmtest::ReadFile(err);
-        return r;
+    Result Execute(const std::vector<std::string>& words, const std::map<std::string, std::string>& env) {
+        return vqmtest::RunProgram(words, env, dir.Path());
     }
 
     std::string profile_;
