@@ -260,13 +260,7 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
     return true;
 }
 
-std::string Shown(const std::string& line) {
-    std::string s = Trim(line);
-    if (s.size() > kMaxLineShown) s = s.substr(0, kMaxLineShown) + "...";
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    return s;
-}
+std::string Shown(const std::string& line) { return ShownTextLine(line); }
 
 // Heading lines of REW's filter settings export, which carry no filter.
 bool IsHeaderLine(const std::string& upper) {
@@ -476,6 +470,14 @@ std::string ExportEqText(const ChannelDesign& design, double fs, std::vector<std
         }
     }
     return out;
+}
+
+std::string ShownTextLine(const std::string& line) {
+    std::string s = Trim(line);
+    if (s.size() > kMaxLineShown) s = s.substr(0, kMaxLineShown) + "...";
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return s;
 }
 
 }  // namespace vqm

@@ -45,4 +45,8 @@ EqImport ImportEqText(const std::string& text, double sampleRateHz);
 std::string ExportEqText(const ChannelDesign& design, double sampleRateHz,
                          std::vector<std::string>& notes);
 
+// A line of outside text as an error message quotes it: trimmed, at most 60 characters,
+// control and non-ASCII bytes shown as '?' (a message never carries raw bytes).
+std::string ShownTextLine(const std::string& line);
+
 }  // namespace vqm

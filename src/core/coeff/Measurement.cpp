@@ -1,5 +1,6 @@
 #include "coeff/Measurement.h"
 
+#include "coeff/EqText.h"
 #include "coeff/NumberText.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 namespace vqm {
 
 namespace {
-
-constexpr std::size_t kMaxLineShown = 60;
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -26,13 +25,7 @@ std::string Trim(const std::string& s) {
     return s.substr(a, b - a);
 }
 
-std::string Shown(const std::string& line) {
-    std::string s = Trim(line);
-    if (s.size() > kMaxLineShown) s = s.substr(0, kMaxLineShown) + "...";
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    return s;
-}
+std::string Shown(const std::string& line) { return ShownTextLine(line); }
 
 // Splits one line into fields. Semicolons: CSV of a decimal-comma locale, empty fields
 // kept. TABs (or blanks) with no comma between numbers: runs of them are one separator.
