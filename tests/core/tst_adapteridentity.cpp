@@ -19,7 +19,7 @@ namespace {
 
 // /sys/class/i2c-dev/i2c-N links to the i2c-dev class device below the adapter, whose
 // "device" link points at the adapter; a USB bridge's adapter sits below its interface
-// (and, for HID bridges, the HID device) below the USB device with idVendor and serial.
+// (and, for HID bridges, the HID device) below the USB device with idVendor, idProduct and serial.
 void AddBus(const std::string& root, int bus, const std::string& name, const std::string& usbPort,
             const std::string& serial) {
     const std::string busName = "i2c-" + std::to_string(bus);
@@ -30,6 +30,7 @@ void AddBus(const std::string& root, int bus, const std::string& name, const std
         const fs::path usb = fs::path(root) / "devices/pci0000:00/0000:00:14.0/usb1" / usbPort;
         fs::create_directories(usb);
         vqmtest::WriteFile((usb / "idVendor").string(), "10c4\n");
+        vqmtest::WriteFile((usb / "idProduct").string(), "ea90\n");
         if (!serial.empty()) vqmtest::WriteFile((usb / "serial").string(), serial + "\n");
         adapter = usb / (usbPort + ":1.0") / "0003:10C4:EA90.0001" / busName;
     }

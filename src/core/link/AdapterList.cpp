@@ -122,6 +122,36 @@ std::string AddressText(uint8_t address7) {
     return text;
 }
 
+namespace {
+
+// The bus behind one entry of <root>/class/i2c-dev; bus -1 when the name is not an i2c-dev
+// bus. root is the canonical sysfs root: the walk to the USB device stops there.
+I2cAdapterInfo DescribeBus(const fs::path& root, const fs::path& entry, const std::string& devRoot) {
+    I2cAdapterInfo info;
+    info.bus = I2cDevBusNumber(entry.filename().string());
+    if (info.bus < 0) return info;
+    info.node = devRoot + "/i2c-" + std::to_string(info.bus);
+    info.name = Attribute(entry / "name");
+    std::error_code linkError;
+    const fs::path device = fs::canonical(entry / "device", linkError);
+    if (!linkError) {
+        if (info.name.empty()) info.name = Attribute(device / "name");
+        FindUsbParent(root, device, info);
+    }
+    return info;
+}
+
+}  // namespace
+
+I2cAdapterInfo ReadI2cAdapter(const std::string& sysfsRoot, const std::string& busName,
+                              const std::string& devRoot) {
+    std::error_code ec;
+    const fs::path root = fs::canonical(sysfsRoot, ec);
+    const fs::path entry = root / "class" / "i2c-dev" / busName;
+    if (ec || busName.find('/') != std::string::npos || !fs::exists(entry, ec)) return {};
+    return DescribeBus(root, entry, devRoot);
+}
+
 std::vector<I2cAdapterInfo> ListI2cAdapters(const std::string& sysfsRoot,
                                             const std::string& devRoot) {
     std::error_code ec;
@@ -130,18 +160,8 @@ std::vector<I2cAdapterInfo> ListI2cAdapters(const std::string& sysfsRoot,
     std::vector<I2cAdapterInfo> adapters;
     const fs::path classDir = root / "class" / "i2c-dev";
     for (fs::directory_iterator it(classDir, ec), end; !ec && it != end; it.increment(ec)) {
-        I2cAdapterInfo info;
-        info.bus = I2cDevBusNumber(it->path().filename().string());
-        if (info.bus < 0) continue;
-        info.node = devRoot + "/i2c-" + std::to_string(info.bus);
-        info.name = Attribute(it->path() / "name");
-        std::error_code linkError;
-        const fs::path device = fs::canonical(it->path() / "device", linkError);
-        if (!linkError) {
-            if (info.name.empty()) info.name = Attribute(device / "name");
-            FindUsbParent(root, device, info);
-        }
-        adapters.push_back(std::move(info));
+        I2cAdapterInfo info = DescribeBus(root, it->path(), devRoot);
+        if (info.bus >= 0) adapters.push_back(std::move(info));
     }
     std::sort(adapters.begin(), adapters.end(),
               [](const I2cAdapterInfo& a, const I2cAdapterInfo& b) { return a.bus < b.bus; });

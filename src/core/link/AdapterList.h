@@ -44,6 +44,11 @@ struct I2cAdapterInfo {
 std::vector<I2cAdapterInfo> ListI2cAdapters(const std::string& sysfsRoot,
                                             const std::string& devRoot = "/dev");
 
+// One bus by its entry name under <sysfsRoot>/class/i2c-dev ("i2c-7"); bus -1 when sysfs
+// does not know it.
+I2cAdapterInfo ReadI2cAdapter(const std::string& sysfsRoot, const std::string& busName,
+                              const std::string& devRoot = "/dev");
+
 // Whether a device acknowledges its address on a bus. Asked with a one-byte read, never a
 // write: a write, even of a subaddress alone, could change a device that is not ours.
 struct AddressProbe {
