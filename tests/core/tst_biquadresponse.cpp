@@ -414,3 +414,52 @@ TEST(CascadePowers, PointsWithoutAFiniteLevelAreLeftOffAsBefore) {
         }
     }
 }
+
+// Points dropped from a wide line lie on the line that is drawn: each within the tolerance
+// of the kept segment around it; corners, ends and anything further off stay.
+TEST(ChartDecimation, PointsOnTheLineAreDroppedAndNothingElse) {
+    const double tolerance = 1.0 / 128.0;
+    auto polyline = [](int n, auto y) {
+        std::vector<vqm::ChartPoint> p;
+        for (int i = 0; i < n; ++i) p.push_back({44.0 + 0.7 * i, y(i)});
+        return p;
+    };
+    const struct {
+        const char* what;
+        std::vector<vqm::ChartPoint> points;
+        size_t most;   // at most this many points kept
+        size_t least;  // at least
+    } cases[] = {
+        {"straight", polyline(1000, [](int i) { return 100.0 + 0.3 * i; }), 17, 2},
+        {"flat, clamped", polyline(500, [](int) { return 338.0; }), 9, 2},
+        {"gentle curve", polyline(800, [](int i) { return 150.0 + 40.0 * std::sin(i / 300.0); }), 400, 13},
+        {"zigzag of two pixels", polyline(300, [](int i) { return 200.0 + 2.0 * (i % 2); }), 300, 300},
+        {"a corner", {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 2}}, 3, 3},
+        {"two points", {{0, 0}, {5, 5}}, 2, 2},
+        {"turning back", {{0, 0}, {4, 0}, {2, 0}, {6, 0}}, 4, 4},  // stays inside the segment only
+    };
+    for (const auto& c : cases) {
+        const std::vector<vqm::ChartPoint> kept = vqm::DropPointsOnTheLine(c.points, tolerance);
+        EXPECT_LE(kept.size(), c.most) << c.what;
+        EXPECT_GE(kept.size(), c.least) << c.what;
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(kept.front().x, c.points.front().x) << c.what;
+        EXPECT_EQ(kept.back().x, c.points.back().x) << c.what;
+        // Walk the input: every point is a kept one or lies on the kept segment around it.
+        size_t segment = 0;
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            const vqm::ChartPoint& p = c.points[i];
+            if (segment + 1 < kept.size() && p.x == kept[segment + 1].x && p.y == kept[segment + 1].y) {
+                ++segment;
+                continue;
+            }
+            if (p.x == kept[segment].x && p.y == kept[segment].y) continue;
+            ASSERT_LT(segment + 1, kept.size()) << c.what;
+            const vqm::ChartPoint& a = kept[segment];
+            const vqm::ChartPoint& b = kept[segment + 1];
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            const double across = std::fabs((p.x - a.x) * (b.y - a.y) - (p.y - a.y) * (b.x - a.x)) / length;
+            EXPECT_LE(across, tolerance) << c.what << ", point " << i;
+        }
+    }
+}

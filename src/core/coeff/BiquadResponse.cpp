@@ -366,4 +366,40 @@ std::vector<ChartPoint> DecimateLogPowerSeries(const std::vector<double>& numera
         xMin, xMax, columns);
 }
 
+std::vector<ChartPoint> DropPointsOnTheLine(const std::vector<ChartPoint>& points,
+                                            double tolerance) {
+    // A run from the last kept point grows while every point inside it stays within the
+    // tolerance of the run's chord; runs are cut at kMaxRun points so a long straight
+    // stretch costs no more than a curved one.
+    constexpr std::size_t kMaxRun = 64;
+    const std::size_t n = points.size();
+    if (n < 3) return points;
+    std::vector<ChartPoint> out;
+    out.push_back(points[0]);
+    std::size_t anchor = 0;
+    while (anchor + 1 < n) {
+        std::size_t end = anchor + 1;
+        while (end + 1 < n && end + 1 - anchor <= kMaxRun) {
+            const ChartPoint& a = points[anchor];
+            const ChartPoint& b = points[end + 1];
+            const double dx = b.x - a.x;
+            const double dy = b.y - a.y;
+            const double length2 = dx * dx + dy * dy;
+            bool onLine = length2 > 0.0;
+            for (std::size_t k = anchor + 1; onLine && k <= end; ++k) {
+                const double px = points[k].x - a.x;
+                const double py = points[k].y - a.y;
+                const double along = px * dx + py * dy;  // within the segment: 0 .. length2
+                const double across = px * dy - py * dx;  // distance times the length
+                onLine = along >= 0.0 && along <= length2 && across * across <= tolerance * tolerance * length2;
+            }
+            if (!onLine) break;
+            ++end;
+        }
+        out.push_back(points[end]);
+        anchor = end;
+    }
+    return out;
+}
+
 }  // namespace vqm

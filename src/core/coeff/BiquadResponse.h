@@ -137,4 +137,12 @@ std::vector<ChartPoint> DecimateLogPowerSeries(const std::vector<double>& numera
                                                const std::vector<double>& denominator,
                                                double xMin, double xMax, int columns);
 
+// A polyline in pixels without the points that lie on it anyway: a point is left out when
+// it is within `tolerance` pixels of the segment that joins the points kept around it,
+// between that segment's ends. The first and last points stay. Stroking a wide
+// antialiased line costs per point; with a tolerance below the rasteriser's own
+// resolution (1/64 pixel) the line drawn is the same to drawing precision.
+std::vector<ChartPoint> DropPointsOnTheLine(const std::vector<ChartPoint>& points,
+                                            double tolerance);
+
 }  // namespace vqm

@@ -149,11 +149,8 @@ void PeqChart::RebuildTraces(std::size_t from) {
     traceLines_.resize(std::min(from, traceLines_.size()));
     for (std::size_t i = traceLines_.size(); i < traces_.size(); ++i) {
         const Trace& t = traces_[i];
-        QPolygonF line;
-        for (const vqm::ChartPoint& p :
-             vqm::DecimateLogSeries(t.hz, t.db, kMinHz, maxHz_, static_cast<int>(r.width())))
-            if (p.x >= kMinHz && p.x <= maxHz_) line << ToPixel(p.x, p.y);
-        traceLines_.push_back(line);
+        traceLines_.push_back(WideLine(
+            vqm::DecimateLogSeries(t.hz, t.db, kMinHz, maxHz_, static_cast<int>(r.width())), maxHz_));
     }
 }
 
@@ -177,14 +174,28 @@ QPolygonF PeqChart::LogCurve(const std::vector<vqm::BiquadCoefficients>& section
     return line;
 }
 
+QPolygonF PeqChart::WideLine(const std::vector<vqm::ChartPoint>& points, double maxHz) const {
+    std::vector<vqm::ChartPoint> pixels;
+    pixels.reserve(points.size());
+    for (const vqm::ChartPoint& p : points) {
+        if (p.x < kMinHz || p.x > maxHz) continue;
+        const QPointF at = ToPixel(p.x, p.y);
+        pixels.push_back({at.x(), at.y()});
+    }
+    // The wide pens cost per point: points that lie on the line within a fraction of the
+    // rasteriser's 1/64 pixel (at twice the pixel density too) are not drawn.
+    QPolygonF line;
+    const std::vector<vqm::ChartPoint> kept = vqm::DropPointsOnTheLine(pixels, 1.0 / 128.0);
+    line.reserve(static_cast<int>(kept.size()));
+    for (const vqm::ChartPoint& p : kept) line << QPointF(p.x, p.y);
+    return line;
+}
+
 void PeqChart::RebuildCascade() {
     const QRectF r = Plot();
-    cascadeLine_.clear();
-    const std::vector<vqm::ChartPoint> points = vqm::DecimateLogPowerSeries(
-        powers_.Numerator(), powers_.Denominator(), kMinHz, maxHz_, static_cast<int>(r.width()));
-    cascadeLine_.reserve(static_cast<int>(points.size()));
-    for (const vqm::ChartPoint& p : points)
-        if (p.x >= kMinHz) cascadeLine_ << ToPixel(p.x, p.y);
+    cascadeLine_ = WideLine(vqm::DecimateLogPowerSeries(powers_.Numerator(), powers_.Denominator(), kMinHz,
+                                                        maxHz_, static_cast<int>(r.width())),
+                            HUGE_VAL);
 }
 
 void PeqChart::Rebuild() {

@@ -110,6 +110,8 @@ private:
     void PaintUnder(QPainter& p, std::size_t traces) const;  // grid, labels, overlay, traces
     void DrawTrace(QPainter& p, std::size_t index) const;
     void InvalidateUnder() { under_ = QImage(); }
+    // Chart points (Hz, dB) from kMinHz to maxHz as a polyline in pixels for a wide pen.
+    QPolygonF WideLine(const std::vector<vqm::ChartPoint>& points, double maxHz) const;
     QPolygonF LogCurve(const std::vector<vqm::BiquadCoefficients>& sections) const;
 
     double fs_ = 48000.0;
