@@ -1,6 +1,7 @@
 // One edit in the Parametric EQ window, as the user waits for it while dragging a handle:
 // the seven rows designed and quantised (each rounding candidate judged against the
-// design), the cascade computed at every whole hertz up to fs/2, each filter's own curve,
+// design), the cascade computed at every whole hertz up to fs/2 (the chart evaluates again
+// only the sections that changed), each filter's own curve (again only where it changed),
 // and the chart painted offscreen at the window's size. Arguments: rate in Hz.
 // BM_PeqEditWithMeasurement adds what the measurement area does on every edit: the
 // prediction through the quantised cascade at every measured point, the level alignment,
@@ -24,7 +25,7 @@
 
 namespace {
 
-vqm::ChannelDesign Design(double shift) {
+vqm::ChannelDesign Design(double shift, std::size_t dragged = 3) {
     const struct {
         vqm::FilterType type;
         double f, g, q;
@@ -35,7 +36,7 @@ vqm::ChannelDesign Design(double shift) {
     vqm::ChannelDesign d;
     for (std::size_t i = 0; i < 7; ++i) {
         d.rows[i].type = rows[i].type;
-        d.rows[i].frequencyHz = rows[i].f * (i == 3 ? shift : 1.0);  // the row being dragged
+        d.rows[i].frequencyHz = rows[i].f * (i == dragged ? shift : 1.0);  // the row being dragged
         d.rows[i].gainDb = rows[i].g;
         d.rows[i].q = rows[i].q;
     }
@@ -66,6 +67,43 @@ void BM_PeqEditRedraw(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PeqEditRedraw)
+    ->Arg(48000)
+    ->Arg(192000)
+    ->ArgName("fs")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// Edits that never change the same rows twice in a row (the row moved last goes back, the
+// next one moves), like the first step of every drag: the chart's kept product of the
+// unchanged sections is of no use and all seven sections are evaluated at every whole hertz (the plain edit above changes one row again and again, as
+// a drag does after its first step).
+void BM_PeqEditAnotherRow(benchmark::State& state) {
+    const double fs = static_cast<double>(state.range(0));
+    PeqChart chart;
+    chart.resize(876, 360);
+    chart.show();
+    QApplication::processEvents();
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    double shift = 1.0;
+    std::size_t row = 0;
+    for (auto _ : state) {
+        shift = shift > 1.5 ? 1.0 : shift * 1.01;
+        row = (row + 1) % 7;
+        const vqm::ChannelResult r = vqm::DesignChannel(Design(shift, row), fs);
+        std::vector<vqm::BiquadCoefficients> cascade;
+        std::vector<PeqChart::Curve> curves;
+        for (const vqm::RowResult& rr : r.rows) {
+            cascade.push_back(rr.readBack);
+            curves.push_back({{rr.readBack}, Qt::cyan, QString()});
+        }
+        chart.SetDesign(fs, cascade, curves, {});
+        QPainter painter(&image);
+        chart.render(&painter);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PeqEditAnotherRow)
     ->Arg(48000)
     ->Arg(192000)
     ->ArgName("fs")

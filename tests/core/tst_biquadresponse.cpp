@@ -324,3 +324,142 @@ TEST(ChartDecimation, AWholeResponseShrinksToTheColumnsAndKeepsItsExtremes) {
     EXPECT_EQ(keptTop, top);
     EXPECT_EQ(keptBottom, bottom);
 }
+
+// The chart's cascade after a run of edits, kept from one edit to the next, against the
+// whole cascade computed afresh: the same levels at every whole hertz and the same thinned
+// curve, while a row dragged again and again costs one section.
+TEST(CascadePowers, EditsGiveTheLevelsOfAFreshEvaluation) {
+    const double rates[] = {44100.0, 48000.0, 96000.0, 192000.0};
+    for (double fs : rates) {
+        Sections sections{Displayed(Peaking(20.0, 10.0, 3.0, fs)),  Displayed(LowPass(15.0, 2.0, fs)),
+                          Displayed(Peaking(400.0, -12.0, 8.0, fs)), Displayed(LowShelf(40.0, 6.0, fs)),
+                          Displayed(Peaking(12000.0, 3.0, 1.0, fs)), kPassThrough,
+                          Displayed(Resonator(1.0 - 1e-4, 0.45 * fs, fs))};
+        // Each step: which rows change (the rest stay) and the sections evaluated for it.
+        const struct {
+            std::vector<int> rows;
+            int evaluated;
+        } steps[] = {
+            {{}, 7},      // the first evaluation
+            {{2}, 7},     // a new row is edited: the other six are kept as a product
+            {{2}, 1},     // the same row again
+            {{2}, 1},
+            {{}, 0},      // nothing changed
+            {{4}, 7},     // another row
+            {{4}, 1},
+            {{3, 4}, 7},  // a two-section filter
+            {{3, 4}, 2},
+            {{4}, 2},     // one of its two: both are evaluated against the kept five
+            {{0, 6}, 7},
+        };
+        vqm::CascadePowers powers;
+        int edit = 0;
+        for (const auto& step : steps) {
+            for (int row : step.rows) {
+                ++edit;
+                sections[static_cast<size_t>(row)] =
+                    Displayed(Peaking(100.0 * (row + 1) * (1.0 + 0.01 * edit), 1.0 + 0.5 * edit, 1.0 + row, fs));
+            }
+            powers.Update(sections, fs);
+            EXPECT_EQ(powers.SectionsEvaluated(), step.evaluated) << fs << " Hz, edit " << edit;
+            const MagnitudeResponse fresh = CascadeResponse(sections, fs);
+            ASSERT_EQ(powers.Numerator().size(), fresh.decibels.size());
+            double worst = 0.0;
+            for (size_t k = 0; k < fresh.decibels.size(); ++k) {
+                const double db = 10.0 * std::log10(powers.Numerator()[k] / powers.Denominator()[k]);
+                worst = std::max(worst, std::fabs(db - fresh.decibels[k]));
+            }
+            EXPECT_LE(worst, 1e-9) << fs << " Hz, edit " << edit;
+            const auto expected = vqm::DecimateLogSeries(fresh.frequencies, fresh.decibels, 10.0, fs / 2.0, 832);
+            const auto got = vqm::DecimateLogPowerSeries(powers.Numerator(), powers.Denominator(), 10.0, fs / 2.0, 832);
+            ASSERT_EQ(got.size(), expected.size()) << fs << " Hz, edit " << edit;
+            for (size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i].x, expected[i].x) << fs << " Hz, edit " << edit << ", point " << i;
+                ASSERT_NEAR(got[i].y, expected[i].y, 1e-9) << fs << " Hz, edit " << edit << ", point " << i;
+            }
+        }
+        // Another rate or another number of sections starts afresh.
+        powers.Update(sections, fs * 2.0);
+        EXPECT_EQ(powers.SectionsEvaluated(), 7);
+        EXPECT_EQ(powers.Numerator().size(), static_cast<size_t>(fs));
+        sections.pop_back();
+        powers.Update(sections, fs * 2.0);
+        EXPECT_EQ(powers.SectionsEvaluated(), 6);
+    }
+}
+
+// Points without a finite level are left out of the power series as out of the decibels:
+// a zero on the circle, an all-zero numerator, a pole on an evaluated frequency.
+TEST(CascadePowers, PointsWithoutAFiniteLevelAreLeftOffAsBefore) {
+    const Sections cases[] = {
+        {{1.0, -2.0 * std::cos(2.0 * M_PI * 1000.0 / 48000.0), 1.0, 0.0, 0.0}},  // zero at 1 kHz
+        {{0.0, 0.0, 0.0, 0.5, -0.25}},
+        {{1.0, 0.0, 0.0, 2.0 * std::cos(2.0 * M_PI * 3000.0 / 48000.0), -1.0}},  // pole at 3 kHz
+        {LowPass(2000.0, 0.7, 48000.0)},  // a double zero at fs/2
+        {kPassThrough},
+    };
+    for (const Sections& sections : cases) {
+        vqm::CascadePowers powers;
+        powers.Update(sections, 48000.0);
+        const MagnitudeResponse fresh = CascadeResponse(sections, 48000.0);
+        EXPECT_EQ(powers.Unstable(), fresh.unstable);
+        for (int columns : {1, 100, 832, 30000}) {
+            const auto expected = vqm::DecimateLogSeries(fresh.frequencies, fresh.decibels, 10.0, 24000.0, columns);
+            const auto got = vqm::DecimateLogPowerSeries(powers.Numerator(), powers.Denominator(), 10.0, 24000.0, columns);
+            ASSERT_EQ(got.size(), expected.size()) << columns;
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].x, expected[i].x);
+                EXPECT_EQ(got[i].y, expected[i].y);  // the same figures in the same order
+            }
+        }
+    }
+}
+
+// Points dropped from a wide line lie on the line that is drawn: each within the tolerance
+// of the kept segment around it; corners, ends and anything further off stay.
+TEST(ChartDecimation, PointsOnTheLineAreDroppedAndNothingElse) {
+    const double tolerance = 1.0 / 128.0;
+    auto polyline = [](int n, auto y) {
+        std::vector<vqm::ChartPoint> p;
+        for (int i = 0; i < n; ++i) p.push_back({44.0 + 0.7 * i, y(i)});
+        return p;
+    };
+    const struct {
+        const char* what;
+        std::vector<vqm::ChartPoint> points;
+        size_t most;   // at most this many points kept
+        size_t least;  // at least
+    } cases[] = {
+        {"straight", polyline(1000, [](int i) { return 100.0 + 0.3 * i; }), 17, 2},
+        {"flat, clamped", polyline(500, [](int) { return 338.0; }), 9, 2},
+        {"gentle curve", polyline(800, [](int i) { return 150.0 + 40.0 * std::sin(i / 300.0); }), 400, 13},
+        {"zigzag of two pixels", polyline(300, [](int i) { return 200.0 + 2.0 * (i % 2); }), 300, 300},
+        {"a corner", {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 2}}, 3, 3},
+        {"two points", {{0, 0}, {5, 5}}, 2, 2},
+        {"turning back", {{0, 0}, {4, 0}, {2, 0}, {6, 0}}, 4, 4},  // stays inside the segment only
+    };
+    for (const auto& c : cases) {
+        const std::vector<vqm::ChartPoint> kept = vqm::DropPointsOnTheLine(c.points, tolerance);
+        EXPECT_LE(kept.size(), c.most) << c.what;
+        EXPECT_GE(kept.size(), c.least) << c.what;
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(kept.front().x, c.points.front().x) << c.what;
+        EXPECT_EQ(kept.back().x, c.points.back().x) << c.what;
+        // Walk the input: every point is a kept one or lies on the kept segment around it.
+        size_t segment = 0;
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            const vqm::ChartPoint& p = c.points[i];
+            if (segment + 1 < kept.size() && p.x == kept[segment + 1].x && p.y == kept[segment + 1].y) {
+                ++segment;
+                continue;
+            }
+            if (p.x == kept[segment].x && p.y == kept[segment].y) continue;
+            ASSERT_LT(segment + 1, kept.size()) << c.what;
+            const vqm::ChartPoint& a = kept[segment];
+            const vqm::ChartPoint& b = kept[segment + 1];
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            const double across = std::fabs((p.x - a.x) * (b.y - a.y) - (p.y - a.y) * (b.x - a.x)) / length;
+            EXPECT_LE(across, tolerance) << c.what << ", point " << i;
+        }
+    }
+}

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QWheelEvent>
@@ -460,6 +461,99 @@ private slots:
         QStringList labels;
         for (const auto& c : form->Ui().Chart->Overlay()) labels << c.label;
         QCOMPARE(labels, (QStringList{"Ch1", "Ch2", "Ch8"}));
+    }
+
+    // The chart keeps from one edit to the next what did not change (the cascade's steady
+    // sections, unchanged filters' curves, the image under the design with the traces that
+    // stayed). After a run of edits it must draw exactly what a chart given only the last
+    // design draws.
+    void anEditedChartDrawsWhatAFreshChartDraws() {
+        for (double fs : {48000.0, 192000.0}) {
+            auto trace = [](double shift, QColor colour, bool dashed) {
+                PeqChart::Trace t;
+                for (int i = 0; i < 400; ++i) {
+                    t.hz.push_back(10.0 * std::pow(2400.0, i / 399.0));
+                    t.db.push_back(3.0 * std::sin(7.0 * std::log2(t.hz.back())) + shift);
+                }
+                t.colour = colour;
+                t.dashed = dashed;
+                t.label = QStringLiteral("shift %1").arg(shift);
+                return t;
+            };
+            struct Drawn {
+                std::vector<vqm::BiquadCoefficients> cascade;
+                std::vector<PeqChart::Curve> curves;
+                std::vector<PeqChart::Trace> traces;
+            };
+            auto drawn = [&](vqm::ChannelDesign d) {
+                vqm::NormaliseRows(d);
+                const vqm::ChannelResult r = vqm::DesignChannel(d, fs);
+                Drawn out;
+                for (std::size_t i = 0; i < r.rows.size(); ++i) {
+                    out.cascade.push_back(r.rows[i].readBack);
+                    if (d.rows[i].type != vqm::FilterType::Continued)
+                        out.curves.push_back({{r.rows[i].readBack}, QColor(40 * static_cast<int>(i), 200, 90), QString()});
+                }
+                out.traces = {trace(0.0, Qt::gray, false), trace(1.0, Qt::green, true),
+                              trace(d.rows[2].gainDb, Qt::yellow, false)};
+                return out;
+            };
+            vqm::ChannelDesign d;
+            const vqm::FilterType types[] = {vqm::FilterType::HighPass, vqm::FilterType::LowShelf,
+                                             vqm::FilterType::Peak,     vqm::FilterType::Peak,
+                                             vqm::FilterType::Notch,    vqm::FilterType::HighShelf,
+                                             vqm::FilterType::Peak};
+            for (std::size_t i = 0; i < 7; ++i) {
+                d.rows[i].type = types[i];
+                d.rows[i].frequencyHz = 30.0 * std::pow(3.0, static_cast<double>(i));
+                d.rows[i].gainDb = i % 2 ? 4.0 : -3.0;
+                d.rows[i].q = 1.0 + static_cast<double>(i);
+            }
+            PeqChart edited;
+            edited.resize(876, 360);
+            QImage image(edited.size(), QImage::Format_ARGB32_Premultiplied);
+            auto apply = [&](PeqChart& chart, const Drawn& x) {
+                chart.SetDesign(fs, x.cascade, x.curves, {});
+                chart.SetTraces(x.traces);
+                QPainter painter(&image);
+                chart.render(&painter);
+            };
+            // A drag of Q3, a drag of Q5 (a notch), an LR filter over Q4 and Q5 dragged.
+            for (int i = 0; i < 4; ++i) {
+                d.rows[2].frequencyHz *= 1.03;
+                d.rows[2].gainDb += 0.4;
+                apply(edited, drawn(d));
+            }
+            for (int i = 0; i < 3; ++i) {
+                d.rows[4].frequencyHz *= 0.97;
+                apply(edited, drawn(d));
+            }
+            d.rows[3].type = vqm::FilterType::LinkwitzRileyLowPass;
+            d.rows[3].frequencyHz = 5000.0;
+            for (int i = 0; i < 3; ++i) {
+                d.rows[3].frequencyHz *= 1.05;
+                apply(edited, drawn(d));
+            }
+            const QImage last = image.copy();
+
+            PeqChart fresh;
+            fresh.resize(876, 360);
+            apply(fresh, drawn(d));
+            QCOMPARE(edited.FilterLines().size(), fresh.FilterLines().size());
+            for (std::size_t i = 0; i < fresh.FilterLines().size(); ++i)
+                QCOMPARE(edited.FilterLines()[i], fresh.FilterLines()[i]);
+            QCOMPARE(edited.TraceLines().size(), std::size_t{3});
+            for (std::size_t i = 0; i < 3; ++i) QCOMPARE(edited.TraceLines()[i], fresh.TraceLines()[i]);
+            const QPolygonF& a = edited.CascadeLine();
+            const QPolygonF& b = fresh.CascadeLine();
+            QCOMPARE(a.size(), b.size());
+            for (int i = 0; i < a.size(); ++i) {
+                QVERIFY2(a[i].x() == b[i].x() && std::fabs(a[i].y() - b[i].y()) < 1e-6,
+                         qPrintable(QStringLiteral("%1 Hz: point %2").arg(fs).arg(i)));
+            }
+            // The same pixels, though the edited chart drew two traces into its kept image.
+            QVERIFY2(last == image, qPrintable(QStringLiteral("%1 Hz").arg(fs)));
+        }
     }
 
     void panelButtonOpensTheWindowOnThePanelsChannel() {

@@ -108,22 +108,13 @@ bool EvaluateBiquad(const BiquadCoefficients& c, double sampleRateHz, int pointC
     return IsUnstableBiquad(c);
 }
 
-MagnitudeResponse CascadeResponse(const std::vector<BiquadCoefficients>& sections,
-                                  double sampleRateHz) {
-    MagnitudeResponse result;
-    CascadeResponse(sections, sampleRateHz, result);
-    return result;
-}
+namespace {
 
-void CascadeResponse(const std::vector<BiquadCoefficients>& sections, double sampleRateHz,
-                     MagnitudeResponse& result) {
-    const int n = ResponsePointCount(sampleRateHz);
-    result.frequencies.resize(static_cast<std::size_t>(n));
-    result.decibels.resize(static_cast<std::size_t>(n));
-    result.unstable = false;
-    for (const BiquadCoefficients& c : sections) result.unstable |= IsUnstableBiquad(c);
-    if (n == 0) return;
-
+// num[k] and den[k] for k < n: the starting values (1 where none are given) times the
+// squared magnitudes of the sections' numerators and denominators at f = k + 1 Hz.
+// `startNum` may be `num` itself.
+void MultiplyPowers(const std::vector<BiquadCoefficients>& sections, double sampleRateHz, int n,
+                    const double* startNum, const double* startDen, double* num, double* den) {
     std::vector<ExpandedSection> aroundOne;
     std::vector<ExpandedSection> aroundMinusOne;
     for (const BiquadCoefficients& c : sections) {
@@ -139,10 +130,16 @@ void CascadeResponse(const std::vector<BiquadCoefficients>& sections, double sam
 
     double oRe[kBlock], oIm[kBlock];    // e^(-jw) - s at each point of the block
     double o2Re[kBlock], o2Im[kBlock];  // its square
-    double num[kBlock], den[kBlock];    // running products of |numerator|^2, |denominator|^2
 
     for (int start = 0; start < n; start += kBlock) {
         const int count = std::min(kBlock, n - start);
+        double* blockNum = num + start;
+        double* blockDen = den + start;
+        for (int m = 0; m < count; ++m) {
+            blockNum[m] = startNum ? startNum[start + m] : 1.0;
+            blockDen[m] = startDen ? startDen[start + m] : 1.0;
+        }
+        if (sections.empty()) continue;
         const double firstF = start + 1.0;
         // The half of the band decides the expansion point; the block's middle stands
         // for all of its points, which are never far from their own half.
@@ -171,8 +168,6 @@ void CascadeResponse(const std::vector<BiquadCoefficients>& sections, double sam
             oIm[m] = im;
             o2Re[m] = re * re - im * im;
             o2Im[m] = 2.0 * re * im;
-            num[m] = 1.0;
-            den[m] = 1.0;
         }
 
         for (const ExpandedSection& e : upperHalf ? aroundMinusOne : aroundOne) {
@@ -181,21 +176,90 @@ void CascadeResponse(const std::vector<BiquadCoefficients>& sections, double sam
                 const double nIm = e.n1 * oIm[m] + e.n2 * o2Im[m];
                 const double dRe = e.d0 + e.d1 * oRe[m] + e.d2 * o2Re[m];
                 const double dIm = e.d1 * oIm[m] + e.d2 * o2Im[m];
-                num[m] *= nRe * nRe + nIm * nIm;
-                den[m] *= dRe * dRe + dIm * dIm;
+                blockNum[m] *= nRe * nRe + nIm * nIm;
+                blockDen[m] *= dRe * dRe + dIm * dIm;
             }
         }
-
-        double* decibels = result.decibels.data() + start;
-        double* frequencies = result.frequencies.data() + start;
-        for (int m = 0; m < count; ++m) {
-            // 10 log10 of the squared magnitude, taken through log2, which the C library
-            // computes in about half the time of log10 and as accurately. -inf for 0,
-            // +inf for x/0, NaN for 0/0.
-            decibels[m] = kDecibelsPerOctaveOfPower * std::log2(num[m] / den[m]);
-            frequencies[m] = firstF + m;
-        }
     }
+}
+
+bool SameSection(const BiquadCoefficients& a, const BiquadCoefficients& b) {
+    return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
+}
+
+}  // namespace
+
+MagnitudeResponse CascadeResponse(const std::vector<BiquadCoefficients>& sections,
+                                  double sampleRateHz) {
+    MagnitudeResponse result;
+    CascadeResponse(sections, sampleRateHz, result);
+    return result;
+}
+
+void CascadeResponse(const std::vector<BiquadCoefficients>& sections, double sampleRateHz,
+                     MagnitudeResponse& result) {
+    const int n = ResponsePointCount(sampleRateHz);
+    result.frequencies.resize(static_cast<std::size_t>(n));
+    result.decibels.resize(static_cast<std::size_t>(n));
+    result.unstable = false;
+    for (const BiquadCoefficients& c : sections) result.unstable |= IsUnstableBiquad(c);
+    if (n == 0) return;
+
+    // The two arrays hold the numerator's and denominator's squared magnitudes until each
+    // block of them is turned into decibels and frequencies.
+    double* decibels = result.decibels.data();
+    double* frequencies = result.frequencies.data();
+    MultiplyPowers(sections, sampleRateHz, n, nullptr, nullptr, decibels, frequencies);
+    for (int k = 0; k < n; ++k) {
+        // 10 log10 of the squared magnitude, taken through log2, which the C library
+        // computes in about half the time of log10 and as accurately. -inf for 0,
+        // +inf for x/0, NaN for 0/0.
+        decibels[k] = kDecibelsPerOctaveOfPower * std::log2(decibels[k] / frequencies[k]);
+        frequencies[k] = k + 1.0;
+    }
+}
+
+void CascadePowers::Update(const std::vector<BiquadCoefficients>& sections, double sampleRateHz) {
+    const int n = ResponsePointCount(sampleRateHz);
+    const std::size_t count = sections.size();
+    unstable_ = false;
+    for (const BiquadCoefficients& c : sections) unstable_ |= IsUnstableBiquad(c);
+
+    std::vector<bool> changed(count, true);
+    bool anyChanged = false;
+    bool withinVarying = true;
+    const bool comparable = valid_ && sampleRateHz == fs_ && count == sections_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (comparable) changed[i] = !SameSection(sections[i], sections_[i]);
+        anyChanged |= changed[i];
+        if (changed[i] && !(comparable && varying_[i])) withinVarying = false;
+    }
+    evaluated_ = 0;
+    if (comparable && !anyChanged) return;
+    sections_ = sections;
+    fs_ = sampleRateHz;
+    valid_ = true;
+    num_.resize(static_cast<std::size_t>(n));
+    den_.resize(static_cast<std::size_t>(n));
+    if (n == 0) return;
+
+    if (!comparable || !withinVarying) {
+        // The sections that changed now are the ones likely to change next: keep the
+        // product of all the others. A first evaluation keeps the whole cascade.
+        varying_ = comparable ? changed : std::vector<bool>(count, false);
+        std::vector<BiquadCoefficients> steady;
+        for (std::size_t i = 0; i < count; ++i)
+            if (!varying_[i]) steady.push_back(sections[i]);
+        keptNum_.resize(static_cast<std::size_t>(n));
+        keptDen_.resize(static_cast<std::size_t>(n));
+        MultiplyPowers(steady, fs_, n, nullptr, nullptr, keptNum_.data(), keptDen_.data());
+        evaluated_ += static_cast<int>(steady.size());
+    }
+    std::vector<BiquadCoefficients> varying;
+    for (std::size_t i = 0; i < count; ++i)
+        if (varying_[i]) varying.push_back(sections[i]);
+    MultiplyPowers(varying, fs_, n, keptNum_.data(), keptDen_.data(), num_.data(), den_.data());
+    evaluated_ += static_cast<int>(varying.size());
 }
 
 MagnitudeResponse CascadeResponseReference(const std::vector<BiquadCoefficients>& sections,
@@ -216,11 +280,15 @@ MagnitudeResponse CascadeResponseReference(const std::vector<BiquadCoefficients>
     return result;
 }
 
-std::vector<ChartPoint> DecimateLogSeries(const std::vector<double>& x,
-                                          const std::vector<double>& y, double xMin,
-                                          double xMax, int columns) {
+namespace {
+
+// Keeps each column's lowest and highest usable point. `point(i, key)` says whether point i
+// is drawn and gives the value its column compares it by; `value(i)` gives its y. The keys
+// must order the points as their y values do.
+template <class X, class Point, class Value>
+std::vector<ChartPoint> Decimate(std::size_t n, X x, Point point, Value value, double xMin,
+                                 double xMax, int columns) {
     std::vector<ChartPoint> out;
-    const std::size_t n = std::min(x.size(), y.size());
     if (columns < 1) columns = 1;
     // Without a usable axis everything falls into one column.
     const bool axisUsable = xMin > 0.0 && xMax > xMin && std::isfinite(xMax);
@@ -232,28 +300,105 @@ std::vector<ChartPoint> DecimateLogSeries(const std::vector<double>& x,
     double nextEdge = columns > 1 ? xMin * std::exp(logStep) : HUGE_VAL;
     std::size_t lowest = n;  // n: the column has no point yet
     std::size_t highest = n;
+    double lowestKey = 0.0;
+    double highestKey = 0.0;
     auto flush = [&]() {
         if (lowest == n) return;
         const std::size_t first = std::min(lowest, highest);
         const std::size_t second = std::max(lowest, highest);
-        out.push_back({x[first], y[first]});
-        if (second != first) out.push_back({x[second], y[second]});
+        out.push_back({x(first), value(first)});
+        if (second != first) out.push_back({x(second), value(second)});
         lowest = highest = n;
     };
 
     for (std::size_t i = 0; i < n; ++i) {
-        if (!std::isfinite(y[i]) || !(x[i] > 0.0) || !std::isfinite(x[i])) continue;
-        if (x[i] >= nextEdge) {
+        double key = 0.0;
+        if (!point(i, key)) continue;
+        const double xi = x(i);
+        if (xi >= nextEdge) {
             flush();
-            while (column < columns - 1 && x[i] >= nextEdge) {
+            while (column < columns - 1 && xi >= nextEdge) {
                 ++column;
                 nextEdge = column < columns - 1 ? xMin * std::exp(logStep * (column + 1)) : HUGE_VAL;
             }
         }
-        if (lowest == n || y[i] < y[lowest]) lowest = i;
-        if (highest == n || y[i] > y[highest]) highest = i;
+        if (lowest == n || key < lowestKey) {
+            lowest = i;
+            lowestKey = key;
+        }
+        if (highest == n || key > highestKey) {
+            highest = i;
+            highestKey = key;
+        }
     }
     flush();
+    return out;
+}
+
+}  // namespace
+
+std::vector<ChartPoint> DecimateLogSeries(const std::vector<double>& x,
+                                          const std::vector<double>& y, double xMin,
+                                          double xMax, int columns) {
+    return Decimate(
+        std::min(x.size(), y.size()), [&x](std::size_t i) { return x[i]; },
+        [&x, &y](std::size_t i, double& key) {
+            key = y[i];
+            return std::isfinite(y[i]) && x[i] > 0.0 && std::isfinite(x[i]);
+        },
+        [&y](std::size_t i) { return y[i]; }, xMin, xMax, columns);
+}
+
+std::vector<ChartPoint> DecimateLogPowerSeries(const std::vector<double>& numerator,
+                                               const std::vector<double>& denominator,
+                                               double xMin, double xMax, int columns) {
+    return Decimate(
+        std::min(numerator.size(), denominator.size()),
+        [](std::size_t i) { return static_cast<double>(i) + 1.0; },
+        [&](std::size_t i, double& key) {
+            // A finite level is a ratio above 0 and below infinity (NaN is neither).
+            key = numerator[i] / denominator[i];
+            return key > 0.0 && key < HUGE_VAL;
+        },
+        [&](std::size_t i) {
+            return kDecibelsPerOctaveOfPower * std::log2(numerator[i] / denominator[i]);
+        },
+        xMin, xMax, columns);
+}
+
+std::vector<ChartPoint> DropPointsOnTheLine(const std::vector<ChartPoint>& points,
+                                            double tolerance) {
+    // A run from the last kept point grows while every point inside it stays within the
+    // tolerance of the run's chord; runs are cut at kMaxRun points so a long straight
+    // stretch costs no more than a curved one.
+    constexpr std::size_t kMaxRun = 64;
+    const std::size_t n = points.size();
+    if (n < 3) return points;
+    std::vector<ChartPoint> out;
+    out.push_back(points[0]);
+    std::size_t anchor = 0;
+    while (anchor + 1 < n) {
+        std::size_t end = anchor + 1;
+        while (end + 1 < n && end + 1 - anchor <= kMaxRun) {
+            const ChartPoint& a = points[anchor];
+            const ChartPoint& b = points[end + 1];
+            const double dx = b.x - a.x;
+            const double dy = b.y - a.y;
+            const double length2 = dx * dx + dy * dy;
+            bool onLine = length2 > 0.0;
+            for (std::size_t k = anchor + 1; onLine && k <= end; ++k) {
+                const double px = points[k].x - a.x;
+                const double py = points[k].y - a.y;
+                const double along = px * dx + py * dy;  // within the segment: 0 .. length2
+                const double across = px * dy - py * dx;  // distance times the length
+                onLine = along >= 0.0 && along <= length2 && across * across <= tolerance * tolerance * length2;
+            }
+            if (!onLine) break;
+            ++end;
+        }
+        out.push_back(points[end]);
+        anchor = end;
+    }
     return out;
 }
 

@@ -79,6 +79,37 @@ MagnitudeResponse CascadeResponse(const std::vector<BiquadCoefficients>& section
 void CascadeResponse(const std::vector<BiquadCoefficients>& sections, double sampleRateHz,
                      MagnitudeResponse& out);
 
+// The squared magnitudes of a cascade's numerator and denominator at every whole hertz
+// (index k is f = k + 1 Hz, as in MagnitudeResponse), for a chart that redraws the cascade
+// while one filter is being edited. The product of the sections that stayed the same in
+// the last update is kept, so when the next cascade differs from the previous one only in
+// those sections that changed last time (the row being dragged), only they are evaluated
+// again. Any other change evaluates the whole cascade, as does a new rate or a different
+// number of sections. Computed the same way as CascadeResponse; only the order of the
+// products differs.
+class CascadePowers {
+public:
+    void Update(const std::vector<BiquadCoefficients>& sections, double sampleRateHz);
+    // 20 log10 |H| at index k is 10 log10(Numerator()[k] / Denominator()[k]).
+    const std::vector<double>& Numerator() const { return num_; }
+    const std::vector<double>& Denominator() const { return den_; }
+    const std::vector<BiquadCoefficients>& Sections() const { return sections_; }
+    double SampleRate() const { return fs_; }
+    bool Unstable() const { return unstable_; }
+    // How many sections the last Update evaluated (for tests and benchmarks).
+    int SectionsEvaluated() const { return evaluated_; }
+
+private:
+    std::vector<BiquadCoefficients> sections_;
+    double fs_ = 0.0;
+    bool valid_ = false;
+    bool unstable_ = false;
+    int evaluated_ = 0;
+    std::vector<bool> varying_;  // sections left out of the kept product
+    std::vector<double> keptNum_, keptDen_;
+    std::vector<double> num_, den_;
+};
+
 // The same figures the straightforward way: EvaluateBiquad for each section, complex
 // products, then 20 log10 of the magnitude. Kept as the yardstick for CascadeResponse.
 MagnitudeResponse CascadeResponseReference(const std::vector<BiquadCoefficients>& sections,
@@ -97,5 +128,21 @@ struct ChartPoint {
 std::vector<ChartPoint> DecimateLogSeries(const std::vector<double>& x,
                                           const std::vector<double>& y, double xMin,
                                           double xMax, int columns);
+
+// DecimateLogSeries of a cascade's levels given as CascadePowers gives them: x = k + 1 Hz
+// and y = 10 log10(numerator[k] / denominator[k]). Levels only differ in order as the power
+// ratios do, so the columns' lowest and highest points are chosen on the ratios and the
+// logarithm is taken only for the points kept.
+std::vector<ChartPoint> DecimateLogPowerSeries(const std::vector<double>& numerator,
+                                               const std::vector<double>& denominator,
+                                               double xMin, double xMax, int columns);
+
+// A polyline in pixels without the points that lie on it anyway: a point is left out when
+// it is within `tolerance` pixels of the segment that joins the points kept around it,
+// between that segment's ends. The first and last points stay. Stroking a wide
+// antialiased line costs per point; with a tolerance below the rasteriser's own
+// resolution (1/64 pixel) the line drawn is the same to drawing precision.
+std::vector<ChartPoint> DropPointsOnTheLine(const std::vector<ChartPoint>& points,
+                                            double tolerance);
 
 }  // namespace vqm

@@ -36,6 +36,21 @@ double LevelDb(const std::vector<vqm::BiquadCoefficients>& sections, double w) {
     return 10.0 * std::log10(power);
 }
 
+bool SameSections(const std::vector<vqm::BiquadCoefficients>& a,
+                  const std::vector<vqm::BiquadCoefficients>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].b0 != b[i].b0 || a[i].b1 != b[i].b1 || a[i].b2 != b[i].b2 || a[i].a1 != b[i].a1 ||
+            a[i].a2 != b[i].a2)
+            return false;
+    }
+    return true;
+}
+
+bool SameTrace(const PeqChart::Trace& a, const PeqChart::Trace& b) {
+    return a.colour == b.colour && a.dashed == b.dashed && a.hz == b.hz && a.db == b.db;
+}
+
 }  // namespace
 
 PeqChart::PeqChart(QWidget* parent) : QWidget(parent) {
@@ -75,39 +90,67 @@ double PeqChart::DbAt(double y) const {
 
 void PeqChart::SetDesign(double fs, const std::vector<vqm::BiquadCoefficients>& cascade,
                          const std::vector<Curve>& filters, const std::vector<Handle>& handles) {
+    const bool sameAxis = fs == fs_;
     fs_ = fs;
     maxHz_ = std::max(kMinHz * 2.0, fs / 2.0);
     cascade_ = cascade;
-    filters_ = filters;
     handles_ = handles;
-    // Every whole hertz up to fs/2, as the EQ panel's graph computes it.
-    vqm::CascadeResponse(cascade_, fs_, response_);
-    Rebuild();
+    // Every whole hertz up to fs/2, as the EQ panel's graph computes it; an edit evaluates
+    // only the sections that changed.
+    powers_.Update(cascade_, fs_);
+    if (!sameAxis) {
+        filters_ = filters;
+        Rebuild();
+    } else {
+        RebuildCascade();
+        // A filter whose sections are the ones drawn before keeps its line.
+        std::vector<QPolygonF> lines;
+        lines.reserve(filters.size());
+        for (std::size_t i = 0; i < filters.size(); ++i) {
+            if (i < filters_.size() && i < filterLines_.size() &&
+                SameSections(filters[i].sections, filters_[i].sections)) {
+                lines.push_back(std::move(filterLines_[i]));
+            } else {
+                lines.push_back(LogCurve(filters[i].sections));
+            }
+        }
+        filterLines_ = std::move(lines);
+        filters_ = filters;
+    }
     update();
     NotifyAccessibility();
 }
 
 void PeqChart::SetOverlay(const std::vector<Curve>& channels) {
     overlay_ = channels;
-    Rebuild();
+    overlayLines_.clear();
+    for (const Curve& c : overlay_) overlayLines_.push_back(LogCurve(c.sections));
+    InvalidateUnder();
     update();
 }
 
-void PeqChart::SetTraces(const std::vector<Trace>& traces) {
-    traces_ = traces;
-    RebuildTraces();  // the design's lines stay as they are
+void PeqChart::SetTraces(std::vector<Trace> traces) {
+    // Traces drawn as before keep their lines, and the image under the design keeps them.
+    // Labels only go into the legend, which is painted anew every time.
+    std::size_t same = 0;
+    while (same < traces.size() && same < traces_.size() && same < traceLines_.size() &&
+           SameTrace(traces[same], traces_[same]))
+        ++same;
+    traces_ = std::move(traces);
+    traceLines_.resize(same);
+    RebuildTraces(same);  // the design's lines stay as they are
+    steadyTraces_ = same;
+    if (same < underTraces_) InvalidateUnder();
     update();
 }
 
-void PeqChart::RebuildTraces() {
+void PeqChart::RebuildTraces(std::size_t from) {
     const QRectF r = Plot();
-    traceLines_.clear();
-    for (const Trace& t : traces_) {
-        QPolygonF line;
-        for (const vqm::ChartPoint& p :
-             vqm::DecimateLogSeries(t.hz, t.db, kMinHz, maxHz_, static_cast<int>(r.width())))
-            if (p.x >= kMinHz && p.x <= maxHz_) line << ToPixel(p.x, p.y);
-        traceLines_.push_back(line);
+    traceLines_.resize(std::min(from, traceLines_.size()));
+    for (std::size_t i = traceLines_.size(); i < traces_.size(); ++i) {
+        const Trace& t = traces_[i];
+        traceLines_.push_back(WideLine(
+            vqm::DecimateLogSeries(t.hz, t.db, kMinHz, maxHz_, static_cast<int>(r.width())), maxHz_));
     }
 }
 
@@ -131,19 +174,39 @@ QPolygonF PeqChart::LogCurve(const std::vector<vqm::BiquadCoefficients>& section
     return line;
 }
 
-void PeqChart::Rebuild() {
+QPolygonF PeqChart::WideLine(const std::vector<vqm::ChartPoint>& points, double maxHz) const {
+    std::vector<vqm::ChartPoint> pixels;
+    pixels.reserve(points.size());
+    for (const vqm::ChartPoint& p : points) {
+        if (p.x < kMinHz || p.x > maxHz) continue;
+        const QPointF at = ToPixel(p.x, p.y);
+        pixels.push_back({at.x(), at.y()});
+    }
+    // The wide pens cost per point: points that lie on the line within a fraction of the
+    // rasteriser's 1/64 pixel (at twice the pixel density too) are not drawn.
+    QPolygonF line;
+    const std::vector<vqm::ChartPoint> kept = vqm::DropPointsOnTheLine(pixels, 1.0 / 128.0);
+    line.reserve(static_cast<int>(kept.size()));
+    for (const vqm::ChartPoint& p : kept) line << QPointF(p.x, p.y);
+    return line;
+}
+
+void PeqChart::RebuildCascade() {
     const QRectF r = Plot();
-    cascadeLine_.clear();
-    const std::vector<vqm::ChartPoint> points = vqm::DecimateLogSeries(
-        response_.frequencies, response_.decibels, kMinHz, maxHz_, static_cast<int>(r.width()));
-    cascadeLine_.reserve(static_cast<int>(points.size()));
-    for (const vqm::ChartPoint& p : points)
-        if (p.x >= kMinHz) cascadeLine_ << ToPixel(p.x, p.y);
+    cascadeLine_ = WideLine(vqm::DecimateLogPowerSeries(powers_.Numerator(), powers_.Denominator(), kMinHz,
+                                                        maxHz_, static_cast<int>(r.width())),
+                            HUGE_VAL);
+}
+
+void PeqChart::Rebuild() {
+    RebuildCascade();
     filterLines_.clear();
     for (const Curve& c : filters_) filterLines_.push_back(LogCurve(c.sections));
     overlayLines_.clear();
     for (const Curve& c : overlay_) overlayLines_.push_back(LogCurve(c.sections));
-    RebuildTraces();
+    traceLines_.clear();
+    RebuildTraces(0);
+    InvalidateUnder();
 }
 
 void PeqChart::resizeEvent(QResizeEvent* event) {
@@ -151,8 +214,13 @@ void PeqChart::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-void PeqChart::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void PeqChart::changeEvent(QEvent* event) {
+    // The labels under the design are drawn in the widget's font.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) InvalidateUnder();
+    QWidget::changeEvent(event);
+}
+
+void PeqChart::PaintUnder(QPainter& p, std::size_t traces) const {
     p.fillRect(rect(), kBackground);
     const QRectF r = Plot();
     p.setPen(kGrid);
@@ -191,10 +259,34 @@ void PeqChart::paintEvent(QPaintEvent*) {
                        overlay_[i].label);
         }
     }
-    for (std::size_t i = 0; i < traceLines_.size(); ++i) {
-        p.setPen(QPen(traces_[i].colour, 1.6, traces_[i].dashed ? Qt::DashLine : Qt::SolidLine));
-        p.drawPolyline(traceLines_[i]);
+    for (std::size_t i = 0; i < traces && i < traceLines_.size(); ++i) DrawTrace(p, i);
+}
+
+void PeqChart::DrawTrace(QPainter& p, std::size_t i) const {
+    p.setPen(QPen(traces_[i].colour, 1.6, traces_[i].dashed ? Qt::DashLine : Qt::SolidLine));
+    p.drawPolyline(traceLines_[i]);
+}
+
+void PeqChart::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    // What lies under the design comes from the image kept since it last changed. The
+    // traces the last SetTraces left as they were go into it; the others are drawn here.
+    const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    const std::size_t steady = std::min(steadyTraces_, traceLines_.size());
+    if (under_.isNull() || under_.devicePixelRatio() != ratio || underTraces_ != steady ||
+        under_.size() != size() * ratio) {
+        under_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        under_.setDevicePixelRatio(ratio);
+        QPainter u(&under_);
+        PaintUnder(u, steady);
+        underTraces_ = steady;
     }
+    p.drawImage(QPointF(0, 0), under_);
+    const QRectF r = Plot();
+    p.setFont(QFont(font().family(), 8));
+    p.setClipRect(r.adjusted(-1, -1, 1, 1));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (std::size_t i = underTraces_; i < traceLines_.size(); ++i) DrawTrace(p, i);
     // The traces' legend, top left inside the plot.
     for (std::size_t i = 0; i < traces_.size(); ++i) {
         const QPointF at(r.left() + 8, r.top() + 6 + 14.0 * static_cast<double>(i));

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -319,5 +320,5 @@ void MeasurementPanel::Draw() {
                               .arg(predictedOffset_, 0, 'f', 1),
                           false});
     }
-    chart_->SetTraces(traces);
+    chart_->SetTraces(std::move(traces));
 }
