@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
@@ -109,14 +110,20 @@ void BuildEveryPanel(TestApp& app) {
     for (LazyPanel* panel : app.Main().findChildren<LazyPanel*>()) panel->EnsureBuilt();
 }
 
-// What happens to the chip while the tool runs: it changes under the tool, RESET reads it,
-// then a configuration file is loaded (a refresh whose controls write back).
+// What happens to the chip while the tool runs: the user opens the volume panel (the
+// channel-mode refresh runs for the first time), the chip changes under the tool, RESET
+// and the Fs poll read it, then a configuration file is loaded (a refresh whose controls
+// write back).
 void LiveThrough(TestApp& app) {
+    app.Find<QPushButton>("VolumesuiButton")->click();
+    app.Device().SetRegisterBytes(0xD7, {0x00, 0x00, 0x00, 0x60});
     app.Device().SetRegisterBytes(0xDB, {0x00, 0x10, 0x08, 0x20});
     app.Device().SetRegisterBytes(0xDC, {0x03, 0x02, 0x01, 0x00});
     app.Device().SetRegisterBytes(0xAA, {0x20, 0x80, 0x00, 0x00, 0x30, 0x80, 0x00, 0x00});
     app.Find<QPushButton>("RESETsuiButton")->click();
-    WriteFile(app.Path("late.cfg"), "!Bass\r\nXdb 00 14 13 40\r\n!Treble sets\r\nXdc 02 07 01 03\r\n");
+    app.Main().FsPollTimerTimer();
+    WriteFile(app.Path("late.cfg"), "!Ch7\r\nXd7 00 00 00 70\r\n!Bass\r\nXdb 00 14 13 40\r\n"
+                                    "!Treble sets\r\nXdc 02 07 01 03\r\n");
     app.dialogs.openAnswers.push_back(app.Path("late.cfg"));
     app.Main().ConfigFileLClick();
 }
@@ -136,9 +143,12 @@ private slots:
             QVERIFY(panel->Panel()->isHidden());
             QCOMPARE(app.Main().findChild<QFrame*>(panel->Panel()->objectName()), panel->Panel());
         }
+        // Showing a panel builds it; the first channel-mode refresh also builds the
+        // compression panel, whose channel list it rebuilds.
         app.Find<QPushButton>("TonesuiButton")->click();
         for (LazyPanel* panel : panels)
-            QCOMPARE(panel->Built(), panel->objectName() == QLatin1String("TonePanel"));
+            QCOMPARE(panel->Built(), panel->objectName() == QLatin1String("TonePanel") ||
+                                         panel->objectName() == QLatin1String("DrcPanel"));
     }
 
     void aPanelOpenedLateShowsWhatOneBuiltAtStartShows_data() {
@@ -161,6 +171,7 @@ private slots:
         // The same transfers, the load's write-backs included.
         QCOMPARE(late.Writes(), early.Writes());
         QVERIFY(early.Writes().contains("db:00 14 13 40"));
+        QCOMPARE(late.Find<QSlider>("Ch7VTrackBar")->value(), 0x70);
 
         for (const char* button : kPanelButtons) {
             early.Find<QPushButton>(button)->click();
@@ -178,9 +189,9 @@ private slots:
         QCOMPARE(app.Writes(), QStringList{});
         app.Device().SetRegisterBytes(0xDB, {0x00, 0x10, 0x08, 0x20});
         app.Find<QPushButton>("RESETsuiButton")->click();
+        for (LazyPanel* panel : app.Main().findChildren<LazyPanel*>()) QVERIFY(!panel->Built());
         app.Main().FsPollTimerTimer();
         QCOMPARE(app.Writes(), QStringList{});
-        for (LazyPanel* panel : app.Main().findChildren<LazyPanel*>()) QVERIFY(!panel->Built());
     }
 
     void aFrameShownDirectlyComesWithItsControls() {

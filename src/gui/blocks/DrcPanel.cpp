@@ -38,9 +38,10 @@ DrcPanel::DrcPanel(IPanelHost& main, QFrame* panel)
       ui_(std::make_unique<DrcPanelUi>()) {
     setObjectName("DrcPanel");
     DrcPanelUi::setupFrame(panel);
-    main_.DrcChannelList().SetRebuild([this](bool eight, bool high) {
-        ShowStep([this, eight, high] { RebuildChannelList(eight, high); });
-    });
+    // Not kept for later: rebuilding selects the first compressor, whose handling
+    // refreshes the whole window and reads the clock, so it runs now, on built controls.
+    main_.DrcChannelList().SetRebuild(
+        [this](bool eight, bool high) { RebuildChannelList(eight, high); });
     // The Enter key sends the alphas while this panel is shown, wherever it was pressed
     // in the window and nothing took it on the way up.
     main_.HostWindow().installEventFilter(this);

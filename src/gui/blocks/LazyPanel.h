@@ -19,7 +19,9 @@ class QFrame;
 // controls are not built, together with the register image as it stood, and run when they
 // are: each step in its order against the image it was asked for, writes held as they
 // were. The controls then stand exactly where the same steps would have left them had
-// they been built at start. Any other step builds the controls first and runs at once.
+// they been built at start. Any other step builds the controls first and runs at once;
+// so does a step whose handling reaches beyond the panel (another panel, the window's
+// refreshes, the device), which a replay against an earlier image would get wrong.
 class LazyPanel : public QObject {
     Q_OBJECT
 public:
