@@ -1,9 +1,9 @@
 #include "blocks/BassManPanel.h"
 
 #include <QComboBox>
-#include <QHash>
 #include <QDir>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -28,7 +28,6 @@ void BassManPanel::Build() {
     ui_->setupUi(Panel());
     Connect();
 }
-
 
 void BassManPanel::Connect() {
     for (std::size_t i = 0; i < vqm::kBassManRoutes.size(); ++i) {

@@ -55,7 +55,6 @@ void LoudnessPanel::Build() {
     Connect();
 }
 
-
 void LoudnessPanel::Connect() {
     for (vqm::LoudnessParameter p : kParameters) {
         LoudnessPanelUi::Parameter& c = ui_->Of(p);

@@ -1,9 +1,9 @@
 #include "blocks/MixerPanel.h"
 
 #include <QComboBox>
-#include <QHash>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -29,7 +29,6 @@ void MixerPanel::Build() {
     ui_->setupUi(Panel());
     Connect();
 }
-
 
 void MixerPanel::Connect() {
     for (int n = 1; n <= vqm::kMixerChannelCount; ++n)
