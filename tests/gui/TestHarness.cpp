@@ -11,6 +11,7 @@
 
 #include "app/Application.h"
 #include "app/Mainunit.h"
+#include "blocks/LazyPanel.h"
 #include "link/AckErrorDialog.h"
 #include "link/I2cunit.h"
 #include "link/SimulatedDevice.h"
@@ -111,6 +112,13 @@ QObject* TestApp::FindObject(const QString& name) const {
                                         &app_->ConfigCompareForm()}) {
         if (top->objectName() == name) return top;
         if (QObject* o = top->findChild<QObject*>(name)) return o;
+    }
+    // A control of a block panel not yet opened: its controls come when asked for, as
+    // they do for the panel's Ui().
+    for (LazyPanel* panel : app_->MainForm().findChildren<LazyPanel*>()) {
+        if (panel->Built()) continue;
+        panel->EnsureBuilt();
+        if (QObject* o = app_->MainForm().findChild<QObject*>(name)) return o;
     }
     return nullptr;
 }

@@ -43,6 +43,7 @@ class MixerTest : public QObject {
   private slots:
     void everyCellAndListExistsInsideThePanel() {
         TestApp app;
+        app.Find<QPushButton>("MixersuiButton")->click();
         auto* panel = app.Find<QFrame>("PanelMixer");
         for (int n = 1; n <= 8; ++n)
             for (int k = 1; k <= 8; ++k)

@@ -247,6 +247,18 @@ void TConfigDataUnit::StoreDeviceRead(int subaddress, const std::vector<uint8_t>
     device_[static_cast<size_t>(index)] = slots_[static_cast<size_t>(index)].Data;
 }
 
+TConfigDataUnit::Contents TConfigDataUnit::SnapshotContents() const {
+    Contents c;
+    for (size_t i = 0; i < slots_.size(); ++i) c.slotBytes[i] = slots_[i].Data;
+    c.deviceBytes = device_;
+    return c;
+}
+
+void TConfigDataUnit::RestoreContents(const Contents& contents) {
+    for (size_t i = 0; i < slots_.size(); ++i) slots_[i].Data = contents.slotBytes[i];
+    device_ = contents.deviceBytes;
+}
+
 TConfigDataUnit::CauseScope::CauseScope(TConfigDataUnit& image, ChangeCause cause) : image_(image) {
     if (image_.scopeDepth_++ == 0) {
         image_.scopeCause_ = std::move(cause);

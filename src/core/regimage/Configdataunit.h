@@ -71,6 +71,20 @@ public:
     // Stores bytes just read from the device (no change is reported: nothing was sent).
     void StoreDeviceRead(int subaddress, const std::vector<uint8_t>& bytes);
 
+    // Every slot's bytes and what the device holds, as they stand (the address map's
+    // layout is not part of it).
+    struct Contents {
+        std::array<RegisterBytes, kSlotCount> slotBytes{};
+        std::array<RegisterBytes, kSlotCount> deviceBytes{};
+        bool operator==(const Contents& other) const {
+            return slotBytes == other.slotBytes && deviceBytes == other.deviceBytes;
+        }
+    };
+    Contents SnapshotContents() const;
+    // Puts back bytes taken by SnapshotContents: nothing is sent and no change is
+    // reported. For showing what the image held at an earlier moment, then restoring.
+    void RestoreContents(const Contents& contents);
+
     // Every change sent while a scope lives carries its cause; nested scopes keep the
     // outermost one (a file load's mute writes belong to the load).
     class CauseScope {

@@ -30,6 +30,7 @@
 #include "coeff/GainForm.h"
 #include "forms/EqPanelUi.h"
 #include "widgets/RadioGroup.h"
+#include "blocks/LazyPanel.h"
 #include "blocks/LoudnessPanel.h"
 #include "blocks/DrcPanel.h"
 #include "blocks/EqPanel.h"
@@ -430,6 +431,10 @@ void TMainForm::HideAllPanels() {
 void TMainForm::ShowPanel(QWidget* panel, bool refreshMixers) {
     ReadOnlyRefresh showOnly(*this);
     HideAllPanels();
+    // A panel's controls come with its first showing, in line with the image before it
+    // is shown.
+    for (LazyPanel* lazy : panel->findChildren<LazyPanel*>(Qt::FindDirectChildrenOnly))
+        lazy->EnsureBuilt();
     panel->show();
     panel->raise();
     RefreshChannelMode();

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -17,15 +18,16 @@
 #include "widgets/PictureWidget.h"
 
 BassManPanel::BassManPanel(IPanelHost& main, QFrame* panel)
-    : QObject(panel), main_(main), bassMan_(main.Image()), ui_(std::make_unique<BassManPanelUi>()) {
+    : LazyPanel(main, panel), main_(main), bassMan_(main.Image()), ui_(std::make_unique<BassManPanelUi>()) {
     setObjectName("BassManPanel");
-    ui_->setupUi(panel);
-    Connect();
 }
 
 BassManPanel::~BassManPanel() = default;
 
-QFrame* BassManPanel::Panel() const { return ui_->PanelBassManagement; }
+void BassManPanel::Build() {
+    ui_->setupUi(Panel());
+    Connect();
+}
 
 void BassManPanel::Connect() {
     for (std::size_t i = 0; i < vqm::kBassManRoutes.size(); ++i) {
@@ -44,19 +46,26 @@ void BassManPanel::Connect() {
     ConnectUserChange(ui_->BassMansuiComboBox, [this] { BassMansuiComboBoxChange(); });
 }
 
-QHash<QString, QToolButton*> BassManPanel::GlyphButtons() const {
-    QHash<QString, QToolButton*> buttons;
-    for (QToolButton* b : ui_->routeButtons) buttons.insert(b->objectName(), b);
-    return buttons;
-}
-
-void BassManPanel::ShowLegend(const GainGlyphs& glyphs) {
-    for (std::size_t i = 0; i < ui_->legendGlyphs.size(); ++i)
-        ui_->legendGlyphs[i]->setPixmap(glyphs.Of(static_cast<vqm::GainGlyph>(i)));
+void BassManPanel::ShowMixerGlyphs(const std::vector<vqm::GlyphButton>& glyphs) {
+    ShowStep([this, glyphs] {
+        const GainGlyphs art(main_.StartDirectory());
+        QHash<QString, QToolButton*> buttons;
+        for (QToolButton* b : ui_->routeButtons) buttons.insert(b->objectName(), b);
+        for (const vqm::GlyphButton& g : glyphs) {
+            if (QToolButton* b = buttons.value(QString::fromStdString(g.buttonName)))
+                art.Show(b, g.glyph);
+        }
+        for (std::size_t i = 0; i < ui_->legendGlyphs.size(); ++i)
+            ui_->legendGlyphs[i]->setPixmap(art.Of(static_cast<vqm::GainGlyph>(i)));
+    });
 }
 
 void BassManPanel::SetChannelMode(bool highRate) {
     highRate_ = highRate;
+    ShowStep([this, highRate] { ShowChannelMode(highRate); });
+}
+
+void BassManPanel::ShowChannelMode(bool highRate) {
     for (std::size_t i = 0; i < vqm::kBassManRoutes.size(); ++i) {
         ui_->routeButtons[i]->setVisible(!highRate);
         ui_->routeCaptions[i]->setVisible(!highRate);
@@ -71,27 +80,32 @@ void BassManPanel::SetChannelMode(bool highRate) {
 }
 
 void BassManPanel::RouteButtonClick(const vqm::BassManRoute& route) {
+    EnsureBuilt();
     main_.GainForm()->Open(vqm::TBassMan::RouteRequest(route));
     main_.RefreshMixerButtons();
 }
 
 void BassManPanel::EqButtonClick(const vqm::BassManEqJump& jump) {
+    EnsureBuilt();
     const vqm::EqJumpTarget target = vqm::TBassMan::JumpTarget(jump, highRate_);
     emit eqJumpRequested(target.channelIndex, target.biquadIndex);
     main_.ShowPanel(main_.Ui().PanelBiquad, false);
 }
 
 void BassManPanel::InputMixerBitBtnClick() {
+    EnsureBuilt();
     emit mixerViewRequested(false);
     main_.ShowPanel(main_.Ui().PanelMixer, true);
 }
 
 void BassManPanel::OutputMixerBitBtnClick() {
+    EnsureBuilt();
     emit mixerViewRequested(true);
     main_.ShowPanel(main_.Ui().PanelMixer, true);
 }
 
 void BassManPanel::BassMansuiComboBoxChange() {
+    EnsureBuilt();
     // The preset files are named without a directory: they are found in the current
     // directory, which is the start directory for the whole run.
     bassMan_.LoadPreset(QDir::currentPath().toStdString(),

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QHash>
-#include <QObject>
 #include <QString>
 #include <memory>
+#include <vector>
 
+#include "blocks/LazyPanel.h"
 #include "blocks/Bassmanunit.h"
+#include "blocks/Mixersunit.h"
 
-class GainGlyphs;
 class QFrame;
 class QToolButton;
 class IPanelHost;
@@ -16,18 +16,19 @@ struct BassManPanelUi;
 // The bass-management panel: the routing gains as glyph buttons on the block diagram that
 // open the gain window on their register, the jumps into the EQ and mixer panels, and the
 // list of preset configurations.
-class BassManPanel : public QObject {
+class BassManPanel : public LazyPanel {
     Q_OBJECT
 public:
     BassManPanel(IPanelHost& main, QFrame* panel);
     ~BassManPanel() override;
 
-    QFrame* Panel() const;
-    const BassManPanelUi& Ui() const { return *ui_; }
-    // The routing buttons by name, for the mixer buttons' refresh.
-    QHash<QString, QToolButton*> GlyphButtons() const;
-    // Shows the legend's glyphs (read by the mixer buttons' refresh).
-    void ShowLegend(const GainGlyphs& glyphs);
+    const BassManPanelUi& Ui() const {
+        const_cast<BassManPanel*>(this)->EnsureBuilt();
+        return *ui_;
+    }
+    // The bass-management part of the mixer buttons' refresh: the routing buttons named
+    // in `glyphs` and the legend.
+    void ShowMixerGlyphs(const std::vector<vqm::GlyphButton>& glyphs);
     // The channel-mode step: above 96 kHz only channels 1, 2 and 8 remain; the three-channel
     // picture has no routing gains, and channel 7's EQ buttons go with its row.
     void SetChannelMode(bool highRate);
@@ -46,7 +47,11 @@ signals:
     // The mixer buttons ask the mixer panel for one of its two views before it is shown.
     void mixerViewRequested(bool outputView);
 
+protected:
+    void Build() override;
+
 private:
+    void ShowChannelMode(bool highRate);
     void Connect();
 
     IPanelHost& main_;

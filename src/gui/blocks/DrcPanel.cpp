@@ -32,21 +32,29 @@ void SetText(QLineEdit* edit, const std::string& text) {
 }  // namespace
 
 DrcPanel::DrcPanel(IPanelHost& main, QFrame* panel)
-    : QObject(panel),
+    : LazyPanel(main, panel),
       main_(main),
       compression_(std::make_unique<vqm::TCompression>(main.Image())),
       ui_(std::make_unique<DrcPanelUi>()) {
     setObjectName("DrcPanel");
-    ui_->setupUi(panel);
-    Connect();
+    DrcPanelUi::setupFrame(panel);
+    // Not kept for later: rebuilding selects the first compressor, whose handling
+    // refreshes the whole window and reads the clock, so it runs now, on built controls.
     main_.DrcChannelList().SetRebuild(
         [this](bool eight, bool high) { RebuildChannelList(eight, high); });
+    // The Enter key sends the alphas while this panel is shown, wherever it was pressed
+    // in the window and nothing took it on the way up.
+    main_.HostWindow().installEventFilter(this);
+}
+
+void DrcPanel::Build() {
+    ui_->setupUi(Panel());
+    Connect();
 }
 
 // The main window's channel list goes before the panel does, with the rebuild in it.
 DrcPanel::~DrcPanel() = default;
 
-QFrame* DrcPanel::Panel() const { return ui_->PanelDRC; }
 
 void DrcPanel::Connect() {
     for (vqm::DrcFilter f : kFilters) {
@@ -73,13 +81,10 @@ void DrcPanel::Connect() {
             &DrcPanel::DRCExamplesuiButtonClick);
     // Calculate also runs as the focus passes through its button.
     ui_->DRCAlphaCalcsuiButton->installEventFilter(this);
-    // The Enter key sends the alphas while this panel is shown, wherever it was pressed
-    // in the window and nothing took it on the way up.
-    main_.HostWindow().installEventFilter(this);
 }
 
 bool DrcPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui_->DRCAlphaCalcsuiButton &&
+    if (Built() && watched == ui_->DRCAlphaCalcsuiButton &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         DRCAlphaCalcsuiButtonClick();
     } else if (event->type() == QEvent::KeyPress && watched == &main_.HostWindow() && !Panel()->isHidden()) {
@@ -89,7 +94,7 @@ bool DrcPanel::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QObject::eventFilter(watched, event);
+    return LazyPanel::eventFilter(watched, event);
 }
 
 int DrcPanel::ChannelItem() const { return ui_->DRCSelectRadioGroup->itemIndex(); }
@@ -141,6 +146,7 @@ void DrcPanel::ReportConversion(const std::string& error, QLineEdit* box) {
 // --- conversions and send --------------------------------------------------------------
 
 void DrcPanel::EnterClick(vqm::DrcFilter filter) {
+    EnsureBuilt();
     vqm::DrcTexts t = Texts();
     const std::string error = vqm::TCompression::Enter(t.Of(filter));
     Show(t);
@@ -148,21 +154,27 @@ void DrcPanel::EnterClick(vqm::DrcFilter filter) {
 }
 
 void DrcPanel::HexToFloatClick(vqm::DrcFilter filter) {
+    EnsureBuilt();
     vqm::DrcTexts t = Texts();
     const std::string error = vqm::TCompression::ConvertHexToFloat(t.Of(filter));
     Show(t);
     ReportConversion(error, ui_->Of(filter).alpha);
 }
 
-void DrcPanel::DRCApplysuiButtonClick() { compression_->Send(ChannelItem(), Texts()); }
+void DrcPanel::DRCApplysuiButtonClick() {
+    EnsureBuilt();
+    compression_->Send(ChannelItem(), Texts());
+}
 
 void DrcPanel::DRCCancellsuiButtonClick() {
+    EnsureBuilt();
     // Puts the image back on show; nothing of it is written.
     ReadOnlyRefresh showOnly(main_);
     main_.RefreshControlsFromImage();
 }
 
 void DrcPanel::DRCSelectRadioGroupClick() {
+    EnsureBuilt();
     // Shows the other compressor; choosing which one to look at writes nothing.
     ReadOnlyRefresh showOnly(main_);
     main_.RefreshControlsFromImage();
@@ -177,6 +189,7 @@ bool DrcPanel::RefreshKeepsBoxes() const {
 }
 
 void DrcPanel::DRCControlRadioGroupClick() {
+    EnsureBuilt();
     if (selectingMode_) return;
     compression_->ChangeControlMode(ui_->DRCControlRadioGroup->itemIndex(), Muting());
     ShowModeMark();
@@ -189,10 +202,11 @@ void DrcPanel::ShowModeMark() {
 
 void DrcPanel::RefreshFromImage() {
     if (RefreshKeepsBoxes()) return;
-    LoadFromImage();
+    ShowStep([this] { LoadFromImage(); });
 }
 
 void DrcPanel::LoadFromImage() {
+    EnsureBuilt();
     vqm::DrcTexts t = Texts();
     // A refresh that only shows the chip selects the mode it reads without writing that
     // mode's registers, which would unmute every channel on the way.
@@ -206,6 +220,7 @@ void DrcPanel::LoadFromImage() {
 }
 
 void DrcPanel::RebuildChannelList(bool eightChannels, bool highRate) {
+    EnsureBuilt();
     const std::array<std::string, 2> items =
         vqm::TCompression::ChannelItems(highRate, eightChannels);
     ui_->DRCSelectRadioGroup->setItems(
@@ -216,17 +231,22 @@ void DrcPanel::RebuildChannelList(bool eightChannels, bool highRate) {
 // --- files, calculator, examples -------------------------------------------------------
 
 void DrcPanel::FillFileList() {
-    FillParameterFileCombo(main_.Dialogs(), &main_.HostWindow(), compression_->FileList(), vqm::kDrcFilePattern,
-                  vqm::kNoDrcFilesMessage, ui_->DRCParametersComboBox);
+    const bool found = ScanParameterFiles(main_.Dialogs(), &main_.HostWindow(), compression_->FileList(),
+                                          vqm::kDrcFilePattern, vqm::kNoDrcFilesMessage);
+    ShowStep([this, found, list = compression_->FileList()] {
+        ShowParameterFiles(list, found, ui_->DRCParametersComboBox);
+    });
 }
 
 void DrcPanel::DRCParameterssuiButtonClick() {
+    EnsureBuilt();
     const QString path = main_.StartPath(ui_->DRCParametersComboBox->currentText());
     compression_->LoadParameterFile(ChannelItem(), vqm::ResolveListedFile(path.toStdString()),
                                     Muting());
 }
 
 void DrcPanel::DRCAlphaCalcsuiButtonClick() {
+    EnsureBuilt();
     std::string t = ui_->TimeConstantEdit->text().toStdString();
     std::string r = ui_->SampleRateEdit->text().toStdString();
     std::string alpha = ui_->AlphaEdit->text().toStdString();
@@ -238,6 +258,7 @@ void DrcPanel::DRCAlphaCalcsuiButtonClick() {
 }
 
 void DrcPanel::CalculatedAlphaClick(vqm::DrcFilter filter) {
+    EnsureBuilt();
     // Putting the text into the alpha box runs its ENTER; the send follows only when the
     // text was a number.
     SetText(ui_->Of(filter).alpha, ui_->AlphaEdit->text().toStdString());
@@ -249,6 +270,7 @@ void DrcPanel::CalculatedAlphaClick(vqm::DrcFilter filter) {
 }
 
 void DrcPanel::DRCExamplesuiButtonClick() {
+    EnsureBuilt();
     if (main_.Launcher().RunAndWait(&main_.HostWindow(), main_.StartPath(vqm::kDrcDocument),
                                     main_.StartDirectory()) == -1)
         main_.ShowHelpfulComment(vqm::kDrcDocumentError);

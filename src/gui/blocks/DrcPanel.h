@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QObject>
 #include <memory>
 #include <string>
 
+#include "blocks/LazyPanel.h"
 #include "blocks/Compressionunit.h"
 
 class QEvent;
@@ -14,14 +14,16 @@ struct DrcPanelUi;
 // The compression panel: the selected compressor's alphas as decimal texts and register
 // bytes, their conversions and send, the compression mode, parameter files and the alpha
 // calculator.
-class DrcPanel : public QObject {
+class DrcPanel : public LazyPanel {
     Q_OBJECT
 public:
     DrcPanel(IPanelHost& main, QFrame* panel);
     ~DrcPanel() override;
 
-    QFrame* Panel() const;
-    const DrcPanelUi& Ui() const { return *ui_; }
+    const DrcPanelUi& Ui() const {
+        const_cast<DrcPanel*>(this)->EnsureBuilt();
+        return *ui_;
+    }
     vqm::TCompression& Compression() { return *compression_; }
 
     // The compression step of the main window's refresh; left out while the panel is
@@ -54,6 +56,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected:
+    void Build() override;
 
 private:
     vqm::DrcTexts Texts() const;

@@ -27,20 +27,25 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 EqPanel::EqPanel(IPanelHost& main, QFrame* panel)
-    : QObject(panel), main_(main), eq_(main.Image()), ui_(std::make_unique<EqPanelUi>()) {
+    : LazyPanel(main, panel), main_(main), eq_(main.Image()), ui_(std::make_unique<EqPanelUi>()) {
     setObjectName("EqPanel");
-    ui_->setupUi(panel);
-    Connect();
     // The channel-mode refresh rebuilds the "DAP" items when the rate mode changes.
-    main_.EqChannelList().SetRebuild(
-        [this](bool /*eightChannels*/, bool highRate) { RebuildChannelItems(highRate); });
+    main_.EqChannelList().SetRebuild([this](bool /*eightChannels*/, bool highRate) {
+        ShowStep([this, highRate] { RebuildChannelItems(highRate); });
+    });
 }
 
 EqPanel::~EqPanel() = default;
 
-QFrame* EqPanel::Panel() const { return ui_->PanelBiquad; }
+void EqPanel::Build() {
+    ui_->setupUi(Panel());
+    Connect();
+}
 
-EqChart& EqPanel::Chart() const { return *ui_->Chart; }
+EqChart& EqPanel::Chart() const {
+    const_cast<EqPanel*>(this)->EnsureBuilt();
+    return *ui_->Chart;
+}
 
 void EqPanel::Connect() {
     // Selections set by the program run the same handling as clicks (RadioGroup emits
@@ -96,13 +101,20 @@ void EqPanel::SetBoxes(const vqm::BiquadBoxes& boxes) {
     for (std::size_t k = 0; k < boxes.size(); ++k) ui_->ByteBoxes[k]->setText(Text(boxes[k]));
 }
 
-void EqPanel::ShowBiquad() { SetBoxes(eq_.ShowBiquad(ChannelIndex(), BiquadIndex())); }
+void EqPanel::ShowBiquad() {
+    EnsureBuilt();
+    SetBoxes(eq_.ShowBiquad(ChannelIndex(), BiquadIndex()));
+}
 
-void EqPanel::ApplyBiquad() { eq_.ApplyBiquad(ChannelIndex(), BiquadIndex(), Boxes()); }
+void EqPanel::ApplyBiquad() {
+    EnsureBuilt();
+    eq_.ApplyBiquad(ChannelIndex(), BiquadIndex(), Boxes());
+}
 
 // --- handlers ---------------------------------------------------------------------------
 
 void EqPanel::EQDAPCHRadioGroupClick() {
+    EnsureBuilt();
     const int chosen = ChannelIndex();
     const int usable =
         vqm::TEQ::SelectableChannelIndex(chosen, main_.DataClocks().IsHighRate());
@@ -114,18 +126,29 @@ void EqPanel::EQDAPCHRadioGroupClick() {
     ShowBiquad();
 }
 
-void EqPanel::EQEQRadioGroupClick() { ShowBiquad(); }
+void EqPanel::EQEQRadioGroupClick() {
+    EnsureBuilt();
+    ShowBiquad();
+}
 
-void EqPanel::EQBQApplysuiButtonClick() { ApplyBiquad(); }
+void EqPanel::EQBQApplysuiButtonClick() {
+    EnsureBuilt();
+    ApplyBiquad();
+}
 
-void EqPanel::EQBQCancelsuiButtonClick() { ShowBiquad(); }
+void EqPanel::EQBQCancelsuiButtonClick() {
+    EnsureBuilt();
+    ShowBiquad();
+}
 
 void EqPanel::suiButton3Click() {
+    EnsureBuilt();
     SetBoxes(vqm::TEQ::AllPassBoxes());
     ApplyBiquad();
 }
 
 void EqPanel::EQFileLoadsuiButtonClick() {
+    EnsureBuilt();
     const std::string name =
         eq_.LoadEqFile(main_.StartDirectory().toStdString(),
                        ui_->EQFileLoadComboBox->currentText().toStdString(), ChannelIndex());
@@ -134,19 +157,16 @@ void EqPanel::EQFileLoadsuiButtonClick() {
 }
 
 void EqPanel::EQExamplesuiButtonClick() {
+    EnsureBuilt();
     const QString path = main_.StartPath(QString::fromLatin1(vqm::kEqExamplesDocument));
     if (main_.Launcher().RunAndWait(&main_.HostWindow(), path, main_.StartDirectory()) == -1)
         main_.ShowHelpfulComment(QString::fromLatin1(vqm::kEqExamplesErrorText));
 }
 
 void EqPanel::FillFileCombo() {
-    QComboBox* combo = ui_->EQFileLoadComboBox;
-    if (eq_.BuildFileList(main_.StartDirectory().toStdString())) {
-        QStringList items;
-        for (const std::string& name : eq_.FileList()) items << Text(name);
-        combo->clear();
-        combo->addItems(items);
-    } else {
+    // The directory is read and an empty one reported now; the list shows what was read.
+    const bool found = eq_.BuildFileList(main_.StartDirectory().toStdString());
+    if (!found) {
         QMessageBox box(&main_.HostWindow());
         box.setObjectName("EqNoFilesMessage");
         box.setWindowTitle(kAppTitle);
@@ -155,7 +175,16 @@ void EqPanel::FillFileCombo() {
         box.setStandardButtons(QMessageBox::Ok);
         main_.Dialogs().Exec(box);
     }
-    combo->setCurrentIndex(0);
+    ShowStep([this, found, files = eq_.FileList()] {
+        QComboBox* combo = ui_->EQFileLoadComboBox;
+        if (found) {
+            QStringList items;
+            for (const std::string& name : files) items << Text(name);
+            combo->clear();
+            combo->addItems(items);
+        }
+        combo->setCurrentIndex(0);
+    });
 }
 
 // --- graphs -----------------------------------------------------------------------------
@@ -179,6 +208,7 @@ void EqPanel::ShowStability(bool unstable) {
 }
 
 void EqPanel::EQBQGraphsuiButtonClick() {
+    EnsureBuilt();
     const double fs = PrepareGraph();
     const std::vector<vqm::BiquadCoefficients> sections{ReadBoxes()};
     EqChart& chart = Chart();
@@ -188,6 +218,7 @@ void EqPanel::EQBQGraphsuiButtonClick() {
 }
 
 void EqPanel::EQGraphsuiButtonClick() {
+    EnsureBuilt();
     const double fs = PrepareGraph();
     std::vector<vqm::BiquadCoefficients> sections;
     sections.reserve(vqm::kBiquadsPerChannel);

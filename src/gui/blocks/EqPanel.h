@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QObject>
 #include <memory>
 
+#include "blocks/LazyPanel.h"
 #include "blocks/Equnit.h"
 
 class QFrame;
@@ -14,14 +14,16 @@ struct EqPanelUi;
 // applied, cancelled or reset to pass-through; EQ parameter files loaded into the
 // selected channel; and the response graphs of one biquad or the channel's cascade.
 // The coefficients live in the register image; the panel owns the EQ file list.
-class EqPanel : public QObject {
+class EqPanel : public LazyPanel {
     Q_OBJECT
 public:
     EqPanel(IPanelHost& main, QFrame* panel);
     ~EqPanel() override;
 
-    QFrame* Panel() const;
-    const EqPanelUi& Ui() const { return *ui_; }
+    const EqPanelUi& Ui() const {
+        const_cast<EqPanel*>(this)->EnsureBuilt();
+        return *ui_;
+    }
     EqChart& Chart() const;
     vqm::TEQ& Eq() { return eq_; }
 
@@ -45,6 +47,9 @@ public:
 signals:
     // DESIGN EQ: the Parametric EQ window, showing the panel's channel.
     void parametricEqRequested(int channelIndex);
+
+protected:
+    void Build() override;
 
 private:
     void Connect();

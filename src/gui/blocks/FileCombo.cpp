@@ -9,19 +9,23 @@
 #include "app/Texts.h"
 #include "regimage/FileList.h"
 
-void FillParameterFileCombo(IDialogs& dialogs, QWidget* parent, std::vector<std::string>& list,
-                   const char* pattern, const char* emptyMessage, QComboBox* combo) {
+bool ScanParameterFiles(IDialogs& dialogs, QWidget* parent, std::vector<std::string>& list,
+                        const char* pattern, const char* emptyMessage) {
     list = vqm::BuildFileList(QDir::currentPath().toStdString(), pattern);
-    if (list.empty()) {
-        QMessageBox box(parent);
-        box.setObjectName("FileListMessage");
-        box.setWindowTitle(kAppTitle);
-        box.setText(QString::fromLatin1(emptyMessage));
-        box.setIcon(QMessageBox::NoIcon);
-        box.setStandardButtons(QMessageBox::Ok);
-        box.button(QMessageBox::Ok)->setText("OK");
-        dialogs.Exec(box);
-    } else {
+    if (!list.empty()) return true;
+    QMessageBox box(parent);
+    box.setObjectName("FileListMessage");
+    box.setWindowTitle(kAppTitle);
+    box.setText(QString::fromLatin1(emptyMessage));
+    box.setIcon(QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText("OK");
+    dialogs.Exec(box);
+    return false;
+}
+
+void ShowParameterFiles(const std::vector<std::string>& list, bool found, QComboBox* combo) {
+    if (found) {
         QStringList items;
         for (const std::string& name : list) items << QString::fromStdString(name);
         combo->clear();

@@ -8,9 +8,12 @@ class IDialogs;
 class QComboBox;
 class QWidget;
 
-// Rebuilds a panel's parameter-file list from the files of the current directory that
-// match `pattern` (ignoring case, upper-cased, at most the list limit). With no file at
-// all the user is told `emptyMessage` and the drop-down list keeps the items it had; in
-// both cases its first item is selected, silently.
-void FillParameterFileCombo(IDialogs& dialogs, QWidget* parent, std::vector<std::string>& list,
-                   const char* pattern, const char* emptyMessage, QComboBox* combo);
+// A panel's parameter-file list, rebuilt from the files of the current directory that
+// match `pattern` (ignoring case, upper-cased, at most the list limit), in two halves.
+// First the directory is read into `list`; with no file at all the user is told
+// `emptyMessage`, and the result is false.
+bool ScanParameterFiles(IDialogs& dialogs, QWidget* parent, std::vector<std::string>& list,
+                        const char* pattern, const char* emptyMessage);
+// Then the drop-down list shows what the read found; after a read that found nothing it
+// keeps the items it had. In both cases its first item is selected, silently.
+void ShowParameterFiles(const std::vector<std::string>& list, bool found, QComboBox* combo);

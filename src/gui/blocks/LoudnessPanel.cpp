@@ -40,18 +40,20 @@ void ShowBoxes(const std::vector<QLineEdit*>& edits, const std::array<std::strin
 }  // namespace
 
 LoudnessPanel::LoudnessPanel(IPanelHost& main, QFrame* panel)
-    : QObject(panel),
+    : LazyPanel(main, panel),
       main_(main),
       loudness_(std::make_unique<vqm::TLoudness>(main.Image())),
       ui_(std::make_unique<LoudnessPanelUi>()) {
     setObjectName("LoudnessPanel");
-    ui_->setupUi(panel);
-    Connect();
+    LoudnessPanelUi::setupFrame(panel);
 }
 
 LoudnessPanel::~LoudnessPanel() = default;
 
-QFrame* LoudnessPanel::Panel() const { return ui_->PanelLoudness; }
+void LoudnessPanel::Build() {
+    ui_->setupUi(Panel());
+    Connect();
+}
 
 void LoudnessPanel::Connect() {
     for (vqm::LoudnessParameter p : kParameters) {
@@ -104,20 +106,26 @@ void LoudnessPanel::Show(const vqm::LoudnessTexts& t) {
 // --- conversions and send --------------------------------------------------------------
 
 void LoudnessPanel::EnterClick(vqm::LoudnessParameter parameter) {
+    EnsureBuilt();
     vqm::LoudnessTexts t = Texts();
     vqm::TLoudness::Enter(parameter, t);
     Show(t);
 }
 
 void LoudnessPanel::HexToFloatClick(vqm::LoudnessParameter parameter) {
+    EnsureBuilt();
     vqm::LoudnessTexts t = Texts();
     vqm::TLoudness::ConvertHexToFloat(parameter, t);
     Show(t);
 }
 
-void LoudnessPanel::LoudnessApplysuiButtonClick() { loudness_->Send(Texts()); }
+void LoudnessPanel::LoudnessApplysuiButtonClick() {
+    EnsureBuilt();
+    loudness_->Send(Texts());
+}
 
 void LoudnessPanel::LoudnessCancelsuiButtonClick() {
+    EnsureBuilt();
     // Puts the image back on show; nothing of it is written.
     ReadOnlyRefresh showOnly(main_);
     main_.RefreshControlsFromImage();
@@ -126,19 +134,25 @@ void LoudnessPanel::LoudnessCancelsuiButtonClick() {
 void LoudnessPanel::RefreshFromImage() {
     if (!Panel()->isHidden() && main_.Ui().AutoDetectStatusLabel->text() == kDetectionOnText)
         return;
-    vqm::LoudnessTexts t = Texts();
-    loudness_->Refresh(t);
-    Show(t);
+    ShowStep([this] {
+        vqm::LoudnessTexts t = Texts();
+        loudness_->Refresh(t);
+        Show(t);
+    });
 }
 
 // --- files and examples ----------------------------------------------------------------
 
 void LoudnessPanel::FillFileList() {
-    FillParameterFileCombo(main_.Dialogs(), &main_.HostWindow(), loudness_->FileList(), vqm::kLoudnessFilePattern,
-                  vqm::kNoLoudnessFilesMessage, ui_->LoudnessFileLoadComboBox);
+    const bool found = ScanParameterFiles(main_.Dialogs(), &main_.HostWindow(), loudness_->FileList(),
+                                          vqm::kLoudnessFilePattern, vqm::kNoLoudnessFilesMessage);
+    ShowStep([this, found, list = loudness_->FileList()] {
+        ShowParameterFiles(list, found, ui_->LoudnessFileLoadComboBox);
+    });
 }
 
 void LoudnessPanel::LoudnessFileLoadsuiButtonClick() {
+    EnsureBuilt();
     // An empty list names the directory itself, which loads nothing; the updates still run.
     const QString path = main_.StartPath(ui_->LoudnessFileLoadComboBox->currentText());
     loudness_->LoadFilterFile(vqm::ResolveListedFile(path.toStdString()));
@@ -147,6 +161,7 @@ void LoudnessPanel::LoudnessFileLoadsuiButtonClick() {
 }
 
 void LoudnessPanel::LoudnessExamplesuiButtonClick() {
+    EnsureBuilt();
     if (main_.Launcher().RunAndWait(&main_.HostWindow(), main_.StartPath(vqm::kLoudnessDocument),
                                     main_.StartDirectory()) == -1)
         main_.ShowHelpfulComment(vqm::kLoudnessDocumentError);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QObject>
 #include <memory>
 
+#include "blocks/LazyPanel.h"
 #include "blocks/Loudnessunit.h"
 
 class QFrame;
@@ -11,14 +11,16 @@ struct LoudnessPanelUi;
 
 // The loudness panel: the four loudness parameters as decimal texts and register bytes,
 // their conversions, the send of all four, and the loudness filter files.
-class LoudnessPanel : public QObject {
+class LoudnessPanel : public LazyPanel {
     Q_OBJECT
 public:
     LoudnessPanel(IPanelHost& main, QFrame* panel);
     ~LoudnessPanel() override;
 
-    QFrame* Panel() const;
-    const LoudnessPanelUi& Ui() const { return *ui_; }
+    const LoudnessPanelUi& Ui() const {
+        const_cast<LoudnessPanel*>(this)->EnsureBuilt();
+        return *ui_;
+    }
     vqm::TLoudness& Loudness() { return *loudness_; }
 
     // The loudness step of the main window's refresh. Left out while the panel is shown
@@ -34,6 +36,9 @@ public:
     void LoudnessCancelsuiButtonClick();
     void LoudnessFileLoadsuiButtonClick();
     void LoudnessExamplesuiButtonClick();
+
+protected:
+    void Build() override;
 
 private:
     vqm::LoudnessTexts Texts() const;

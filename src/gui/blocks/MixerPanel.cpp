@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -18,15 +19,16 @@
 #include "widgets/FocusOrder.h"
 
 MixerPanel::MixerPanel(IPanelHost& main, QFrame* panel)
-    : QObject(panel), main_(main), mixers_(main.Image()), ui_(std::make_unique<MixerPanelUi>()) {
+    : LazyPanel(main, panel), main_(main), mixers_(main.Image()), ui_(std::make_unique<MixerPanelUi>()) {
     setObjectName("MixerPanel");
-    ui_->setupUi(panel);
-    Connect();
 }
 
 MixerPanel::~MixerPanel() = default;
 
-QFrame* MixerPanel::Panel() const { return ui_->PanelMixer; }
+void MixerPanel::Build() {
+    ui_->setupUi(Panel());
+    Connect();
+}
 
 void MixerPanel::Connect() {
     for (int n = 1; n <= vqm::kMixerChannelCount; ++n)
@@ -59,10 +61,12 @@ std::vector<int> MixerPanel::ListIndexes(int output) const {
 }
 
 void MixerPanel::InputCellClick(int dapChannel, int input) {
+    EnsureBuilt();
     main_.GainForm()->Open(vqm::TMixers::InputCellRequest(dapChannel, input));
 }
 
 void MixerPanel::OutputWordClick(int output, int word) {
+    EnsureBuilt();
     main_.GainForm()->Open(vqm::TMixers::OutputWordRequest(output, word, ListIndexes(output)));
 }
 
@@ -80,31 +84,44 @@ void BringToFront(QGroupBox* front, QGroupBox* back) {
 }  // namespace
 
 void MixerPanel::MixerInputsuiButtonClick() {
+    EnsureBuilt();
     BringToFront(ui_->MixerInputGroupBox, ui_->MixerOutputGroupBox);
 }
 
 void MixerPanel::MixerOutputsuiButtonClick() {
+    EnsureBuilt();
     BringToFront(ui_->MixerOutputGroupBox, ui_->MixerInputGroupBox);
 }
 
 void MixerPanel::RefreshMixerButtons(BassManPanel& bassMan) {
-    const GainGlyphs glyphs(main_.StartDirectory());
-    QHash<QString, QToolButton*> buttons = bassMan.GlyphButtons();
+    // Each panel shows the glyphs of its own buttons (the names are the tool's own, one
+    // button each) and its legend.
+    const std::vector<vqm::GlyphButton> glyphs = mixers_.MixerButtonGlyphs();
+    ShowStep([this, glyphs] { ShowGlyphs(glyphs); });
+    bassMan.ShowMixerGlyphs(glyphs);
+}
+
+void MixerPanel::ShowGlyphs(const std::vector<vqm::GlyphButton>& glyphs) {
+    const GainGlyphs art(main_.StartDirectory());
+    QHash<QString, QToolButton*> buttons;
     for (QToolButton* cell : ui_->cells) buttons.insert(cell->objectName(), cell);
     for (const MixerPanelUi::Output& o : ui_->outputs)
         for (QToolButton* b : o.buttons)
             if (b) buttons.insert(b->objectName(), b);
-    for (const vqm::GlyphButton& g : mixers_.MixerButtonGlyphs()) {
+    for (const vqm::GlyphButton& g : glyphs) {
         if (QToolButton* b = buttons.value(QString::fromStdString(g.buttonName)))
-            glyphs.Show(b, g.glyph);
+            art.Show(b, g.glyph);
     }
     for (std::size_t i = 0; i < ui_->legendGlyphs.size(); ++i)
-        ui_->legendGlyphs[i]->setPixmap(glyphs.Of(static_cast<vqm::GainGlyph>(i)));
-    bassMan.ShowLegend(glyphs);
+        ui_->legendGlyphs[i]->setPixmap(art.Of(static_cast<vqm::GainGlyph>(i)));
 }
 
 void MixerPanel::RefreshMapSelections(bool rateDetectionOn) {
-    if (!vqm::TMixers::MapListsFollowImage(!ui_->PanelMixer->isHidden(), rateDetectionOn)) return;
+    if (!vqm::TMixers::MapListsFollowImage(!Panel()->isHidden(), rateDetectionOn)) return;
+    ShowStep([this] { ShowMapSelections(); });
+}
+
+void MixerPanel::ShowMapSelections() {
     for (int p = 1; p <= vqm::kOutputCount; ++p) {
         const int sub = vqm::kOutputMappings[static_cast<std::size_t>(p - 1)].subaddress;
         const std::vector<int> sel = mixers_.GetMapSelections(sub);
@@ -122,6 +139,10 @@ void MixerPanel::RefreshMapSelections(bool rateDetectionOn) {
 }
 
 void MixerPanel::SetChannelMode() {
+    ShowStep([this] { ShowChannelMode(); });
+}
+
+void MixerPanel::ShowChannelMode() {
     // The input mixer keeps all eight columns at every rate: its registers stay in the
     // chip, so the cover is never put up.
     for (QGroupBox* box : ui_->dapGroups) box->show();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <memory>
 #include <vector>
 
+#include "blocks/LazyPanel.h"
 #include "blocks/Mixersunit.h"
 
 class BassManPanel;
@@ -17,14 +17,16 @@ struct MixerPanelUi;
 // buttons that open the gain window on their register, the output words' channel lists,
 // and the two views sharing one place. It computes no register values; the gain window
 // writes when the user applies.
-class MixerPanel : public QObject {
+class MixerPanel : public LazyPanel {
     Q_OBJECT
 public:
     MixerPanel(IPanelHost& main, QFrame* panel);
     ~MixerPanel() override;
 
-    QFrame* Panel() const;
-    const MixerPanelUi& Ui() const { return *ui_; }
+    const MixerPanelUi& Ui() const {
+        const_cast<MixerPanel*>(this)->EnsureBuilt();
+        return *ui_;
+    }
 
     // Recolours every glyph button from the register image, in the block's order: the
     // bass-management panel's routing buttons, the input mixer, the output mapping; the
@@ -42,7 +44,13 @@ public:
     void MixerInputsuiButtonClick();
     void MixerOutputsuiButtonClick();
 
+protected:
+    void Build() override;
+
 private:
+    void ShowGlyphs(const std::vector<vqm::GlyphButton>& glyphs);
+    void ShowMapSelections();
+    void ShowChannelMode();
     void Connect();
     std::vector<int> ListIndexes(int output) const;
 

@@ -27,15 +27,17 @@ std::size_t Index(int group) { return static_cast<std::size_t>(group - 1); }
 }  // namespace
 
 TonePanel::TonePanel(IPanelHost& main, QFrame* panel)
-    : QObject(panel), main_(main), tone_(main.Tone()), ui_(std::make_unique<TonePanelUi>()) {
+    : LazyPanel(main, panel), main_(main), tone_(main.Tone()), ui_(std::make_unique<TonePanelUi>()) {
     setObjectName("TonePanel");
-    ui_->setupUi(panel);
-    Connect();
+    TonePanelUi::setupFrame(panel);
 }
 
 TonePanel::~TonePanel() = default;
 
-QFrame* TonePanel::Panel() const { return ui_->PanelTone; }
+void TonePanel::Build() {
+    ui_->setupUi(Panel());
+    Connect();
+}
 
 bool TonePanel::InlineOn(int group) const {
     return group >= 1 && group <= vqm::kToneGroupCount && inlineOn_[Index(group)];
@@ -68,6 +70,10 @@ void TonePanel::Connect() {
 // --- refresh and modes ------------------------------------------------------------------
 
 void TonePanel::RefreshFromImage() {
+    ShowStep([this] { ShowImage(); });
+}
+
+void TonePanel::ShowImage() {
     for (vqm::ToneSide side : kSides) {
         TonePanelUi::Side& s = ui_->Of(side);
         const int sub = vqm::TTone::FilterSetSubaddress(side);
@@ -119,6 +125,10 @@ void TonePanel::Apply(vqm::ToneSide side, int group, int position) {
 }
 
 void TonePanel::SetChannelMode(bool eightChannels, bool highRate) {
+    ShowStep([this, eightChannels, highRate] { ShowChannelMode(eightChannels, highRate); });
+}
+
+void TonePanel::ShowChannelMode(bool eightChannels, bool highRate) {
     ui_->PanelGreaterThan96K->setVisible(highRate);
     ui_->PanelLessThan96K->setVisible(!highRate);
     for (vqm::ToneSide side : kSides) {
@@ -142,25 +152,33 @@ void TonePanel::SetChannelMode(bool eightChannels, bool highRate) {
 
 // --- levels -----------------------------------------------------------------------------
 
-void TonePanel::BassToneTrackBarChange(int group) { TrackBarChange(vqm::ToneSide::Bass, group); }
+void TonePanel::BassToneTrackBarChange(int group) {
+    EnsureBuilt();
+    TrackBarChange(vqm::ToneSide::Bass, group);
+}
 
 void TonePanel::TrebleToneTrackBarChange(int group) {
+    EnsureBuilt();
     TrackBarChange(vqm::ToneSide::Treble, group);
 }
 
 void TonePanel::BassTonesuiScrollBarChange(int group) {
+    EnsureBuilt();
     ScrollBarChange(vqm::ToneSide::Bass, group);
 }
 
 void TonePanel::TrebleTonesuiScrollBarChange(int group) {
+    EnsureBuilt();
     ScrollBarChange(vqm::ToneSide::Treble, group);
 }
 
 void TonePanel::BassToneZerosuiButtonClick(int group) {
+    EnsureBuilt();
     ZeroButtonClick(vqm::ToneSide::Bass, group);
 }
 
 void TonePanel::TrebleToneZerosuiButtonClick(int group) {
+    EnsureBuilt();
     ZeroButtonClick(vqm::ToneSide::Treble, group);
 }
 
@@ -193,9 +211,15 @@ void TonePanel::ShowAndApply(vqm::ToneSide side, int group, int position) {
 
 // --- filter sets ------------------------------------------------------------------------
 
-void TonePanel::BassFilterSetsuiComboBoxChange() { FilterSetChange(vqm::ToneSide::Bass); }
+void TonePanel::BassFilterSetsuiComboBoxChange() {
+    EnsureBuilt();
+    FilterSetChange(vqm::ToneSide::Bass);
+}
 
-void TonePanel::TrebleFilterSetsuiComboBoxChange() { FilterSetChange(vqm::ToneSide::Treble); }
+void TonePanel::TrebleFilterSetsuiComboBoxChange() {
+    EnsureBuilt();
+    FilterSetChange(vqm::ToneSide::Treble);
+}
 
 void TonePanel::FilterSetChange(vqm::ToneSide side) {
     TonePanelUi::Side& s = ui_->Of(side);
@@ -209,6 +233,7 @@ void TonePanel::FilterSetChange(vqm::ToneSide side) {
 // --- in-line switches -------------------------------------------------------------------
 
 void TonePanel::BassTonesuiButtonClick(int group) {
+    EnsureBuilt();
     if (group < 1 || group > vqm::kToneGroupCount) return;
     bool& on = inlineOn_[Index(group)];
     on = !on;

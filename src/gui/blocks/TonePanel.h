@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QObject>
 #include <array>
 #include <memory>
 
+#include "blocks/LazyPanel.h"
 #include "blocks/Toneunit.h"
 
 class QFrame;
@@ -13,15 +13,17 @@ struct TonePanelUi;
 // The tone panel: bass and treble levels and filter sets of the four tone groups, and the
 // groups' in-line/bypass switches. Levels and filter sets are stored into the register
 // image and sent at once; the in-line switches keep their ON/OFF state here, since only
-// their clicks change it.
-class TonePanel : public QObject {
+// their clicks change it. Its controls are built on first need (LazyPanel).
+class TonePanel : public LazyPanel {
     Q_OBJECT
 public:
     TonePanel(IPanelHost& main, QFrame* panel);
     ~TonePanel() override;
 
-    QFrame* Panel() const;
-    const TonePanelUi& Ui() const { return *ui_; }
+    const TonePanelUi& Ui() const {
+        const_cast<TonePanel*>(this)->EnsureBuilt();
+        return *ui_;
+    }
     // The state of a group's in-line switch: true for ON (tone active).
     bool InlineOn(int group) const;
 
@@ -44,7 +46,12 @@ public:
     void TrebleFilterSetsuiComboBoxChange();
     void BassTonesuiButtonClick(int group);
 
+protected:
+    void Build() override;
+
 private:
+    void ShowImage();
+    void ShowChannelMode(bool eightChannels, bool highRate);
     void TrackBarChange(vqm::ToneSide side, int group);
     void ScrollBarChange(vqm::ToneSide side, int group);
     void ZeroButtonClick(vqm::ToneSide side, int group);

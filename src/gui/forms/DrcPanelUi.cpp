@@ -130,9 +130,12 @@ DrcPanelUi::Alpha MakeAlpha(QGroupBox* box, const AlphaNames& names, int top) {
 
 }  // namespace
 
+void DrcPanelUi::setupFrame(QFrame* panel) {
+    panel->setStyleSheet(QStringLiteral("QFrame#PanelDRC, QFrame#PanelDRC * { %1 }").arg(kPanelStyle));
+}
+
 void DrcPanelUi::setupUi(QFrame* panel) {
     PanelDRC = panel;
-    panel->setStyleSheet(QStringLiteral("QFrame#PanelDRC, QFrame#PanelDRC * { %1 }").arg(kPanelStyle));
     TitleLabel = MakeLabel(panel, "DRCTitleLabel", vqm::kDrcPanelTitle,
                            QRect(0, 0, kPanelWidth, 16), Qt::AlignCenter);
     TitleLabel->setStyleSheet(kTitleStyle);

@@ -27,6 +27,8 @@ struct DrcPanelUi {
         QPushButton* hexToFloat = nullptr;       // DRCAlphaEHexgosuiButton ..
         QPushButton* calculatorUpdate = nullptr; // DRCAlphaUpdateEsuiButton ..
     };
+    // The frame's own settings, given with the panel object at start.
+    static void setupFrame(QFrame* panel);
 
     // Fills the given frame (the main window's PanelDRC) and leaves it hidden.
     void setupUi(QFrame* panel);

@@ -63,10 +63,13 @@ constexpr RowNumbers kRowNumbers[] = {
 
 }  // namespace
 
-void LoudnessPanelUi::setupUi(QFrame* panel) {
-    PanelLoudness = panel;
+void LoudnessPanelUi::setupFrame(QFrame* panel) {
     panel->setStyleSheet(
         QStringLiteral("QFrame#PanelLoudness, QFrame#PanelLoudness * { %1 }").arg(kPanelStyle));
+}
+
+void LoudnessPanelUi::setupUi(QFrame* panel) {
+    PanelLoudness = panel;
     TitleLabel = MakeLabel(panel, "LoudnessTitleLabel", vqm::kLoudnessPanelTitle,
                            QRect(0, 2, kPanelWidth, 18), Qt::AlignCenter);
     TitleLabel->setStyleSheet(kTitleStyle);

@@ -24,6 +24,8 @@ struct LoudnessPanelUi {
         QPushButton* enter = nullptr;       // LGFloatsuiButton ..
         QPushButton* hexToFloat = nullptr;  // LGHEXsuiButton ..
     };
+    // The frame's own settings, given with the panel object at start.
+    static void setupFrame(QFrame* panel);
 
     // Fills the given frame (the main window's PanelLoudness) and leaves it hidden.
     void setupUi(QFrame* panel);

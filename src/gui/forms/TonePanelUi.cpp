@@ -228,9 +228,12 @@ void TonePanelUi::ShowInline(int group, bool on) {
            : QString());
 }
 
+void TonePanelUi::setupFrame(QFrame* panel) {
+    panel->setGeometry(0, 0, kPanelWidth, kPanelHeight);
+}
+
 void TonePanelUi::setupUi(QFrame* panel) {
     PanelTone = panel;
-    panel->setGeometry(0, 0, kPanelWidth, kPanelHeight);
 
     TitleLabel = MakeLabel(panel, "ToneTitleLabel", "TONE CONTROL", 0, 4, kPanelWidth, 20, Qt::AlignCenter);
     TitleLabel->setStyleSheet("color: #00ffff; font-size: 11pt; font-weight: bold;");
@@ -276,5 +279,4 @@ void TonePanelUi::setupUi(QFrame* panel) {
         MakeLegend(panel, "PanelGreaterThan96K", GreaterThan96KLabel, kGreaterThan96KText, legendY);
     PanelGreaterThan96K->hide();
 
-    panel->hide();
 }

@@ -47,8 +47,10 @@ struct TonePanelUi {
             return filterSets[static_cast<std::size_t>(group - 1)];
         }
     };
+    // The frame's own settings, given with the panel object at start.
+    static void setupFrame(QFrame* panel);
 
-    // Fills the given frame (the main window's PanelTone) and leaves it hidden.
+    // Fills the given frame (the main window's PanelTone, hidden until shown).
     void setupUi(QFrame* panel);
 
     Side& Of(vqm::ToneSide side);
