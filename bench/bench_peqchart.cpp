@@ -43,7 +43,10 @@ vqm::ChannelDesign Design(double shift, std::size_t dragged = 3) {
     return d;
 }
 
-void BM_PeqEditRedraw(benchmark::State& state) {
+// Drags rows of a chart of the window's size: every iteration a new design, with the row
+// that moves chosen by nextRow, quantised, handed to the chart and painted offscreen.
+template <class NextRow>
+void RunEdits(benchmark::State& state, NextRow nextRow) {
     const double fs = static_cast<double>(state.range(0));
     PeqChart chart;
     chart.resize(876, 360);  // its size in the window at the default 900 x 700
@@ -53,7 +56,7 @@ void BM_PeqEditRedraw(benchmark::State& state) {
     double shift = 1.0;
     for (auto _ : state) {
         shift = shift > 1.5 ? 1.0 : shift * 1.01;  // every edit is a new design
-        const vqm::ChannelResult r = vqm::DesignChannel(Design(shift), fs);
+        const vqm::ChannelResult r = vqm::DesignChannel(Design(shift, nextRow()), fs);
         std::vector<vqm::BiquadCoefficients> cascade;
         std::vector<PeqChart::Curve> curves;
         for (const vqm::RowResult& row : r.rows) {
@@ -66,6 +69,10 @@ void BM_PeqEditRedraw(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
 }
+
+void BM_PeqEditRedraw(benchmark::State& state) {
+    RunEdits(state, [] { return std::size_t{3}; });
+}
 BENCHMARK(BM_PeqEditRedraw)
     ->Arg(48000)
     ->Arg(192000)
@@ -76,32 +83,12 @@ BENCHMARK(BM_PeqEditRedraw)
 
 // Edits that never change the same rows twice in a row (the row moved last goes back, the
 // next one moves), like the first step of every drag: the chart's kept product of the
-// unchanged sections is of no use and all seven sections are evaluated at every whole hertz (the plain edit above changes one row again and again, as
-// a drag does after its first step).
+// unchanged sections is of no use and all seven sections are evaluated at every whole
+// hertz (the plain edit above changes one row again and again, as a drag does after its
+// first step).
 void BM_PeqEditAnotherRow(benchmark::State& state) {
-    const double fs = static_cast<double>(state.range(0));
-    PeqChart chart;
-    chart.resize(876, 360);
-    chart.show();
-    QApplication::processEvents();
-    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
-    double shift = 1.0;
     std::size_t row = 0;
-    for (auto _ : state) {
-        shift = shift > 1.5 ? 1.0 : shift * 1.01;
-        row = (row + 1) % 7;
-        const vqm::ChannelResult r = vqm::DesignChannel(Design(shift, row), fs);
-        std::vector<vqm::BiquadCoefficients> cascade;
-        std::vector<PeqChart::Curve> curves;
-        for (const vqm::RowResult& rr : r.rows) {
-            cascade.push_back(rr.readBack);
-            curves.push_back({{rr.readBack}, Qt::cyan, QString()});
-        }
-        chart.SetDesign(fs, cascade, curves, {});
-        QPainter painter(&image);
-        chart.render(&painter);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    RunEdits(state, [&row] { return row = (row + 1) % 7; });
 }
 BENCHMARK(BM_PeqEditAnotherRow)
     ->Arg(48000)
