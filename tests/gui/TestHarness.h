@@ -32,6 +32,23 @@ namespace vqm {
 class SimulatedDevice;
 }
 
+// The simulated device's clock codes for 48 kHz and 192 kHz (256 x fs).
+constexpr int kRate48k = 3;
+constexpr int kRate192k = 7;
+constexpr int kRatio256 = 3;
+
+// The frame's buttons of the nine block panels in their order, with the block diagram's
+// after them when asked.
+inline std::vector<const char*> PanelButtons(bool withBlockDiagram = false) {
+    std::vector<const char*> buttons{"VolumesuiButton",        "TonesuiButton",
+                                     "LoudnesssuiButton",      "DRCsuiButton",
+                                     "EQsuiButton",            "ConfigControlsuiButton",
+                                     "DataClockControlsuiButton", "MixersuiButton",
+                                     "BassMansuiButton"};
+    if (withBlockDiagram) buttons.push_back("DisplayImagesuiButton");
+    return buttons;
+}
+
 class ScriptedDialogs : public IDialogs {
 public:
     struct Shown {

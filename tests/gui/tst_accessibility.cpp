@@ -29,11 +29,6 @@
 
 namespace {
 
-// The simulated device's clock codes for 48 kHz and 192 kHz (256 x fs).
-constexpr int kRate48k = 3;
-constexpr int kRate192k = 7;
-constexpr int kRatio256 = 3;
-
 void Trigger(TestApp& app, const char* action) { app.Find<QAction>(action)->trigger(); }
 
 QWidget* TopLevel(TestApp& app, const char* action, const char* name) {
@@ -42,12 +37,6 @@ QWidget* TopLevel(TestApp& app, const char* action, const char* name) {
         if (w->isWindow()) return w;
     return nullptr;
 }
-
-const char* const kPanelButtons[] = {"VolumesuiButton",        "TonesuiButton",
-                                     "LoudnesssuiButton",      "DRCsuiButton",
-                                     "EQsuiButton",            "ConfigControlsuiButton",
-                                     "DataClockControlsuiButton", "MixersuiButton",
-                                     "BassMansuiButton",       "DisplayImagesuiButton"};
 
 }  // namespace
 
@@ -80,7 +69,7 @@ private slots:
             }
         };
         check(&app.Main(), "start");
-        for (const char* button : kPanelButtons) {
+        for (const char* button : PanelButtons(true)) {
             app.Find<QPushButton>(button)->click();
             check(&app.Main(), button);
         }

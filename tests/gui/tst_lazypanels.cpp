@@ -27,16 +27,6 @@
 
 namespace {
 
-// The simulated device's clock codes for 48 kHz and 192 kHz (256 x fs).
-constexpr int kRate48k = 3;
-constexpr int kRate192k = 7;
-constexpr int kRatio256 = 3;
-
-const char* const kPanelButtons[] = {
-    "VolumesuiButton", "TonesuiButton",          "LoudnesssuiButton",        "DRCsuiButton",
-    "EQsuiButton",     "ConfigControlsuiButton", "DataClockControlsuiButton", "MixersuiButton",
-    "BassMansuiButton"};
-
 // A chip holding values no control position stands for, at the given rate.
 TestApp::Options FieldDevice(int rateCode) {
     TestApp::Options o;
@@ -173,7 +163,7 @@ private slots:
         QVERIFY(early.Writes().contains("db:00 14 13 40"));
         QCOMPARE(late.Find<QSlider>("Ch7VTrackBar")->value(), 0x70);
 
-        for (const char* button : kPanelButtons) {
+        for (const char* button : PanelButtons()) {
             early.Find<QPushButton>(button)->click();
             late.Find<QPushButton>(button)->click();
             QCOMPARE(late.Writes(), early.Writes());

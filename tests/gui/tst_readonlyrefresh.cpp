@@ -60,11 +60,6 @@ const char* const kUnmarked[] = {"Ch5VTrackBar",        "BassToneTrackBar2",
                                  "TrebleFilterSet3suiComboBox", "PWM1DAPbsuiComboBox",
                                  "NumOfChannelsRadioGroup"};
 
-const char* const kPanelButtons[] = {
-    "VolumesuiButton", "TonesuiButton",          "LoudnesssuiButton",        "DRCsuiButton",
-    "EQsuiButton",     "ConfigControlsuiButton", "DataClockControlsuiButton", "MixersuiButton",
-    "BassMansuiButton"};
-
 QWidget* Widget(TestApp& app, const char* name) { return app.Find<QWidget>(name); }
 
 // Every control of the field device shows what it can and says what it cannot.
@@ -138,7 +133,7 @@ class ReadOnlyRefreshTest : public QObject {
     void showingPanelsWritesNothing() {
         TestApp app(ProductInTheField());
         app.ClearTrace();
-        for (const char* button : kPanelButtons) app.Find<QPushButton>(button)->click();
+        for (const char* button : PanelButtons()) app.Find<QPushButton>(button)->click();
         app.Find<QPushButton>("DRCCancellsuiButton")->click();
         app.Find<RadioGroup>("DRCSelectRadioGroup")->button(1)->click();
         app.Find<QPushButton>("LoudnessCancelsuiButton")->click();

@@ -33,11 +33,6 @@
 
 namespace {
 
-// The simulated device's clock codes for 48 kHz and 192 kHz (256 x fs).
-constexpr int kRate48k = 3;
-constexpr int kRate192k = 7;
-constexpr int kRatio256 = 3;
-
 void Trigger(TestApp& app, const char* action) { app.Find<QAction>(action)->trigger(); }
 
 QWidget* SimulatedDeviceWindow(TestApp& app) {
@@ -107,12 +102,6 @@ void OnNextModal(TestApp& app, std::function<void(QDialog&)> check) {
         return 0;
     });
 }
-
-const char* const kPanelButtons[] = {"VolumesuiButton",        "TonesuiButton",
-                                     "LoudnesssuiButton",      "DRCsuiButton",
-                                     "EQsuiButton",            "ConfigControlsuiButton",
-                                     "DataClockControlsuiButton", "MixersuiButton",
-                                     "BassMansuiButton",       "DisplayImagesuiButton"};
 
 }  // namespace
 
@@ -321,7 +310,7 @@ private slots:
             for (const QString& p : ContrastProblems(window, 3.0)) problems << where + ": " + p;
         };
         check(&app.Main(), "start");
-        for (const char* button : kPanelButtons) {
+        for (const char* button : PanelButtons(true)) {
             app.Find<QPushButton>(button)->click();
             QApplication::processEvents();
             check(&app.Main(), button);
