@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +79,8 @@ constexpr unsigned long kSmbusFunctions = I2C_FUNC_SMBUS_BYTE | I2C_FUNC_SMBUS_B
 //           max_read_len = max_write_len = DLN2_I2C_MAX_XFER_SIZE (256), refused by the
 //           I2C core with -EOPNOTSUPP. Name "dln2-i2c-<usb interface>-<port>".
 //  smbus    an SMBus-only controller such as drivers/i2c/busses/i2c-i801.c: no I2C_FUNC_I2C
-//           and no master_xfer, so I2C_RDWR gives -EOPNOTSUPP (drivers/i2c/i2c-core-base.c).
+//           and no master_xfer, so I2C_RDWR gives -EOPNOTSUPP (drivers/i2c/i2c-core-base.c);
+//           a device that does not answer an SMBus transfer gives -ENXIO (i801_check_post).
 //  none     not an adapter at all: i2c-dev's ioctls are unknown to it (-ENOTTY).
 const std::vector<Profile>& Profiles() {
     static const std::vector<Profile> profiles = {
@@ -208,6 +210,10 @@ public:
                 return 0;
             case I2C_SLAVE:
             case I2C_SLAVE_FORCE:
+                slave_ = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(arg));
+                return 0;
+            case I2C_SMBUS:
+                return Smbus(*static_cast<i2c_smbus_ioctl_data*>(arg));
             case I2C_TENBIT:
             case I2C_PEC:
             case I2C_RETRIES:
@@ -333,6 +339,33 @@ private:
         return static_cast<int>(request.nmsgs);
     }
 
+    // SMBus transfers to the address set with I2C_SLAVE. Only the receive byte is carried
+    // (what `adapters` asks an SMBus-only controller with): the byte at the subaddress last
+    // set; another address is not acknowledged. Every other SMBus transfer is refused.
+    int Smbus(i2c_smbus_ioctl_data& request) {
+        char head[48];
+        std::snprintf(head, sizeof head, "smbus %c %02x size %u",
+                      request.read_write == I2C_SMBUS_READ ? 'R' : 'W', slave_, request.size);
+        std::string line = head;
+        int result = 0;
+        if (!(profile_->functions & I2C_FUNC_SMBUS_READ_BYTE) ||
+            request.read_write != I2C_SMBUS_READ || request.size != I2C_SMBUS_BYTE) {
+            result = Fail(EOPNOTSUPP);
+        } else if (slave_ != address_) {
+            result = Fail(profile_->noAck);
+        } else {
+            int32_t status = 0;
+            std::vector<uint8_t> byte(1, 0);
+            device_->I2CRead(static_cast<uint8_t>(slave_), pointer_, 1, byte, status);
+            request.data->byte = byte[0];
+        }
+        line += result < 0 ? std::string(" -> ") + ErrnoName(errno) : " -> 0";
+        const int saved = errno;
+        Log(line);
+        errno = saved;
+        return result;
+    }
+
     // A write message sets the chip's subaddress and stores what follows it; a read
     // message returns the register at the subaddress last set.
     void RunMessage(i2c_msg& m) {
@@ -428,6 +461,7 @@ private:
     std::string node_;
     const Profile* profile_ = nullptr;
     uint16_t address_ = 0x1B;
+    uint16_t slave_ = 0;  // the address of SMBus transfers (I2C_SLAVE)
     Fault fault_;
     std::string logPath_, statePath_, sysfsRoot_, serial_, usbPort_;
     std::unique_ptr<vqm::SimulatedDevice> device_;

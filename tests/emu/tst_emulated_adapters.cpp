@@ -44,8 +44,8 @@ TEST(EmulatedAdapters, EachProfileIsListedAndAskedWithARead) {
         {"tiny-usb", "i2c-tiny-usb at bus 001 device 004", true, "true",
          "No such device or address"},
         {"dln2", "dln2-i2c-1-3:1.0-0", true, "true", "Remote I/O error"},
-        // No plain I2C: asked with an SMBus receive byte, which this model does not carry.
-        {"smbus", "SMBus I801 adapter at efa0", false, "null", nullptr},
+        // No plain I2C: asked with an SMBus receive byte.
+        {"smbus", "SMBus I801 adapter at efa0", false, "true", "No such device or address"},
     };
     for (const Case& c : cases) {
         vqmtest::TempDir dir;
