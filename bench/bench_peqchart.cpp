@@ -70,16 +70,15 @@ void RunEdits(benchmark::State& state, NextRow nextRow) {
     }
 }
 
+// Both edit benchmarks: at 48 and 192 kHz, medians of 9.
+void AtBothRates(benchmark::internal::Benchmark* b) {
+    b->Arg(48000)->Arg(192000)->ArgName("fs")->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+}
+
 void BM_PeqEditRedraw(benchmark::State& state) {
     RunEdits(state, [] { return std::size_t{3}; });
 }
-BENCHMARK(BM_PeqEditRedraw)
-    ->Arg(48000)
-    ->Arg(192000)
-    ->ArgName("fs")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PeqEditRedraw)->Apply(AtBothRates);
 
 // Edits that never change the same rows twice in a row (the row moved last goes back, the
 // next one moves), like the first step of every drag: the chart's kept product of the
@@ -90,13 +89,7 @@ void BM_PeqEditAnotherRow(benchmark::State& state) {
     std::size_t row = 0;
     RunEdits(state, [&row] { return row = (row + 1) % 7; });
 }
-BENCHMARK(BM_PeqEditAnotherRow)
-    ->Arg(48000)
-    ->Arg(192000)
-    ->ArgName("fs")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PeqEditAnotherRow)->Apply(AtBothRates);
 
 // A measurement text of that many points from 10 Hz to 24 kHz, log-spaced, with ripple.
 std::string MeasurementText(int points) {

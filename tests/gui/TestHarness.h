@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <deque>
 #include <map>
 #include <functional>
@@ -36,6 +37,13 @@ class SimulatedDevice;
 constexpr int kRate48k = 3;
 constexpr int kRate192k = 7;
 constexpr int kRatio256 = 3;
+
+// The data rows of a test run at both rates: column "rate", the simulated device's code.
+inline void AddRateRows() {
+    QTest::addColumn<int>("rate");
+    QTest::newRow("48 kHz") << kRate48k;
+    QTest::newRow("192 kHz") << kRate192k;
+}
 
 // The frame's buttons of the nine block panels in their order, with the block diagram's
 // after them when asked.

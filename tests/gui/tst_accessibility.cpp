@@ -45,11 +45,7 @@ class AccessibilityTest : public QObject {
 private slots:
     void initTestCase() { ConfigureApplication(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
 
-    void everyControlIsNamedInBothRateModes_data() {
-        QTest::addColumn<int>("rate");
-        QTest::addRow("48 kHz") << kRate48k;
-        QTest::addRow("192 kHz") << kRate192k;
-    }
+    void everyControlIsNamedInBothRateModes_data() { AddRateRows(); }
     void everyControlIsNamedInBothRateModes() {
         QFETCH(int, rate);
         TestApp app(TestApp::WithDevice([rate](vqm::SimulatedDevice& d) { d.SetClockCodes(rate, kRatio256); }));

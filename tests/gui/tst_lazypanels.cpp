@@ -141,11 +141,7 @@ private slots:
                                          panel->objectName() == QLatin1String("DrcPanel"));
     }
 
-    void aPanelOpenedLateShowsWhatOneBuiltAtStartShows_data() {
-        QTest::addColumn<int>("rate");
-        QTest::newRow("48 kHz") << kRate48k;
-        QTest::newRow("192 kHz") << kRate192k;
-    }
+    void aPanelOpenedLateShowsWhatOneBuiltAtStartShows_data() { AddRateRows(); }
     void aPanelOpenedLateShowsWhatOneBuiltAtStartShows() {
         QFETCH(int, rate);
         TestApp early(FieldDevice(rate));

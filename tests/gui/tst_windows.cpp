@@ -294,11 +294,7 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     }
 
-    void everyWindowInBothRateModes_data() {
-        QTest::addColumn<int>("rate");
-        QTest::addRow("48 kHz") << kRate48k;
-        QTest::addRow("192 kHz") << kRate192k;
-    }
+    void everyWindowInBothRateModes_data() { AddRateRows(); }
     void everyWindowInBothRateModes() {
         // Captions fit and are not covered; the program's own texts stand out at 3:1.
         QFETCH(int, rate);
