@@ -22,6 +22,7 @@
 #include "TracingTransport.h"
 #include "coeff/BiquadResponse.h"
 #include "coeff/Conversions.h"
+#include "blocks/ChannelFilePlacement.h"
 #include "blocks/Dataclocksunit.h"
 #include "link/AdapterList.h"
 #include "link/I2cLink.h"
@@ -166,6 +167,7 @@ private:
     std::string RegisterName(int sub);
     void Load(const Command& c, bool channel);
     void Verify(const Command& c, bool channel);
+    void CheckPlacement(const Command& c, const std::string& content, int base);
 
     const Options& options_;
     const Environment& env_;
@@ -457,17 +459,40 @@ void Session::CmdDump(const Command& c) {
     Report("dumped " + SubText(subs.front()) + ".." + SubText(subs.back()) + " to " + file, j);
 }
 
+// The base a channel command places its file at: BASE, --channel N or --drc N.
+int ChannelBaseOf(const Command& c) {
+    if (!c.operands[2].empty()) return vqm::EqChannelFileBase(ParseInteger(c.operands[2], "--channel"));
+    if (!c.operands[3].empty()) return vqm::CompressorFileBase(ParseInteger(c.operands[3], "--drc"));
+    return ParseBase(c.operands[1]);
+}
+
+void Session::CheckPlacement(const Command& c, const std::string& content, int base) {
+    auto sizeOf = [this](int sub) { return Image().GetRegisterSize(sub); };
+    const std::string misplaced = vqm::ChannelFilePlacementError(
+        content, sizeOf, base, [this](int sub) { return RegisterName(sub); });
+    if (misplaced.empty()) return;
+    // A BASE read off the address map (0x51 for the first biquad) is the usual slip.
+    throw UsageError{c.operands[0] + " at " +
+                     (c.operands[1].empty() ? "this place" : "BASE " + c.operands[1]) + ": " +
+                     misplaced +
+                     (c.operands[1].empty()
+                          ? std::string()
+                          : "; BASE counts from the first biquad (0 for channel 1, 7 for channel "
+                            "2, ...): use --channel N for an EQ file, --drc N for a DRC file")};
+}
+
 void Session::Load(const Command& c, bool channel) {
     const std::string& file = c.operands[0];
-    const int base = channel ? ParseBase(c.operands[1]) : 0;
+    const int base = channel ? ChannelBaseOf(c) : 0;
     std::string content = ReadFileOrFail(file);
     auto sizeOf = [this](int sub) { return Image().GetRegisterSize(sub); };
+    if (channel) CheckPlacement(c, content, base);
     {
         vqm::ConfigRecord record;
         vqm::ConfigFileReader probe(content, sizeOf, channel, base);
         if (!probe.Next(record))
             throw UsageError{file + " holds no register records" +
-                             (channel ? std::string() : "; a channel file loads with load-channel FILE BASE")};
+                             (channel ? std::string() : "; a channel file loads with load-channel FILE --channel N")};
     }
     Link();
     std::vector<int> sent;
@@ -548,13 +573,14 @@ RegisterMap Session::FileRegisters(const std::string& file, bool channel, int ba
 
 void Session::Verify(const Command& c, bool channel) {
     const std::string& file = c.operands[0];
-    const int base = channel ? ParseBase(c.operands[1]) : 0;
+    const int base = channel ? ChannelBaseOf(c) : 0;
+    if (channel) CheckPlacement(c, ReadFileOrFail(file), base);
     auto expected = FileRegisters(file, channel, base);
     // Nothing checked is no pass: an EQ file given to verify would "match" trivially.
     if (expected.empty())
         throw UsageError{file + " holds no register records" +
                          (channel ? std::string()
-                                  : "; a channel file is checked with verify-channel FILE BASE")};
+                                  : "; a channel file is checked with verify-channel FILE --channel N")};
     int bad = 0;
     size_t compared = 0;
     for (const auto& [sub, bytes] : expected) {
@@ -773,6 +799,31 @@ std::vector<CommandOption> ResponseOptions(const std::string&) {
 
 std::vector<CommandOption> ExportCommandOptions(const std::string&) { return ExportOptions(); }
 
+// load-channel and verify-channel: FILE, BASE, then these.
+std::vector<CommandOption> ChannelOptions(const std::string&) {
+    return {
+        {"--channel", "N", 2, "the EQ channel, 1 to 8, whose biquads the Q records go to"},
+        {"--drc", "N", 3, "the compressor, 1 or 2, whose T, K and O the records go to"},
+    };
+}
+
+// Exactly one way of placing the file, with a number that places it somewhere.
+std::string CheckChannelOperands(const std::vector<std::string>& o) {
+    const int given = !o[1].empty() + !o[2].empty() + !o[3].empty();
+    if (given == 0) return "a channel file needs --channel N, --drc N or a BASE";
+    if (given > 1) return "give one of --channel N, --drc N and BASE";
+    try {
+        if (!o[1].empty()) ParseBase(o[1]);
+        if (!o[2].empty() && (ParseInteger(o[2], "--channel") < 1 || ParseInteger(o[2], "--channel") > 8))
+            return "--channel takes 1..8";
+        if (!o[3].empty() && (ParseInteger(o[3], "--drc") < 1 || ParseInteger(o[3], "--drc") > 2))
+            return "--drc takes 1 or 2";
+    } catch (const UsageError& e) {
+        return e.message;
+    }
+    return std::string();
+}
+
 const CommandEntry kCommands[] = {
     {"read", {"SUB"}, Rest::None, nullptr, nullptr, "print the register's bytes (lower-case hex)",
      &Session::CmdRead},
@@ -787,14 +838,22 @@ const CommandEntry kCommands[] = {
      "and an unmute of all channels; the file's own channel\n"
      "mutes (0x0F) are sent last, in the unmute's place",
      &Session::CmdLoad},
-    {"load-channel", {"FILE", "BASE"}, Rest::None, nullptr, nullptr,
-     "load a channel file (Q1..Q7, T, K, O relative to BASE 0..255)", &Session::CmdLoadChannel},
+    {"load-channel", {"FILE", "[BASE]"}, Rest::None, &ChannelOptions, &CheckChannelOperands,
+     "load a channel file on EQ channel N (its Q1..Q7 on the\n"
+     "channel's biquads) or on compressor N (its T, K, O), or at\n"
+     "BASE: Q1..Q7 go to 0x51+BASE..0x57+BASE (0 for channel 1,\n"
+     "7 for channel 2, ...), T, K, O to BASE-103..BASE-101 (0:\n"
+     "DRC1, 5: DRC2); a record that would leave its block is\n"
+     "refused before any transfer",
+     &Session::CmdLoadChannel},
     {"save", {"FILE"}, Rest::None, nullptr, nullptr,
      "read back the registers of a whole configuration, write it", &Session::CmdSave},
     {"verify", {"FILE"}, Rest::None, nullptr, nullptr,
      "read back each register the file sets; list differences", &Session::CmdVerify},
-    {"verify-channel", {"FILE", "BASE"}, Rest::None, nullptr, nullptr,
-     "the same for a channel file placed at BASE", &Session::CmdVerifyChannel},
+    {"verify-channel", {"FILE", "[BASE]"}, Rest::None, &ChannelOptions, &CheckChannelOperands,
+     "read back the registers a channel file sets where\n"
+     "load-channel puts it; list differences",
+     &Session::CmdVerifyChannel},
     {"diff", {"A", "B"}, Rest::None, nullptr, nullptr,
      "compare two files, or a file and \"live\" (the chip)", &Session::CmdDiff},
     {"convert", {"FORM"}, Rest::Convert, nullptr, nullptr,
@@ -953,6 +1012,10 @@ bool IsOptionWord(const std::string& w) {
            !(std::isdigit(static_cast<unsigned char>(w[1])) || w[1] == '.');
 }
 
+// "[BASE]": a positional operand that may be left out; a command's name is never taken
+// for it.
+bool IsOptional(const char* positional) { return positional[0] == '['; }
+
 // Whether the command takes `word` as one more operand after its positional ones.
 bool TakesMore(const Command& c, const CommandEntry& entry, const std::string& word) {
     switch (entry.rest) {
@@ -972,7 +1035,7 @@ bool TakesMore(const Command& c, const CommandEntry& entry, const std::string& w
 // options are there, and its own check passes.
 void FinishCommand(const ParsedCommand& p, size_t positionalTaken) {
     const CommandEntry& e = *p.entry;
-    if (positionalTaken < e.positional.size()) {
+    if (positionalTaken < e.positional.size() && !IsOptional(e.positional[positionalTaken])) {
         const std::string name = e.positional[positionalTaken];
         const std::string what =
             name == "FILE|live" ? "source (a file or live)" : name;
@@ -1078,7 +1141,8 @@ ParsedLine Parse(const std::vector<std::string>& args, Options& options) {
             }
             continue;
         }
-        if (current && positionalTaken < current->entry->positional.size()) {
+        if (current && positionalTaken < current->entry->positional.size() &&
+            !(IsOptional(current->entry->positional[positionalTaken]) && FindCommand(word))) {
             current->command.operands[positionalTaken++] = word;
             continue;
         }

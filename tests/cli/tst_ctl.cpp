@@ -253,6 +253,66 @@ TEST_F(CtlTest, LoadChannelUsesTheBase) {
     EXPECT_EQ(r.out.substr(r.out.find('\n') + 1, 11), "00 80 00 00");
 }
 
+// --channel and --drc place a file as the EQ and compression panels do; a BASE is the raw
+// offset they stand for. A place where a record would leave its block (the first
+// biquad's subaddress 0x51 taken for BASE puts Q1..Q7 on the DRC path gains) is refused
+// before any transfer.
+TEST_F(CtlTest, ChannelFilesLandInTheirBlockOrAreRefusedBeforeAnyTransfer) {
+    const std::string eq = std::string(VQM_DATA_DIR) + "/JAZZ48.EQ774X";
+    const std::string drc = std::string(VQM_DATA_DIR) + "/DRCGentle48.DRC774x";
+    struct Placed {
+        std::vector<std::string> args;
+        std::vector<std::string> writes;  // between the mute and the unmute
+    };
+    const std::vector<std::string> channel3 = {"5f", "60", "61", "62", "63", "64", "65"};
+    const std::vector<std::string> drc2 = {"9e", "9f", "a0", "98", "9c", "9d", "a1"};
+    const Placed placed[] = {
+        {{"load-channel", eq, "--channel", "3"}, channel3},
+        {{"load-channel", "--channel=3", eq}, channel3},
+        {{"load-channel", eq, "14"}, channel3},
+        {{"load-channel", eq, "--channel", "8"}, {"82", "83", "84", "85", "86", "87", "88"}},
+        {{"load-channel", drc, "--drc", "2"}, drc2},
+        {{"load-channel", drc, "5"}, drc2},
+    };
+    for (const Placed& p : placed) {
+        Result r = Run(p.args);
+        ASSERT_EQ(r.code, 0) << p.args[2] << ": " << r.err;
+        std::vector<std::string> writes = WrittenSubaddresses();
+        ASSERT_GE(writes.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(writes.begin() + 1, writes.end() - 1), p.writes) << p.args[2];
+    }
+    Result verified = Run({"load-channel", eq, "--channel", "2", "verify-channel", eq, "7"});
+    EXPECT_EQ(verified.code, 0) << verified.err;
+    EXPECT_NE(verified.out.find("all 7 register(s) match"), std::string::npos);
+
+    struct Refused {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {{"load-channel", eq, "0x51"},
+         "at BASE 0x51: its Q record 1 would land at 0xa2 (Ch1 DRC path gains (direct, "
+         "compressed)), outside the biquads 0x51..0x88; BASE counts from the first biquad"},
+        {{"load-channel", eq, "50"}, "its Q record 7 would land at 0x89 (Ch1 tone bypass"},
+        {{"verify-channel", eq, "0x51"}, "its Q record 1 would land at 0xa2"},
+        {{"load-channel", drc, "--channel", "2"},
+         "its T record would land at 0xa0 (DRC2 O (offset)), not on a compressor's T (0x99 or 0x9e)"},
+        {{"load-channel", drc, "0x51"}, "its T record would land at 0xea"},
+        {{"load-channel", eq, "7", "--channel", "2"}, "give one of --channel N, --drc N and BASE"},
+        {{"load-channel", eq}, "needs --channel N, --drc N or a BASE"},
+        {{"load-channel", eq, "--channel", "9"}, "--channel takes 1..8"},
+        {{"verify-channel", drc, "--drc", "3"}, "--drc takes 1 or 2"},
+    };
+    for (const Refused& c : refused) {
+        device = nullptr;
+        Result r = Run(c.args);
+        EXPECT_EQ(r.code, vqmctl::kExitUsage) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(device, nullptr) << c.message;  // no adapter was even opened
+    }
+}
+
 TEST_F(CtlTest, VerifyFindsARegisterChangedBehindTheToolsBack) {
     Result same = Run({"verify", dir.File("VQM7740Init.cfg")});
     EXPECT_EQ(same.code, 0) << same.err;

@@ -140,8 +140,8 @@ TEST_F(CtlBinaryTest, UsageLinkAndFileErrorsAsExitCodesAndMessages) {
         {{"--link=sim", "load-channel", "eq.EQ774X", "-1"}, {}, 2, "BASE takes 0..255"},
         {{"--link=sim", "load-channel", "eq.EQ774X", "99999999999"}, {}, 2, "not a number for BASE"},
         {{"--link=sim", "verify-channel", "eq.EQ774X", "300"}, {}, 2, "BASE takes 0..255"},
-        {{"--link=sim", "verify", "eq.EQ774X"}, {}, 2, "verify-channel FILE BASE"},
-        {{"--link=sim", "load", "eq.EQ774X"}, {}, 2, "load-channel FILE BASE"},
+        {{"--link=sim", "verify", "eq.EQ774X"}, {}, 2, "verify-channel FILE --channel N"},
+        {{"--link=sim", "load", "eq.EQ774X"}, {}, 2, "load-channel FILE --channel N"},
     };
     const std::vector<std::string> before = Listing(dir.Path());
     for (const Case& c : cases) {
@@ -184,7 +184,7 @@ TEST_F(CtlBinaryTest, AFaultAtEveryTransferIsExitOneNamingTheRegister) {
     };
     const Case cases[] = {
         {{"load", "a.cfg"}, nullptr, " record(s) sent before"},
-        {{"load-channel", "ch.EQ774X", "7"}, nullptr, " record(s) sent before"},
+        {{"load-channel", "ch.EQ774X", "0"}, nullptr, " record(s) sent before"},
         {{"save", "out.cfg"}, "out.cfg", " of 165 register(s) read"},
         {{"dump", "0e", "2a", "dump.cfg"}, "dump.cfg", " of 29 register(s) read"},
         {{"verify", "same.cfg"}, nullptr, " of 3 register(s) compared"},
