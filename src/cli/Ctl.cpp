@@ -52,6 +52,12 @@ struct DeviceError {
     std::string message;
 };
 
+// Standard output refused what the run printed (a full disk, /dev/full, a closed pipe):
+// the result is lost, and the run ends with kExitDevice rather than as a success.
+struct OutputError {
+    std::string message;
+};
+
 std::string Hex(const uint8_t* bytes, size_t count) {
     std::string s;
     for (size_t i = 0; i < count; ++i) {
@@ -148,6 +154,16 @@ public:
     void CmdEq(const Command& c);
     void CmdAdapters(const Command& c);
 
+    // The checks a command allows before the run's first transfer: its subaddresses, its
+    // register sizes and the files it will write.
+    void Precheck(const Command& c);
+    void Begin(const std::string& command) { command_ = command; }
+    // Standard output after the run's last line.
+    void CheckOutput();
+    // Register writes sent (or tried) in this run: a usage error after one of them is no
+    // longer "nothing changed".
+    size_t WritesSent() const { return writesSent_; }
+
     bool differences = false;
 
 private:
@@ -157,7 +173,8 @@ private:
     void CheckDevice(int sub);
     std::string ReadFileOrFail(const std::string& file);
     void CheckTarget(const std::string& file);
-    void WriteOutput(const std::string& file, const std::string& content);
+    void WriteOutput(const std::string& file, const std::string& content, const std::string& what);
+    void Print(const std::string& text);
     std::vector<uint8_t> ReadRegister(int sub);
     void ReadAll(const std::vector<int>& subs, const std::string& file);
     void SendRegister(int sub);
@@ -177,6 +194,8 @@ private:
     std::unique_ptr<vqm::I2cLink> link_;
     Recorder recorder_;
     std::optional<std::string> standardInput_;  // read once, for every "-" of the run
+    size_t writesSent_ = 0;
+    std::string command_;  // the command running, for messages about its output
 };
 
 int ParseBase(const std::string& text) {
@@ -298,13 +317,67 @@ void Session::CheckTarget(const std::string& file) {
                          (ec ? ec.message() : dir.string() + " is not a directory")};
 }
 
-void Session::WriteOutput(const std::string& file, const std::string& content) {
+// What failed to reach standard output, and why, from the errno of the failed write.
+[[noreturn]] void LostOutput(int error, const std::string& what) {
+    throw OutputError{"cannot write to standard output" +
+                      (error ? ": " + std::string(std::strerror(error)) : std::string()) + "; " +
+                      what + " is lost or cut short"};
+}
+
+void Session::Print(const std::string& text) {
+    if (!out_) LostOutput(0, "the output of " + command_);
+    errno = 0;
+    out_ << text;
+    out_.flush();
+    if (!out_) LostOutput(errno, "the output of " + command_);
+}
+
+void Session::CheckOutput() {
+    out_.flush();
+    if (!out_) LostOutput(errno, "the output of " + command_);
+}
+
+void Session::WriteOutput(const std::string& file, const std::string& content,
+                          const std::string& what) {
     if (file == "-") {
+        if (!out_) LostOutput(0, what);
+        errno = 0;
         out_ << content;
+        out_.flush();
+        if (!out_) LostOutput(errno, what);
         return;
     }
     std::string why;
     if (!vqm::SafeFileWriter::Write(file, content, why)) throw UsageError{"cannot write " + why};
+}
+
+void Session::Precheck(const Command& c) {
+    command_ = c.name;
+    const std::string& n = c.name;
+    auto registerAt = [this](const std::string& text) {
+        const int sub = ParseSubaddress(text);
+        if (Image().GetRegisterSize(sub) == 0) throw UsageError{"no register at " + SubText(sub)};
+        return sub;
+    };
+    if (n == "read") {
+        registerAt(c.operands[0]);
+    } else if (n == "write") {
+        const int sub = registerAt(c.operands[0]);
+        const uint32_t size = Image().GetRegisterSize(sub);
+        if (c.operands.size() - 1 != size)
+            throw UsageError{"register " + SubText(sub) + " has " + std::to_string(size) +
+                             " bytes, " + std::to_string(c.operands.size() - 1) + " given"};
+    } else if (n == "dump") {
+        ParseSubaddress(c.operands[0]);
+        ParseSubaddress(c.operands[1]);
+        CheckTarget(c.operands[2]);
+    } else if (n == "save") {
+        CheckTarget(c.operands[0]);
+    } else if (n == "export") {
+        if (!c.operands[2].empty()) CheckTarget(c.operands[2]);
+    } else if (n == "eq-import" || n == "eq-fit") {
+        CheckTarget(c.operands[2]);
+    }
 }
 
 std::vector<uint8_t> Session::ReadRegister(int sub) {
@@ -328,6 +401,7 @@ void Session::ReadAll(const std::vector<int>& subs, const std::string& file) {
 
 void Session::SendRegister(int sub) {
     Link();
+    ++writesSent_;
     Image().SendRegister(sub);
     CheckDevice(sub);
 }
@@ -339,9 +413,9 @@ void Session::Mute(uint8_t value) {
 
 void Session::Report(const std::string& text, const Json& json) {
     if (options_.json) {
-        out_ << JsonLine(json) << "\n";
+        Print(JsonLine(json) + "\n");
     } else if (!text.empty()) {
-        out_ << text << "\n";
+        Print(text + "\n");
     }
 }
 
@@ -352,11 +426,13 @@ void Session::CmdExport(const Command& c) {
     ExportSession s{Image(), [this, target] { ReadAll(Image().SavedRegisterList(), target); },
                     options_.force, out_, [](const std::string& m) { throw UsageError{m}; }};
     RunExport(c.operands, s);
+    CheckOutput();
 }
 
 void Session::CmdEq(const Command& c) {
     const std::string error = RunEqCommand(c.name, c.operands, options_.force, options_.json, out_, err_);
     if (!error.empty()) throw UsageError{error};
+    CheckOutput();
 }
 
 void Session::CmdAdapters(const Command&) {
@@ -450,7 +526,9 @@ void Session::CmdDump(const Command& c) {
     const std::vector<int> subs = vqm::TConfigDataUnit::RangeWalk(
         static_cast<uint8_t>(first), static_cast<uint8_t>(last));
     ReadAll(subs, file);
-    WriteOutput(file, Image().RegisterListText(subs));
+    WriteOutput(file, Image().RegisterListText(subs),
+                "the dump of " + SubText(subs.front()) + ".." + SubText(subs.back()) + " (" +
+                    std::to_string(subs.size()) + " register(s))");
     if (file == "-") return;
     Json j = CommandJson("dump");
     j["first"] = SubText(subs.front());
@@ -503,8 +581,12 @@ void Session::Load(const Command& c, bool channel) {
         return options_.mute && r.subaddress == kMuteSubaddress && r.byteCount > 0;
     };
     std::optional<vqm::ConfigRecord> fileMutes;
+    bool muted = false;  // all channels muted by this load, not yet unmuted
     try {
-        if (options_.mute) Mute(0xFF);
+        if (options_.mute) {
+            Mute(0xFF);
+            muted = true;
+        }
         vqm::ConfigRecord record;
         if (channel) {
             vqm::ConfigFileReader store(content, sizeOf, true, base);
@@ -530,11 +612,21 @@ void Session::Load(const Command& c, bool channel) {
         } else if (options_.mute) {
             Mute(0x00);
         }
+        muted = false;
     } catch (const DeviceError& e) {
         std::string names;
         for (int s : sent) names += (names.empty() ? "" : " ") + SubText(s);
+        std::string left;
+        if (muted) {
+            // The unmute never went out: silence that looks like a dead board unless said.
+            const std::string unmute =
+                fileMutes ? Hex(fileMutes->bytes.data(), Image().GetRegisterSize(kMuteSubaddress))
+                          : std::string("00");
+            left = "; every channel is left muted (0x0f = ff): load the file again, or unmute with "
+                   "\"vqm7740ctl write 0f " + unmute + "\"";
+        }
         throw DeviceError{e.message + "; " + std::to_string(sent.size()) +
-                          " record(s) sent before: " + (names.empty() ? "none" : names)};
+                          " record(s) sent before: " + (names.empty() ? "none" : names) + left};
     }
     Json j = CommandJson(c.name);
     j["file"] = file;
@@ -549,7 +641,8 @@ void Session::CmdSave(const Command& c) {
     // Only the registers a whole-configuration file holds are read back.
     const std::vector<int> subs = Image().SavedRegisterList();
     ReadAll(subs, file);
-    WriteOutput(file, Image().SavedRegistersText());
+    WriteOutput(file, Image().SavedRegistersText(),
+                "the saved configuration (" + std::to_string(subs.size()) + " register(s))");
     if (file == "-") return;
     Json j = CommandJson("save");
     j["file"] = file;
@@ -750,7 +843,7 @@ void Session::CmdResponse(const Command& c) {
     }
     vqm::MagnitudeResponse response = vqm::CascadeResponse(sections, fs);
     if (response.unstable) err_ << "warning: an unstable biquad in channel " << channel << "\n";
-    if (!options_.json) out_ << "frequency_hz,gain_db\n";
+    std::string csv = options_.json ? "" : "frequency_hz,gain_db\n";
     char line[96];
     for (size_t k = 0; k < response.frequencies.size(); ++k) {
         if (options_.json) {
@@ -766,8 +859,9 @@ void Session::CmdResponse(const Command& c) {
             std::snprintf(line, sizeof line, "%.0f,%.10g\n", response.frequencies[k],
                           response.decibels[k]);
         }
-        out_ << line;
+        csv += line;
     }
+    Print(csv);
 }
 
 // What a command takes after its positional operands.
@@ -1313,11 +1407,24 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     Session session(options, env, out, err);
     try {
-        for (const ParsedCommand& c : commands) (session.*(c.entry->run))(c.command);
+        // What can be found wrong without a transfer is found before the first one.
+        for (const ParsedCommand& c : commands) session.Precheck(c.command);
+        for (const ParsedCommand& c : commands) {
+            session.Begin(c.command.name);
+            (session.*(c.entry->run))(c.command);
+        }
+        session.CheckOutput();
     } catch (const UsageError& e) {
         err << "vqm7740ctl: " << e.message << "\n";
-        return kExitUsage;
+        if (session.WritesSent() == 0) return kExitUsage;
+        // Exit status 2 promises an unchanged chip; this run has written to it already.
+        err << "vqm7740ctl: the chip was changed before this: " << session.WritesSent()
+            << " register write(s) by the commands before\n";
+        return kExitDevice;
     } catch (const DeviceError& e) {
+        err << "vqm7740ctl: " << e.message << "\n";
+        return kExitDevice;
+    } catch (const OutputError& e) {
         err << "vqm7740ctl: " << e.message << "\n";
         return kExitDevice;
     }

@@ -218,6 +218,41 @@ TEST_F(CtlTest, UsageErrorsStopBeforeAnyTransfer) {
     }
 }
 
+// Exit status 2 says nothing was sent. What can be found wrong before the first transfer
+// is; a usage error that only the run can find, after the chip was written, is exit 1.
+TEST_F(CtlTest, UsageErrorsAfterAWriteAreNotExitTwo) {
+    vqmtest::WriteFile(dir.File("a.cfg"), "Xd9 00 00 00 50\r\n");
+    const std::string eq = std::string(VQM_DATA_DIR) + "/JAZZ48.EQ774X";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"load", dir.File("a.cfg"), "save", dir.File("missing/x.cfg")}, 2,
+         "missing/x.cfg: No such file or directory"},
+        {{"write", "0e", "07", "dump", "00", "10", dir.File("a.cfg")}, 2, "exists; use --force"},
+        {{"write", "0e", "07", "read", "0x1ff"}, 2, "not a subaddress"},
+        {{"load", dir.File("a.cfg"), "write", "d9", "00"}, 2, "has 4 bytes, 1 given"},
+        {{"load", dir.File("a.cfg"), "eq-fit", "m.txt", "--fs", "48000", "--out", dir.File("a.cfg")}, 2,
+         "exists; use --force"},
+        // Only the run finds these: the file may be written by a command before.
+        {{"write", "0e", "07", "load-channel", eq, "0x51"}, 1,
+         "the chip was changed before this: 1 register write(s) by the commands before"},
+        {{"load", dir.File("a.cfg"), "load", dir.File("nothing.cfg")}, 1,
+         "the chip was changed before this: 3 register write(s)"},
+    };
+    for (const Case& c : cases) {
+        device = nullptr;
+        Result r = Run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.message << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        if (c.code == vqmctl::kExitUsage && device) {
+            for (const auto& e : device->Trace()) EXPECT_NE(e.op, vqm::TraceEntry::Op::Write) << c.message;
+        }
+    }
+}
+
 TEST_F(CtlTest, DeviceFailureIsExitOneWithTheLinkText) {
     Result absent = Run({"read", "0x41"}, [](vqm::SimulatedDevice& d) { d.SetConnectionState(7); });
     EXPECT_EQ(absent.code, vqmctl::kExitDevice);
@@ -236,6 +271,23 @@ TEST_F(CtlTest, LoadStopsAtTheFirstFailureAndNamesWhatWasSent) {
     EXPECT_EQ(r.code, vqmctl::kExitDevice);
     EXPECT_NE(r.err.find("I2C Error at subaddress 0xd1"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("2 record(s) sent before: 0x0e 0xd9"), std::string::npos) << r.err;
+
+    // The unmute never went out: every channel stays muted, and the message says how to
+    // give them back.
+    EXPECT_NE(r.err.find("every channel is left muted (0x0f = ff): load the file again, or "
+                         "unmute with \"vqm7740ctl write 0f 00\""),
+              std::string::npos)
+        << r.err;
+    vqmtest::WriteFile(dir.File("own.cfg"), "Xd9 00 00 00 50 \r\nX0f 82 \r\nXd1 00 00 00 51 \r\n");
+    Result own = Run({"load", dir.File("own.cfg")}, [](vqm::SimulatedDevice& d) { d.FailFromTransfer(3); });
+    EXPECT_NE(own.err.find("unmute with \"vqm7740ctl write 0f 82\""), std::string::npos) << own.err;
+    // Neither a failed mute nor a load without one leaves channels muted by the load.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"load", dir.File("a.cfg")}, {"--no-mute", "load", dir.File("a.cfg")}}) {
+        Result early = Run(args, [](vqm::SimulatedDevice& d) { d.FailFromTransfer(1); });
+        EXPECT_EQ(early.code, vqmctl::kExitDevice);
+        EXPECT_EQ(early.err.find("muted"), std::string::npos) << early.err;
+    }
 
     Result ok = Run({"load", dir.File("a.cfg")});
     EXPECT_EQ(ok.code, 0) << ok.err;
