@@ -225,6 +225,8 @@ vqm::TConfigDataUnit& Session::Image() {
                                                : " (looked in " + searched + "; use --dir DIR)")};
         }
         image_->LoadAddressMapText(content);
+        for (const std::string& problem : image_->AddressMapProblems())
+            err_ << "vqm7740ctl: warning: " << map << " " << problem << "\n";
         const uint8_t address8 = static_cast<uint8_t>(options_.address7 << 1);
         image_->SetDeviceAddressSource([address8] { return address8; });
     }

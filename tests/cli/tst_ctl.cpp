@@ -519,6 +519,34 @@ TEST_F(CtlTest, JsonAndTraceOutput) {
     EXPECT_NE(plain.err.find("R addr=0x1b sub=0x0e [05] status=0"), std::string::npos) << plain.err;
 }
 
+// A map line whose subaddress is no number once gave a second register 0x45 of no bytes:
+// save wrote it twice without bytes and read said there was no such register.
+TEST_F(CtlTest, AMapEntryThatDoesNotReadIsPassedOverWithAWarning) {
+    std::string map = vqmtest::ReadFile(dir.File("VQM7740.addr"));
+    const size_t at = map.find("#70  0x46 32");
+    ASSERT_NE(at, std::string::npos);
+    map.replace(at, map.find('\n', at) - at, "#70 l 0x46 32 !x");
+    vqmtest::WriteFile(dir.File("VQM7740.addr"), map);
+    Result r = Run({"read", "45", "save", "-"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: " + dir.File("VQM7740.addr") +
+                         " line 74: #70 l 0x46: the subaddress \"l\" is not a number; passed over"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.rfind("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("!x"), std::string::npos);
+    size_t records = 0;
+    for (size_t p = r.out.find("\nX45 "); p != std::string::npos; p = r.out.find("\nX45 ", p + 1)) {
+        ++records;
+        EXPECT_EQ(r.out.substr(p + 4, 3), " 00") << "a record without bytes";
+    }
+    EXPECT_EQ(records, 1u);
+    EXPECT_EQ(r.out.find("\nX46 "), std::string::npos);  // the map has none now
+    Result absent = Run({"read", "46"});
+    EXPECT_EQ(absent.code, vqmctl::kExitUsage);
+    EXPECT_NE(absent.err.find("no register at 0x46"), std::string::npos);
+}
+
 TEST_F(CtlTest, JsonIsValidUtf8AndAlwaysAnswers) {
     // A map written in another encoding: names with bytes that are no UTF-8.
     vqmtest::WriteFile(dir.File("VQM7740.addr"),
