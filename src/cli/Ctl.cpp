@@ -1324,8 +1324,11 @@ standard input for load, load-channel, verify, verify-channel, diff and response
 standard output for save and dump; "vqm7740ctl COMMAND --help": the command's own help):
 )" + CommandsHelp() + R"(
 Exit status: 0 success; 1 the device failed or no adapter was found (the link's error
-text, the subaddress and the system's reason on standard error); 2 bad usage or a file
-that cannot be read or written (nothing is changed); 3 verify or diff found differences.
+text, the subaddress and the system's reason on standard error), standard output took
+not all of the output, or an error was found after the chip had been written; 2 bad
+usage or a file that cannot be read or written (nothing was sent: what can be checked
+without a transfer is checked for every command first); 3 verify or diff found
+differences.
 
 Example: vqm7740ctl --link sim load a.cfg read 0x41 verify a.cfg
 )";
