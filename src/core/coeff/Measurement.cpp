@@ -424,7 +424,10 @@ MeasurementRead ReadFrequencyResponse(const std::string& text, const std::string
             if (IsCommentOrEmpty(t)) continue;
             const bool split = dataSeparator != Separator::Blank && t.find(SeparatorChar(dataSeparator)) != std::string::npos;
             std::vector<std::string> f = SplitFields(t, split ? dataSeparator : Separator::Blank, true);
-            const bool names = f.size() >= 2 && std::any_of(f.begin(), f.end(), IsFrequencyName);
+            // A header names a frequency column and at least one other (a title such as
+            // "Frequency Response Reference 425 Hz",,, names one thing only).
+            const auto named = std::count_if(f.begin(), f.end(), [](const std::string& x) { return !x.empty(); });
+            const bool names = named >= 2 && std::any_of(f.begin(), f.end(), IsFrequencyName);
             if (!names) {
                 above.push_back(f);
                 titleLines.push_back(lineNo);
@@ -512,6 +515,11 @@ MeasurementRead ReadFrequencyResponse(const std::string& text, const std::string
             return col < f.size() && ReadNumber(f[col], marks, sep, out);
         };
         double v = 0.0;
+        if (!f.empty() && !number(0, v) && LooksNumeric(f[0], sep))
+            return fail(std::string("the frequency is not a number as this file writes them (") +
+                        (marks == Marks::DecimalPoint ? "'.' decimal point, ',' between thousands"
+                                                      : "',' decimal comma, '.' between thousands") +
+                        ")");
         if (f.empty() || !number(0, v)) {
             // Text after the points: a trailer of settings ("overall dB<TAB>93.3 dB", as
             // some measuring apps append), as long as no point follows it.
