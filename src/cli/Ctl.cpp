@@ -782,7 +782,7 @@ const CommandEntry kCommands[] = {
     {"adapters", OperandForm::Fixed, 0, "", &Session::CmdAdapters},
     {"eq-fit", OperandForm::Eq, 0,
      "MEASUREMENT --fs HZ --out FILE [--target flat|tilt:DB|FILE] [--filters N] [--range LO:HI] "
-     "[--max-boost DB]",
+     "[--max-boost DB] [--column NAME|N]",
      &Session::CmdEq},
 };
 
@@ -987,13 +987,15 @@ standard output for save and dump):
                            device answers at the address (asked with a read, never
                            a write)
   eq-fit MEASUREMENT --fs HZ --out FILE [--target flat|tilt:DB|FILE] [--filters N]
-         [--range LO:HI] [--max-boost DB]
+         [--range LO:HI] [--max-boost DB] [--column NAME|N]
                            fit N peaking filters (default 7) so that the measurement
-                           (REW text, .frd, CSV) through them comes closest to the
-                           target over LO..HI (default 20:20000) with at most DB of
-                           boost (default 6); writes a channel file with the
-                           parameters in !PEQ lines and prints the RMS and largest
-                           deviation before and after
+                           (REW text, .frd, CSV, Klippel or Audio Precision text)
+                           through them comes closest to the target over LO..HI
+                           (default 20:20000) with at most DB of boost (default 6);
+                           writes a channel file with the parameters in !PEQ lines
+                           and prints the RMS and largest deviation before and
+                           after; --column names the level column (its name, e.g.
+                           Right, or its number) of a file that has several
 )" + std::string(ExportHelpText()) + R"(
 Exit status: 0 success; 1 the device failed or no adapter was found (the link's error
 text, the subaddress and the system's reason on standard error); 2 bad usage or a file

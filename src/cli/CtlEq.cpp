@@ -136,7 +136,7 @@ bool ReadPair(const std::string& text, double& a, double& b) {
     return std::isfinite(a) && std::isfinite(b);
 }
 
-// operands: MEASUREMENT, fs, out, target, filters, range, max boost
+// operands: MEASUREMENT, fs, out, target, filters, range, max boost, column
 std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std::ostream& out,
                   std::ostream& err) {
     const std::string& source = o[0];
@@ -166,7 +166,9 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
     }
     std::string text;
     if (!vqm::ReadTextFile(source, text)) return "cannot read " + source;
-    const vqm::MeasurementRead measured = vqm::ReadFrequencyResponse(text);
+    const vqm::MeasurementRead measured = vqm::ReadFrequencyResponse(text, o[7]);
+    if (!measured.ok && measured.columnNeeded)
+        return source + ", " + measured.error + " with --column NAME|N; nothing written";
     if (!measured.ok) return source + ", " + measured.error + "; nothing written";
     vqm::Target shape;
     const std::string t = o[3].empty() ? std::string("flat") : o[3];
@@ -248,9 +250,9 @@ std::string ParseEqOperands(const std::string& name, const std::vector<std::stri
                             std::size_t& i, std::vector<std::string>& operands) {
     // eq-import: FILTERS, --fs HZ, --out FILE;  eq-export: CHANNELFILE [--fs HZ]
     // eq-fit: MEASUREMENT, --fs HZ, --out FILE, [--target T] [--filters N] [--range LO:HI]
-    //         [--max-boost DB]
+    //         [--max-boost DB] [--column NAME|N]
     const bool fit = name == "eq-fit";
-    operands.assign(fit ? 7 : 3, "");
+    operands.assign(fit ? 8 : 3, "");
     const bool import = name == "eq-import" || fit;
     auto slot = [fit](const std::string& t) -> int {
         if (t == "--fs") return 1;
@@ -260,6 +262,7 @@ std::string ParseEqOperands(const std::string& name, const std::vector<std::stri
         if (t == "--filters") return 4;
         if (t == "--range") return 5;
         if (t == "--max-boost") return 6;
+        if (t == "--column") return 7;
         return -1;
     };
     while (i < args.size()) {
