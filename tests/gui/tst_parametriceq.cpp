@@ -439,7 +439,8 @@ private slots:
         QCOMPARE(m->Tuning().measured.Size(), std::size_t{1200});
         QCOMPARE(m->Tuning().measured.db.front(), 101.47120974009);
         QCOMPARE(m->Tuning().measurementColumn, QStringLiteral("Right"));
-        QCOMPARE(m->MeasurementLabel->text(), file + " (Right)");
+        QCOMPARE(m->MeasurementLabel->toolTip(), file + " (Right)");
+        QVERIFY(m->MeasurementLabel->text().endsWith("(Right)"));
         QVERIFY(form->Ui().MessageLabel->text().contains("measurement " + file + " (Right) read"));
 
         // The next measurement starts in that folder, a refused file is named, and the

@@ -155,8 +155,11 @@ void MeasurementPanel::ShowControls() {
     const QString shown = t.measurementColumn.isEmpty()
                               ? t.measurementName
                               : QStringLiteral("%1 (%2)").arg(t.measurementName, t.measurementColumn);
-    MeasurementLabel->setText(t.measured.Empty() ? QStringLiteral("(no measurement for Ch%1)").arg(channel_ + 1)
-                                                 : shown);
+    // A long file name loses its middle, so the column chosen at its end stays in sight.
+    MeasurementLabel->setText(t.measured.Empty()
+                                  ? QStringLiteral("(no measurement for Ch%1)").arg(channel_ + 1)
+                                  : MeasurementLabel->fontMetrics().elidedText(shown, Qt::ElideMiddle,
+                                                                               MeasurementLabel->maximumWidth()));
     MeasurementLabel->setToolTip(shown);
     ClearMeasurementButton->setEnabled(!t.measured.Empty());
     SmoothingComboBox->setCurrentIndex(std::max(0, SmoothingComboBox->findData(t.smoothing)));
@@ -235,7 +238,7 @@ bool MeasurementPanel::LoadMeasurementText(const std::string& text, const QStrin
     MeasurementChanged();
     QString note = QStringLiteral("Ch%1: measurement %2 read, %3 points from %4 to %5.")
                        .arg(channel_ + 1)
-                       .arg(MeasurementLabel->text())
+                       .arg(MeasurementLabel->toolTip())
                        .arg(t.measured.Size())
                        .arg(Hz(t.measured.hz.front()), Hz(t.measured.hz.back()));
     for (const std::string& n : read.notes) note += " " + Text(n) + ".";
