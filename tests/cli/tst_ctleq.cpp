@@ -181,6 +181,13 @@ TEST_F(CtlEqTest, FitTakesTheNamedColumnOfATwoChannelExport) {
     ASSERT_EQ(left.code, 0) << left.err;
     EXPECT_NE(left.out, right.out);
 
+    // --column is the measurement's; a house curve must have one level column.
+    vqmtest::WriteFile(dir.File("m.csv"), MeasurementCsv());
+    Result target = Run({"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", dir.File("x.EQ774X"), "--target", apx});
+    EXPECT_EQ(target.code, 2);
+    EXPECT_NE(target.err.find("a house curve for --target needs a file with one level column"), std::string::npos)
+        << target.err;
+
     Result missing = Run({"--force", "eq-fit", apx, "--fs", "48000", "--out", dir.File("x.EQ774X"), "--column", "Centre"});
     EXPECT_EQ(missing.code, 2);
     EXPECT_NE(missing.err.find("no level column is called \"Centre\""), std::string::npos) << missing.err;
