@@ -454,9 +454,14 @@ private slots:
         QCOMPARE(Canonical(app.dialogs.openRequests.back().initialDir), Canonical(folder));
         QVERIFY(form->Ui().MessageLabel->text().startsWith("bad.txt, line 3: the level is not a number (\"40\\tloud\")"));
         QCOMPARE(m->Tuning().measurementColumn, QStringLiteral("Right"));  // nothing changed
-        app.dialogs.openAnswers = {""};
+        QFile good(app.Path("good.txt"));
+        QVERIFY(good.open(QIODevice::WriteOnly));
+        good.write("Filter 1: ON PK Fc 200 Hz Gain 1 dB Q 1\n");
+        good.close();
+        app.dialogs.openAnswers = {app.Path("good.txt")};
         form->Ui().ImportButton->click();
         QCOMPARE(Canonical(app.dialogs.openRequests.back().initialDir), Canonical(app.Dir()));
+        QVERIFY(form->Ui().MessageLabel->text().startsWith("1 filter(s) imported from good.txt."));
     }
 
     void copyToAnotherChannelAndReopenWithParameters() {

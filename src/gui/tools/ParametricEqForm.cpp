@@ -650,7 +650,10 @@ void ParametricEqForm::ImportButtonClick() {
     QString notes;
     for (const std::string& n : imported.notes) notes += Text(n) + " ";
     if (result_.ok)
-        ShowMessage(QStringLiteral("%1 filter(s) imported. %2").arg(imported.activeFilters).arg(notes), false);
+        ShowMessage(QStringLiteral("%1 filter(s) imported from %2. %3")
+                        .arg(imported.activeFilters)
+                        .arg(QFileInfo(openState_.fileName).fileName(), notes),
+                    false);
 }
 
 void ParametricEqForm::ExportButtonClick() {
