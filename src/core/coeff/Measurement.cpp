@@ -151,8 +151,7 @@ struct Columns {
     std::size_t frequency = 0;
     std::size_t level = 1;
     std::size_t phase = 2;  // past the last field: no phase
-    bool fromHeader = false;
-    std::string levelName;  // as the header names it
+    std::string levelName;  // as the file names it
 };
 
 // The integral of the piecewise linear p over u from u[0] to x (x within u's range),
@@ -192,10 +191,6 @@ std::vector<std::size_t> InRange(const std::vector<double>& hz, const std::vecto
         if (hz[i] >= lo && hz[i] <= hi && std::isfinite(a[i]) && std::isfinite(b[i])) out.push_back(i);
     return out;
 }
-
-}  // namespace
-
-namespace {
 
 struct TextLine {
     std::size_t begin = 0, size = 0;
@@ -254,7 +249,6 @@ public:
     }
 
     const std::vector<std::size_t>& Levels() const { return levels_; }
-    bool NamesFrequency() const { return !frequencies_.empty(); }
 
     // The frequency column of a level column's group: the nearest one before it.
     std::size_t FrequencyFor(std::size_t level) const {
@@ -446,10 +440,8 @@ MeasurementRead ReadFrequencyResponse(const std::string& text, const std::string
             const HeaderColumns named(header, above, firstFields, marks, dataSeparator);
             std::size_t level = 0;
             std::vector<std::size_t> candidates;
-            bool chosen = false;
             if (!column.empty()) {
-                chosen = named.ChooseNamed(column, level, candidates);
-                if (!chosen) {
+                if (!named.ChooseNamed(column, level, candidates)) {
                     result = MeasurementRead{};
                     result.errorLine = headerLine;
                     result.levelColumns = named.Described(named.Levels());
@@ -475,7 +467,6 @@ MeasurementRead ReadFrequencyResponse(const std::string& text, const std::string
             cols.frequency = named.FrequencyFor(level);
             cols.level = level;
             cols.phase = named.PhaseFor(level);
-            cols.fromHeader = true;
             cols.levelName = named.Label(level);
             if (named.Levels().size() > 1) result.levelColumns = named.Described(named.Levels());
             if (!column.empty() || (Lower(cols.levelName) != "spl" && header.size() > 2))
