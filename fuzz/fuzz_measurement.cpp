@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         read = vqm::ReadFrequencyResponse(text, std::to_string(last.number));
         // A name of digits only is read as a column number.
         const bool numeric = last.name.find_first_not_of("0123456789") == std::string::npos;
-        if (byName.ok && !numeric && (!read.ok || byName.response.db != read.response.db)) __builtin_trap();
+        if (byName.ok && !numeric && (!read.ok || byName.response.db != read.response.db))
+            __builtin_trap();
     }
     if (!read.ok) {
         if (!read.response.Empty() || read.error.empty()) __builtin_trap();

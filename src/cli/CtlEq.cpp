@@ -184,8 +184,8 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
         if (!vqm::ReadTextFile(t, house)) return "cannot read " + t;
         const vqm::MeasurementRead curve = vqm::ReadFrequencyResponse(house);
         if (!curve.ok && curve.columnNeeded)
-            return t + ", " + curve.error + ": a house curve for --target needs a file with one level "
-                                            "column; nothing written";
+            return t + ", " + curve.error +
+                   ": a house curve for --target needs a file with one level column; nothing written";
         if (!curve.ok) return t + ", " + curve.error + "; nothing written";
         shape.kind = vqm::Target::Kind::House;
         shape.house = curve.response;

@@ -73,15 +73,19 @@ TEST(Measurement, ReadsKlippelAndAudioPrecisionExports) {
         double hz, db;
         double lastHz, lastDb;
     } cases[] = {
-        {"klippel-asr-estimated-in-room-derived-cut.txt", "", 14, 11, 12126, 92.2517, 19999.5, 89.8936},
-        {"klippel-asr-estimated-in-room-derived-cut.txt", "2", 14, 7, 1034.91, 94.0438, 19999.5, 89.8936},
-        {"klippel-asr-cea2034-derived-cut.txt", "Listening Window", 5, 3, 1034.91, 96.8461, 1071.53, 97.2229},
+        {"klippel-asr-estimated-in-room-derived-cut.txt", "", 14, 11, 12126, 92.2517, 19999.5,
+         89.8936},
+        {"klippel-asr-estimated-in-room-derived-cut.txt", "2", 14, 7, 1034.91, 94.0438, 19999.5,
+         89.8936},
+        {"klippel-asr-cea2034-derived-cut.txt", "Listening Window", 5, 3, 1034.91, 96.8461, 1071.53,
+         97.2229},
         {"klippel-asr-cea2034-derived-cut.txt", "4", 5, 3, 1034.91, 96.8461, 1071.53, 97.2229},
-        {"klippel-asr-cea2034-derived-cut.txt", "di offset", 5, 0, 20.5078, 59.9794, 1071.53, 59.9794},
-        {"apx-asr-bowers-wilkins-p7-left-right.csv", "Left (94 dB)", 1200, 0, 19.2307692307692, 98.6112641037865,
-         20000, 79.1806921653242},
-        {"apx-asr-bowers-wilkins-p7-left-right.csv", "right", 1200, 0, 19.2307692307692, 101.47120974009, 20000,
-         84.6198472778296},
+        {"klippel-asr-cea2034-derived-cut.txt", "di offset", 5, 0, 20.5078, 59.9794, 1071.53,
+         59.9794},
+        {"apx-asr-bowers-wilkins-p7-left-right.csv", "Left (94 dB)", 1200, 0, 19.2307692307692,
+         98.6112641037865, 20000, 79.1806921653242},
+        {"apx-asr-bowers-wilkins-p7-left-right.csv", "right", 1200, 0, 19.2307692307692,
+         101.47120974009, 20000, 84.6198472778296},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " column " + c.column);
@@ -120,7 +124,8 @@ TEST(Measurement, ReadsKlippelAndAudioPrecisionExports) {
         for (std::size_t i = 0; i < c.numbers.size(); ++i) {
             EXPECT_EQ(r.levelColumns[i].number, c.numbers[i]);
             EXPECT_EQ(r.levelColumns[i].name, c.names[i]);
-            EXPECT_NE(r.error.find(std::to_string(c.numbers[i]) + " \"" + c.names[i] + "\""), std::string::npos)
+            EXPECT_NE(r.error.find(std::to_string(c.numbers[i]) + " \"" + c.names[i] + "\""),
+                      std::string::npos)
                 << r.error;
         }
     }
@@ -133,12 +138,19 @@ TEST(Measurement, ThousandsCommasAndDecimalCommasByTheFilesMarks) {
         std::vector<double> hz, db;
     } cases[] = {
         {"Klippel header unquoted, TAB",
-         "Frequency [Hz]\tSound Pressure Level [dB] / [2.83V 1m]\n20\t80.5\n1,034.18\t81\n12,126\t82\n",
+         "Frequency [Hz]\tSound Pressure Level [dB] / [2.83V "
+         "1m]\n20\t80.5\n1,034.18\t81\n12,126\t82\n",
          {20, 1034.18, 12126},
          {80.5, 81, 82}},
-        {"semicolons, decimal point", "Frequency;SPL\n999.5;80\n1,034.18;81.25\n", {999.5, 1034.18}, {80, 81.25}},
+        {"semicolons, decimal point",
+         "Frequency;SPL\n999.5;80\n1,034.18;81.25\n",
+         {999.5, 1034.18},
+         {80, 81.25}},
         {"semicolons, decimal comma", "20,5;80,1\n1000;81,5\n", {20.5, 1000}, {80.1, 81.5}},
-        {"semicolons, dots group thousands", "1.034,5;80,1\n12.126,25;81\n", {1034.5, 12126.25}, {80.1, 81}},
+        {"semicolons, dots group thousands",
+         "1.034,5;80,1\n12.126,25;81\n",
+         {1034.5, 12126.25},
+         {80.1, 81}},
         {"TAB, decimal comma", "20,5\t80,1\n40,5\t81\n", {20.5, 40.5}, {80.1, 81}},
         {"TAB, the first line decides nothing", "20\t80\n1,034\t81.5\n", {20, 1034}, {80, 81.5}},
     };
@@ -167,7 +179,8 @@ TEST(Measurement, SeveralLevelColumnsTakeTheNamedOne) {
         EXPECT_EQ(r.response.db, (std::vector<double>{81, 83})) << name;
     }
     // Two columns with the same documented name decide nothing either.
-    const vqm::MeasurementRead twice = vqm::ReadFrequencyResponse("Hz,SPL,SPL\n20,80,81\n40,82,83\n");
+    const vqm::MeasurementRead twice =
+        vqm::ReadFrequencyResponse("Hz,SPL,SPL\n20,80,81\n40,82,83\n");
     EXPECT_TRUE(twice.columnNeeded);
     EXPECT_EQ(twice.levelColumns.size(), 2u);
 
@@ -194,7 +207,8 @@ TEST(Measurement, SeveralLevelColumnsTakeTheNamedOne) {
     const vqm::MeasurementRead raw = vqm::ReadFrequencyResponse(Fixture("autoeq-results.csv"));
     ASSERT_TRUE(raw.ok) << raw.error;
     EXPECT_EQ(raw.response.db, (std::vector<double>{0.81, 0.89, 0.95}));
-    const vqm::MeasurementRead smoothed = vqm::ReadFrequencyResponse(Fixture("autoeq-results.csv"), "smoothed");
+    const vqm::MeasurementRead smoothed =
+        vqm::ReadFrequencyResponse(Fixture("autoeq-results.csv"), "smoothed");
     ASSERT_TRUE(smoothed.ok) << smoothed.error;
     EXPECT_EQ(smoothed.response.db, (std::vector<double>{0.82, 0.89, 0.95}));
     // Without a header the column goes by its place.
@@ -208,9 +222,13 @@ TEST(Measurement, SeveralLevelColumnsTakeTheNamedOne) {
 TEST(Measurement, MessagesShowControlCharacters) {
     const vqm::MeasurementRead tab = vqm::ReadFrequencyResponse("20\t80\n40\tloud\n");
     EXPECT_NE(tab.error.find("(\"40\\tloud\")"), std::string::npos) << tab.error;
-    const vqm::MeasurementRead control = vqm::ReadFrequencyResponse("20 80\n40 8\x01" "1\n");
+    const vqm::MeasurementRead control = vqm::ReadFrequencyResponse(
+        "20 80\n40 8\x01"
+        "1\n");
     EXPECT_NE(control.error.find("40 8\\x011"), std::string::npos) << control.error;
-    const vqm::MeasurementRead latin = vqm::ReadFrequencyResponse("20 80\n40 \xA0" "81\n");
+    const vqm::MeasurementRead latin = vqm::ReadFrequencyResponse(
+        "20 80\n40 \xA0"
+        "81\n");
     EXPECT_NE(latin.error.find("40 \\xA081"), std::string::npos) << latin.error;
 }
 

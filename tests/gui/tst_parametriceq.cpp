@@ -422,7 +422,8 @@ private slots:
         QCOMPARE(app.dialogs.shown.back().title, QStringLiteral("Level column"));
         QVERIFY(app.dialogs.shown.back().text.contains(file + " holds 2 level columns"));
         QVERIFY(m->Tuning().measured.Empty());
-        QVERIFY(form->Ui().MessageLabel->text().startsWith(file + " has 2 level columns and none was chosen"));
+        QVERIFY(form->Ui().MessageLabel->text().startsWith(
+            file + " has 2 level columns and none was chosen"));
 
         // The right channel chosen.
         QStringList offered;
@@ -452,7 +453,8 @@ private slots:
         app.dialogs.openAnswers = {app.Path("bad.txt")};
         m->MeasurementButton->click();
         QCOMPARE(Canonical(app.dialogs.openRequests.back().initialDir), Canonical(folder));
-        QVERIFY(form->Ui().MessageLabel->text().startsWith("bad.txt, line 3: the level is not a number (\"40\\tloud\")"));
+        QVERIFY(form->Ui().MessageLabel->text().startsWith(
+            "bad.txt, line 3: the level is not a number (\"40\\tloud\")"));
         QCOMPARE(m->Tuning().measurementColumn, QStringLiteral("Right"));  // nothing changed
         QFile good(app.Path("good.txt"));
         QVERIFY(good.open(QIODevice::WriteOnly));

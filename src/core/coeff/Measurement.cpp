@@ -40,10 +40,14 @@ Separator LineSeparator(const std::string& line) {
 
 char SeparatorChar(Separator sep) {
     switch (sep) {
-        case Separator::Semicolon: return ';';
-        case Separator::Tab: return '\t';
-        case Separator::Comma: return ',';
-        case Separator::Blank: break;
+        case Separator::Semicolon:
+            return ';';
+        case Separator::Tab:
+            return '\t';
+        case Separator::Comma:
+            return ',';
+        case Separator::Blank:
+            break;
     }
     return ' ';
 }
@@ -63,7 +67,8 @@ std::vector<std::string> SplitFields(const std::string& line, Separator sep, boo
             start = at + 1;
         }
     };
-    if (sep == Separator::Semicolon || sep == Separator::Comma || (sep == Separator::Tab && keepEmpty)) {
+    if (sep == Separator::Semicolon || sep == Separator::Comma ||
+        (sep == Separator::Tab && keepEmpty)) {
         splitKeep(SeparatorChar(sep));
     } else {
         std::size_t i = 0;
@@ -106,14 +111,17 @@ bool ReadNumber(std::string f, Marks marks, Separator sep, double& value) {
     const char decimal = marks == Marks::DecimalPoint ? '.' : ',';
     const char group = marks == Marks::DecimalPoint ? ',' : '.';
     const std::size_t decimalAt = f.find(decimal);
-    auto digit = [&f](std::size_t i) { return i < f.size() && std::isdigit(static_cast<unsigned char>(f[i])); };
+    auto digit = [&f](std::size_t i) {
+        return i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]));
+    };
     std::string plain;
     plain.reserve(f.size());
     for (std::size_t i = 0; i < f.size(); ++i) {
         const char c = f[i];
         if (c == group) {
-            const bool grouped = (decimalAt == std::string::npos || i < decimalAt) && i > 0 && digit(i - 1) &&
-                                 digit(i + 1) && digit(i + 2) && digit(i + 3) && !digit(i + 4);
+            const bool grouped = (decimalAt == std::string::npos || i < decimalAt) && i > 0 &&
+                                 digit(i - 1) && digit(i + 1) && digit(i + 2) && digit(i + 3) &&
+                                 !digit(i + 4);
             if (!grouped) return false;
         } else {
             plain += c == decimal ? '.' : c;
@@ -203,8 +211,9 @@ bool IsCommentOrEmpty(const std::string& t) {
 
 // "3" as a column number (1 = the first); at most a few thousand columns.
 bool ColumnNumber(const std::string& text, double& n) {
-    if (text.empty() || text.size() > 4 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        }))
         return false;
     return ParseNumberToken(text, n) && n >= 1;
 }
@@ -212,7 +221,8 @@ bool ColumnNumber(const std::string& text, double& n) {
 std::string ColumnList(const std::vector<MeasurementColumn>& columns) {
     std::string out;
     for (const MeasurementColumn& c : columns)
-        out += (out.empty() ? "" : ", ") + std::to_string(c.number) + " \"" + ShownTextLine(c.name) + "\"";
+        out += (out.empty() ? "" : ", ") + std::to_string(c.number) + " \"" +
+               ShownTextLine(c.name) + "\"";
     return out;
 }
 
@@ -220,15 +230,18 @@ std::string ColumnList(const std::vector<MeasurementColumn>& columns) {
 // column of its group (a file may carry a frequency column per curve, as Klippel's and
 // Audio Precision's exports do) and a phase column in that group.
 class HeaderColumns {
-public:
-    HeaderColumns(std::vector<std::string> names, const std::vector<std::vector<std::string>>& above,
+  public:
+    HeaderColumns(std::vector<std::string> names,
+                  const std::vector<std::vector<std::string>>& above,
                   const std::vector<std::string>& firstData, Marks marks, Separator sep)
         : names_(std::move(names)) {
         for (std::size_t i = 0; i < names_.size(); ++i)
             if (IsFrequencyName(names_[i])) frequencies_.push_back(i);
         for (std::size_t i = 0; i < names_.size() && i < firstData.size(); ++i) {
             double v = 0.0;
-            if (IsFrequency(i) || IsPhaseName(names_[i]) || !ReadNumber(firstData[i], marks, sep, v)) continue;
+            if (IsFrequency(i) || IsPhaseName(names_[i]) ||
+                !ReadNumber(firstData[i], marks, sep, v))
+                continue;
             levels_.push_back(i);
         }
         // Curve names over the columns ("Left (94 dB)",,Right, above X,Y,X,Y): the nearest
@@ -295,8 +308,8 @@ public:
     // The level column by the documented names, in order ("raw" as AutoEq writes it, then
     // "spl", ...); a name two columns share, or no name and several columns, decide nothing.
     bool ChooseByName(std::size_t& level, std::vector<std::size_t>& candidates) const {
-        static const char* const kLevelNames[] = {"raw", "spl", "db", "magnitude", "mag",
-                                                  "level", "gain", "amplitude"};
+        static const char* const kLevelNames[] = {"raw", "spl",   "db",   "magnitude",
+                                                  "mag", "level", "gain", "amplitude"};
         for (const char* want : kLevelNames) {
             std::vector<std::size_t> named;
             for (std::size_t c : levels_)
@@ -320,7 +333,8 @@ public:
 
     // The column the user named: its number (1 = the first) or its name, compared without
     // case with the curve's name and the header's.
-    bool ChooseNamed(const std::string& wanted, std::size_t& level, std::vector<std::size_t>& matches) const {
+    bool ChooseNamed(const std::string& wanted, std::size_t& level,
+                     std::vector<std::size_t>& matches) const {
         const std::string w = Lower(Trim(wanted));
         double n = 0.0;
         if (ColumnNumber(w, n)) {
@@ -330,13 +344,14 @@ public:
             return true;
         }
         for (std::size_t c : levels_)
-            if (Lower(Label(c)) == w || Lower(names_[c]) == w || ColumnName(names_[c]) == w) matches.push_back(c);
+            if (Lower(Label(c)) == w || Lower(names_[c]) == w || ColumnName(names_[c]) == w)
+                matches.push_back(c);
         if (matches.size() != 1) return false;
         level = matches.front();
         return true;
     }
 
-private:
+  private:
     bool IsFrequency(std::size_t i) const {
         return std::find(frequencies_.begin(), frequencies_.end(), i) != frequencies_.end();
     }
@@ -349,7 +364,9 @@ private:
 
 }  // namespace
 
-MeasurementRead ReadFrequencyResponse(const std::string& text) { return ReadFrequencyResponse(text, std::string()); }
+MeasurementRead ReadFrequencyResponse(const std::string& text) {
+    return ReadFrequencyResponse(text, std::string());
+}
 
 MeasurementRead ReadFrequencyResponse(const std::string& text, const std::string& column) {
     MeasurementRead result;
@@ -416,11 +433,14 @@ MeasurementRead ReadFrequencyResponse(const std::string& text, const std::string
             lineNo = lines[k].number;
             const std::string t = Trim(line);
             if (IsCommentOrEmpty(t)) continue;
-            const bool split = dataSeparator != Separator::Blank && t.find(SeparatorChar(dataSeparator)) != std::string::npos;
-            std::vector<std::string> f = SplitFields(t, split ? dataSeparator : Separator::Blank, true);
+            const bool split = dataSeparator != Separator::Blank &&
+                               t.find(SeparatorChar(dataSeparator)) != std::string::npos;
+            std::vector<std::string> f =
+                SplitFields(t, split ? dataSeparator : Separator::Blank, true);
             // A header names a frequency column and at least one other (a title such as
             // "Frequency Response Reference 425 Hz",,, names one thing only).
-            const auto named = std::count_if(f.begin(), f.end(), [](const std::string& x) { return !x.empty(); });
+            const auto named =
+                std::count_if(f.begin(), f.end(), [](const std::string& x) { return !x.empty(); });
             const bool names = named >= 2 && std::any_of(f.begin(), f.end(), IsFrequencyName);
             if (!names) {
                 above.push_back(f);
@@ -445,11 +465,12 @@ MeasurementRead ReadFrequencyResponse(const std::string& text, const std::string
                     result = MeasurementRead{};
                     result.errorLine = headerLine;
                     result.levelColumns = named.Described(named.Levels());
-                    result.error = "line " + std::to_string(headerLine) + ": " +
-                                   (candidates.size() > 1 ? "more than one level column is called \""
-                                                          : "no level column is called \"") +
-                                   ShownTextLine(column) + "\"; the level columns are " +
-                                   ColumnList(result.levelColumns);
+                    result.error =
+                        "line " + std::to_string(headerLine) + ": " +
+                        (candidates.size() > 1 ? "more than one level column is called \""
+                                               : "no level column is called \"") +
+                        ShownTextLine(column) + "\"; the level columns are " +
+                        ColumnList(result.levelColumns);
                     return result;
                 }
             } else if (!named.ChooseByName(level, candidates)) {
@@ -457,11 +478,12 @@ MeasurementRead ReadFrequencyResponse(const std::string& text, const std::string
                 result.errorLine = headerLine;
                 result.columnNeeded = !candidates.empty();
                 result.levelColumns = named.Described(candidates);
-                result.error = "line " + std::to_string(headerLine) + ": " +
-                               (candidates.empty() ? std::string("no column of the header holds levels")
-                                                   : "the file has " + std::to_string(candidates.size()) +
-                                                         " level columns (" + ColumnList(result.levelColumns) +
-                                                         "): name the one to read");
+                result.error =
+                    "line " + std::to_string(headerLine) + ": " +
+                    (candidates.empty() ? std::string("no column of the header holds levels")
+                                        : "the file has " + std::to_string(candidates.size()) +
+                                              " level columns (" + ColumnList(result.levelColumns) +
+                                              "): name the one to read");
                 return result;
             }
             cols.frequency = named.FrequencyFor(level);
@@ -470,15 +492,17 @@ MeasurementRead ReadFrequencyResponse(const std::string& text, const std::string
             cols.levelName = named.Label(level);
             if (named.Levels().size() > 1) result.levelColumns = named.Described(named.Levels());
             if (!column.empty() || (Lower(cols.levelName) != "spl" && header.size() > 2))
-                result.notes.push_back("level taken from the column \"" + Shown(cols.levelName) + "\"");
+                result.notes.push_back("level taken from the column \"" + Shown(cols.levelName) +
+                                       "\"");
             groupLine = named.GroupLine();
         } else if (!column.empty()) {
             // No header: the columns are known by their place only.
             double n = 0.0;
             if (!ColumnNumber(Trim(column), n) || n < 2) {
                 result = MeasurementRead{};
-                result.error = "the file has no header naming its columns: give the level column by its "
-                               "number (2 = the second)";
+                result.error =
+                    "the file has no header naming its columns: give the level column by its "
+                    "number (2 = the second)";
                 return result;
             }
             cols.level = static_cast<std::size_t>(n) - 1;
@@ -487,7 +511,8 @@ MeasurementRead ReadFrequencyResponse(const std::string& text, const std::string
         }
         for (std::size_t k = 0; k < titleLines.size(); ++k)
             if (static_cast<int>(k) != groupLine)
-                result.notes.push_back("line " + std::to_string(titleLines[k]) + " skipped as a title");
+                result.notes.push_back("line " + std::to_string(titleLines[k]) +
+                                       " skipped as a title");
     }
 
     bool phaseDropped = false;
@@ -508,8 +533,9 @@ MeasurementRead ReadFrequencyResponse(const std::string& text, const std::string
         double v = 0.0;
         if (!f.empty() && !number(0, v) && LooksNumeric(f[0], sep))
             return fail(std::string("the frequency is not a number as this file writes them (") +
-                        (marks == Marks::DecimalPoint ? "'.' decimal point, ',' between thousands"
-                                                      : "',' decimal comma, '.' between thousands") +
+                        (marks == Marks::DecimalPoint
+                             ? "'.' decimal point, ',' between thousands"
+                             : "',' decimal comma, '.' between thousands") +
                         ")");
         if (f.empty() || !number(0, v)) {
             // Text after the points: a trailer of settings ("overall dB<TAB>93.3 dB", as

@@ -49,7 +49,8 @@ public:
         double alignHighHz = 3000.0;
     };
 
-    MeasurementPanel(PeqChart* chart, FileReader reader, QWidget* parent, ColumnChooser chooser = nullptr);
+    MeasurementPanel(PeqChart* chart, FileReader reader, QWidget* parent,
+                     ColumnChooser chooser = nullptr);
 
     // Shows that channel's measurement and target.
     void SetChannel(int channelIndex);
@@ -60,8 +61,10 @@ public:
     // Reads a measurement or house curve text for the present channel; false with a
     // message naming the file (nothing changed) when the text is refused, or when it has
     // several level columns and none is chosen (asked when `column` is empty).
-    bool LoadMeasurementText(const std::string& text, const QString& name, const QString& column = QString());
-    bool LoadHouseCurveText(const std::string& text, const QString& name, const QString& column = QString());
+    bool LoadMeasurementText(const std::string& text, const QString& name,
+                             const QString& column = QString());
+    bool LoadHouseCurveText(const std::string& text, const QString& name,
+                            const QString& column = QString());
     void ClearMeasurement();
 
     const ChannelTuning& Tuning() const { return tunings_[static_cast<std::size_t>(channel_)]; }

@@ -52,10 +52,11 @@ bool ChooseLevelColumn(IDialogs& dialogs, QWidget* parent, const QString& fileNa
     dialog.setObjectName("LevelColumnDialog");
     dialog.setWindowTitle("Level column");
     auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(QStringLiteral("%1 holds %2 level columns. Which one is the measurement?")
-                                 .arg(fileName)
-                                 .arg(columns.size()),
-                             &dialog);
+    auto* label =
+        new QLabel(QStringLiteral("%1 holds %2 level columns. Which one is the measurement?")
+                       .arg(fileName)
+                       .arg(columns.size()),
+                   &dialog);
     label->setWordWrap(true);
     auto* box = new QComboBox(&dialog);
     box->setObjectName("LevelColumnComboBox");
@@ -142,12 +143,14 @@ void ParametricEqForm::Connect() {
 }
 
 void ParametricEqForm::BuildMeasurementArea() {
-    auto reader = [this](const QString& nameFilter, const QString& title, std::string& content, QString& name) {
+    auto reader = [this](const QString& nameFilter, const QString& title, std::string& content,
+                         QString& name) {
         if (!ChooseAndRead("*.txt", title, content, nameFilter, &measurementFolder_)) return false;
         name = QFileInfo(openState_.fileName).fileName();
         return true;
     };
-    auto chooser = [this](const QString& name, const std::vector<vqm::MeasurementColumn>& columns, int& number) {
+    auto chooser = [this](const QString& name, const std::vector<vqm::MeasurementColumn>& columns,
+                          int& number) {
         return ChooseLevelColumn(main_.Dialogs(), this, name, columns, number);
     };
     measurementPanel_ = new MeasurementPanel(ui_->Chart, reader, this, chooser);
@@ -620,8 +623,9 @@ void ParametricEqForm::WriteBanksButtonClick() {
     ShowMessage(QStringLiteral("Ch%1 written to every bank in use;").arg(channel_ + 1) + report, false);
 }
 
-bool ParametricEqForm::ChooseAndRead(const QString& pattern, const QString& title, std::string& content,
-                                     const QString& nameFilter, QString* folder) {
+bool ParametricEqForm::ChooseAndRead(const QString& pattern, const QString& title,
+                                     std::string& content, const QString& nameFilter,
+                                     QString* folder) {
     openState_.fileName = pattern;
     openState_.defaultExt = pattern.mid(2);
     openState_.title = title;
@@ -643,7 +647,9 @@ void ParametricEqForm::ImportButtonClick() {
     if (!ChooseAndRead("*.txt", "Import REW / Equalizer APO filters", text)) return;
     const vqm::EqImport imported = vqm::ImportEqText(text, fs_);
     if (!imported.ok) {
-        ShowMessage(QFileInfo(openState_.fileName).fileName() + ", " + Text(imported.error) + " - nothing imported.", true);
+        ShowMessage(QFileInfo(openState_.fileName).fileName() + ", " + Text(imported.error) +
+                        " - nothing imported.",
+                    true);
         return;
     }
     SetDesign(imported.design);
@@ -679,7 +685,9 @@ void ParametricEqForm::OpenButtonClick() {
     if (!ChooseAndRead("*.EQ774X", "Open channel file", content)) return;
     const vqm::DesignerFileRead file = vqm::ReadDesignerFile(content, fs_);
     if (!file.ok) {
-        ShowMessage(QFileInfo(openState_.fileName).fileName() + ": " + Text(file.error) + " - nothing opened.", true);
+        ShowMessage(QFileInfo(openState_.fileName).fileName() + ": " + Text(file.error) +
+                        " - nothing opened.",
+                    true);
         return;
     }
     SetDesign(file.design);
