@@ -20,10 +20,10 @@
 #include "CtlExport.h"
 #include "Json.h"
 #include "TracingTransport.h"
-#include "coeff/BiquadResponse.h"
-#include "coeff/Conversions.h"
 #include "blocks/ChannelFilePlacement.h"
 #include "blocks/Dataclocksunit.h"
+#include "coeff/BiquadResponse.h"
+#include "coeff/Conversions.h"
 #include "link/AdapterList.h"
 #include "link/I2cLink.h"
 #include "link/LinkObserver.h"
@@ -541,8 +541,10 @@ void Session::CmdDump(const Command& c) {
 
 // The base a channel command places its file at: BASE, --channel N or --drc N.
 int ChannelBaseOf(const Command& c) {
-    if (!c.operands[2].empty()) return vqm::EqChannelFileBase(ParseInteger(c.operands[2], "--channel"));
-    if (!c.operands[3].empty()) return vqm::CompressorFileBase(ParseInteger(c.operands[3], "--drc"));
+    if (!c.operands[2].empty())
+        return vqm::EqChannelFileBase(ParseInteger(c.operands[2], "--channel"));
+    if (!c.operands[3].empty())
+        return vqm::CompressorFileBase(ParseInteger(c.operands[3], "--drc"));
     return ParseBase(c.operands[1]);
 }
 
@@ -572,7 +574,9 @@ void Session::Load(const Command& c, bool channel) {
         vqm::ConfigFileReader probe(content, sizeOf, channel, base);
         if (!probe.Next(record))
             throw UsageError{file + " holds no register records" +
-                             (channel ? std::string() : "; a channel file loads with load-channel FILE --channel N")};
+                             (channel
+                                  ? std::string()
+                                  : "; a channel file loads with load-channel FILE --channel N")};
     }
     Link();
     std::vector<int> sent;
@@ -624,8 +628,10 @@ void Session::Load(const Command& c, bool channel) {
             const std::string unmute =
                 fileMutes ? Hex(fileMutes->bytes.data(), Image().GetRegisterSize(kMuteSubaddress))
                           : std::string("00");
-            left = "; every channel is left muted (0x0f = ff): load the file again, or unmute with "
-                   "\"vqm7740ctl write 0f " + unmute + "\"";
+            left =
+                "; every channel is left muted (0x0f = ff): load the file again, or unmute with "
+                "\"vqm7740ctl write 0f " +
+                unmute + "\"";
         }
         throw DeviceError{e.message + "; " + std::to_string(sent.size()) +
                           " record(s) sent before: " + (names.empty() ? "none" : names) + left};
@@ -673,9 +679,10 @@ void Session::Verify(const Command& c, bool channel) {
     auto expected = FileRegisters(file, channel, base);
     // Nothing checked is no pass: an EQ file given to verify would "match" trivially.
     if (expected.empty())
-        throw UsageError{file + " holds no register records" +
-                         (channel ? std::string()
-                                  : "; a channel file is checked with verify-channel FILE --channel N")};
+        throw UsageError{
+            file + " holds no register records" +
+            (channel ? std::string()
+                     : "; a channel file is checked with verify-channel FILE --channel N")};
     int bad = 0;
     size_t compared = 0;
     for (const auto& [sub, bytes] : expected) {
@@ -910,7 +917,8 @@ std::string CheckChannelOperands(const std::vector<std::string>& o) {
     if (given > 1) return "give one of --channel N, --drc N and BASE";
     try {
         if (!o[1].empty()) ParseBase(o[1]);
-        if (!o[2].empty() && (ParseInteger(o[2], "--channel") < 1 || ParseInteger(o[2], "--channel") > 8))
+        if (!o[2].empty() &&
+            (ParseInteger(o[2], "--channel") < 1 || ParseInteger(o[2], "--channel") > 8))
             return "--channel takes 1..8";
         if (!o[3].empty() && (ParseInteger(o[3], "--drc") < 1 || ParseInteger(o[3], "--drc") > 2))
             return "--drc takes 1 or 2";
@@ -920,6 +928,8 @@ std::string CheckChannelOperands(const std::vector<std::string>& o) {
     return std::string();
 }
 
+// One row per command, kept in columns (clang-format would give every field its own line).
+// clang-format off
 const CommandEntry kCommands[] = {
     {"read", {"SUB"}, Rest::None, nullptr, nullptr, "print the register's bytes (lower-case hex)",
      &Session::CmdRead},
@@ -989,6 +999,7 @@ const CommandEntry kCommands[] = {
      "after",
      &Session::CmdEq},
 };
+// clang-format on
 
 const CommandEntry* FindCommand(const std::string& name) {
     for (const CommandEntry& entry : kCommands)
@@ -1323,7 +1334,8 @@ any order (--option VALUE or --option=VALUE; "--" ends the options):
 Commands (SUB, START, STOP: hexadecimal subaddress, with or without 0x; FILE "-":
 standard input for load, load-channel, verify, verify-channel, diff and response,
 standard output for save and dump; "vqm7740ctl COMMAND --help": the command's own help):
-)" + CommandsHelp() + R"(
+)" + CommandsHelp() +
+           R"(
 Exit status: 0 success; 1 the device failed or no adapter was found (the link's error
 text, the subaddress and the system's reason on standard error), standard output took
 not all of the output, or an error was found after the chip had been written; 2 bad

@@ -54,7 +54,8 @@ std::string EqImport(const std::vector<std::string>& o, bool force, bool json, s
     if (!force && std::filesystem::exists(target, ec))
         return target + " exists; use --force to replace it";
     std::string why;
-    if (!vqm::SafeFileWriter::Write(target, vqm::DesignerFileText(imported.design, designed, fs), why))
+    if (!vqm::SafeFileWriter::Write(target, vqm::DesignerFileText(imported.design, designed, fs),
+                                    why))
         return "cannot write " + why;
     for (const std::string& note : imported.notes) err << "note: " << note << "\n";
     Json rows = Json::array();

@@ -229,17 +229,22 @@ TEST_F(CtlTest, UsageErrorsAfterAWriteAreNotExitTwo) {
         const char* message;
     };
     const Case cases[] = {
-        {{"load", dir.File("a.cfg"), "save", dir.File("missing/x.cfg")}, 2,
+        {{"load", dir.File("a.cfg"), "save", dir.File("missing/x.cfg")},
+         2,
          "missing/x.cfg: No such file or directory"},
         {{"write", "0e", "07", "dump", "00", "10", dir.File("a.cfg")}, 2, "exists; use --force"},
         {{"write", "0e", "07", "read", "0x1ff"}, 2, "not a subaddress"},
         {{"load", dir.File("a.cfg"), "write", "d9", "00"}, 2, "has 4 bytes, 1 given"},
-        {{"load", dir.File("a.cfg"), "eq-fit", "m.txt", "--fs", "48000", "--out", dir.File("a.cfg")}, 2,
+        {{"load", dir.File("a.cfg"), "eq-fit", "m.txt", "--fs", "48000", "--out",
+          dir.File("a.cfg")},
+         2,
          "exists; use --force"},
         // Only the run finds these: the file may be written by a command before.
-        {{"write", "0e", "07", "load-channel", eq, "0x51"}, 1,
+        {{"write", "0e", "07", "load-channel", eq, "0x51"},
+         1,
          "the chip was changed before this: 1 register write(s) by the commands before"},
-        {{"load", dir.File("a.cfg"), "load", dir.File("nothing.cfg")}, 1,
+        {{"load", dir.File("a.cfg"), "load", dir.File("nothing.cfg")},
+         1,
          "the chip was changed before this: 3 register write(s)"},
     };
     for (const Case& c : cases) {
@@ -248,7 +253,8 @@ TEST_F(CtlTest, UsageErrorsAfterAWriteAreNotExitTwo) {
         EXPECT_EQ(r.code, c.code) << c.message << ": " << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         if (c.code == vqmctl::kExitUsage && device) {
-            for (const auto& e : device->Trace()) EXPECT_NE(e.op, vqm::TraceEntry::Op::Write) << c.message;
+            for (const auto& e : device->Trace())
+                EXPECT_NE(e.op, vqm::TraceEntry::Op::Write) << c.message;
         }
     }
 }
@@ -279,11 +285,13 @@ TEST_F(CtlTest, LoadStopsAtTheFirstFailureAndNamesWhatWasSent) {
               std::string::npos)
         << r.err;
     vqmtest::WriteFile(dir.File("own.cfg"), "Xd9 00 00 00 50 \r\nX0f 82 \r\nXd1 00 00 00 51 \r\n");
-    Result own = Run({"load", dir.File("own.cfg")}, [](vqm::SimulatedDevice& d) { d.FailFromTransfer(3); });
+    Result own =
+        Run({"load", dir.File("own.cfg")}, [](vqm::SimulatedDevice& d) { d.FailFromTransfer(3); });
     EXPECT_NE(own.err.find("unmute with \"vqm7740ctl write 0f 82\""), std::string::npos) << own.err;
     // Neither a failed mute nor a load without one leaves channels muted by the load.
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"load", dir.File("a.cfg")}, {"--no-mute", "load", dir.File("a.cfg")}}) {
+         {std::vector<std::string>{"load", dir.File("a.cfg")},
+          {"--no-mute", "load", dir.File("a.cfg")}}) {
         Result early = Run(args, [](vqm::SimulatedDevice& d) { d.FailFromTransfer(1); });
         EXPECT_EQ(early.code, vqmctl::kExitDevice);
         EXPECT_EQ(early.err.find("muted"), std::string::npos) << early.err;
@@ -331,7 +339,8 @@ TEST_F(CtlTest, ChannelFilesLandInTheirBlockOrAreRefusedBeforeAnyTransfer) {
         ASSERT_EQ(r.code, 0) << p.args[2] << ": " << r.err;
         std::vector<std::string> writes = WrittenSubaddresses();
         ASSERT_GE(writes.size(), 2u);
-        EXPECT_EQ(std::vector<std::string>(writes.begin() + 1, writes.end() - 1), p.writes) << p.args[2];
+        EXPECT_EQ(std::vector<std::string>(writes.begin() + 1, writes.end() - 1), p.writes)
+            << p.args[2];
     }
     Result verified = Run({"load-channel", eq, "--channel", "2", "verify-channel", eq, "7"});
     EXPECT_EQ(verified.code, 0) << verified.err;
@@ -348,7 +357,8 @@ TEST_F(CtlTest, ChannelFilesLandInTheirBlockOrAreRefusedBeforeAnyTransfer) {
         {{"load-channel", eq, "50"}, "its Q record 7 would land at 0x89 (Ch1 tone bypass"},
         {{"verify-channel", eq, "0x51"}, "its Q record 1 would land at 0xa2"},
         {{"load-channel", drc, "--channel", "2"},
-         "its T record would land at 0xa0 (DRC2 O (offset)), not on a compressor's T (0x99 or 0x9e)"},
+         "its T record would land at 0xa0 (DRC2 O (offset)), not on a compressor's T (0x99 or "
+         "0x9e)"},
         {{"load-channel", drc, "0x51"}, "its T record would land at 0xea"},
         {{"load-channel", eq, "7", "--channel", "2"}, "give one of --channel N, --drc N and BASE"},
         {{"load-channel", eq}, "needs --channel N, --drc N or a BASE"},

@@ -116,9 +116,13 @@ TEST_F(CtlBinaryTest, UsageLinkAndFileErrorsAsExitCodesAndMessages) {
         {{"--link=sim:fail-at=0", "read", "0e"}, {}, 2, "fail-at=K"},
         {{"convert", "5.23", "1"}, {{"VQM7740_LINK", "bogus"}}, 2, "not understood"},
         // The bus and the system's reason; a refusal before the bus names no register.
-        {{"--link", "i2c:/dev/vqm-no-bus", "read", "0e"}, {}, 1,
+        {{"--link", "i2c:/dev/vqm-no-bus", "read", "0e"},
+         {},
+         1,
          "vqm7740ctl: no adapter at /dev/vqm-no-bus (No such file or directory)\n"},
-        {{"--link", "i2c:/dev/null", "read", "0e"}, {}, 1,
+        {{"--link", "i2c:/dev/null", "read", "0e"},
+         {},
+         1,
          "vqm7740ctl: /dev/null is not an I2C adapter (Inappropriate ioctl for device)\n"},
         // Options.
         {{"--link"}, {}, 2, "missing value of --link"},
@@ -141,25 +145,42 @@ TEST_F(CtlBinaryTest, UsageLinkAndFileErrorsAsExitCodesAndMessages) {
         {{"--link=sim", "--force", "save", "sub"}, {}, 2, "sub: a directory"},
         {{"--link=sim", "save", "VQM7740Init.cfg"}, {}, 2, "exists; use --force"},
         // Every command that writes a file: a loop or a directory is a message, not an abort.
-        {{"--link=sim", "export", "--format", "json", "--output", "loop.cfg", "live"}, {}, 2,
+        {{"--link=sim", "export", "--format", "json", "--output", "loop.cfg", "live"},
+         {},
+         2,
          "cannot write loop.cfg: Too many levels of symbolic links"},
         {{"--link=sim", "--force", "export", "--format", "c", "-o", "loop.cfg", "VQM7740Init.cfg"},
-         {}, 2, "cannot write loop.cfg: Too many levels of symbolic links"},
-        {{"eq-import", "f.txt", "--fs", "48000", "--out", "loop.cfg"}, {}, 2,
+         {},
+         2,
          "cannot write loop.cfg: Too many levels of symbolic links"},
-        {{"--force", "eq-fit", "m.csv", "--fs", "48000", "--out", "loop.cfg"}, {}, 2,
+        {{"eq-import", "f.txt", "--fs", "48000", "--out", "loop.cfg"},
+         {},
+         2,
          "cannot write loop.cfg: Too many levels of symbolic links"},
-        {{"--force", "eq-import", "f.txt", "--fs", "48000", "--out", "sub"}, {}, 2,
+        {{"--force", "eq-fit", "m.csv", "--fs", "48000", "--out", "loop.cfg"},
+         {},
+         2,
+         "cannot write loop.cfg: Too many levels of symbolic links"},
+        {{"--force", "eq-import", "f.txt", "--fs", "48000", "--out", "sub"},
+         {},
+         2,
          "cannot write sub: a directory"},
         // Found before the first transfer, so that exit 2 still means nothing was sent.
-        {{"--link=sim", "--trace", "load", "VQM7740Init.cfg", "save", "nowhere/x.cfg"}, {}, 2,
+        {{"--link=sim", "--trace", "load", "VQM7740Init.cfg", "save", "nowhere/x.cfg"},
+         {},
+         2,
          "cannot write nowhere/x.cfg: No such file or directory"},
-        {{"--link=sim", "--trace", "write", "0e", "07", "dump", "00", "10", "loop.cfg"}, {}, 2,
+        {{"--link=sim", "--trace", "write", "0e", "07", "dump", "00", "10", "loop.cfg"},
+         {},
+         2,
          "Too many levels of symbolic links"},
         // Channel bases and channel files.
         {{"--link=sim", "load-channel", "eq.EQ774X", "256"}, {}, 2, "BASE takes 0..255"},
         {{"--link=sim", "load-channel", "eq.EQ774X", "-1"}, {}, 2, "BASE takes 0..255"},
-        {{"--link=sim", "load-channel", "eq.EQ774X", "99999999999"}, {}, 2, "not a number for BASE"},
+        {{"--link=sim", "load-channel", "eq.EQ774X", "99999999999"},
+         {},
+         2,
+         "not a number for BASE"},
         {{"--link=sim", "verify-channel", "eq.EQ774X", "300"}, {}, 2, "BASE takes 0..255"},
         {{"--link=sim", "verify", "eq.EQ774X"}, {}, 2, "verify-channel FILE --channel N"},
         {{"--link=sim", "load", "eq.EQ774X"}, {}, 2, "load-channel FILE --channel N"},
@@ -197,7 +218,8 @@ TEST_F(CtlBinaryTest, OutputThatDoesNotArriveIsAFailure) {
         const char* lost;
     };
     const Case cases[] = {
-        {{"--link=sim", "save", "-"}, "the saved configuration (165 register(s)) is lost or cut short"},
+        {{"--link=sim", "save", "-"},
+         "the saved configuration (165 register(s)) is lost or cut short"},
         {{"--link=sim", "dump", "0e", "0f", "-"}, "the dump of 0x0e..0x0f (2 register(s))"},
         {{"--link=sim", "export", "--format", "json", "live"}, "the output of export"},
         {{"--link=sim", "read", "d9"}, "the output of read"},
@@ -232,13 +254,14 @@ TEST_F(CtlBinaryTest, OutputThatDoesNotArriveIsAFailure) {
     Result backup = toFile(small + "/backup.cfg", {"--link=sim", "save", "-"});
     const std::string kept = vqmtest::ReadFile(small + "/backup.cfg");
     EXPECT_EQ(backup.code, 1) << backup.err;
-    EXPECT_TRUE(Contains(backup.err, "No space left on device; the saved configuration")) << backup.err;
+    EXPECT_TRUE(Contains(backup.err, "No space left on device; the saved configuration"))
+        << backup.err;
     EXPECT_GT(kept.size(), 0u);  // the part that fitted
     EXPECT_LT(kept.size(), 12000u);
     // Files written by name say why they could not be.
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--link=sim", "export", "--format", "json", "-o", small + "/x.json",
-                                   "live"},
+         {std::vector<std::string>{"--link=sim", "export", "--format", "json", "-o",
+                                   small + "/x.json", "live"},
           {"eq-import", "f.txt", "--fs", "48000", "--out", small + "/x.EQ774X"},
           {"--link=sim", "save", small + "/x.cfg"}}) {
         Result r = Run(args);

@@ -256,12 +256,12 @@ TEST(AddressMap, EntriesThatDoNotReadArePassedOverWithAMessage) {
         "#10 0x20 4 !Kept\n"
         "#11 zz 8 !Not a name for 0x20\n"  // subaddress no number
         "!Nor this\n"
-        "#12 0x22 count\n"                 // byte count no number
-        "#300 0x30 4\n"                    // slot outside the image
+        "#12 0x22 count\n"  // byte count no number
+        "#300 0x30 4\n"     // slot outside the image
         "#-1 0x31 4\n"
-        "#13 0x23 99\n"                    // more than a slot holds: clamped
-        "#14 0x24 7abc\n"                  // a leading number counts
-        "#70 l 0x46 32 !x\n"               // no subaddress; "0x46" counts 0 bytes
+        "#13 0x23 99\n"       // more than a slot holds: clamped
+        "#14 0x24 7abc\n"     // a leading number counts
+        "#70 l 0x46 32 !x\n"  // no subaddress; "0x46" counts 0 bytes
         "#15 0x25 0\n"
         "#q 0x26 4\n");
     EXPECT_EQ(image.Slot(10).Subaddress, 0x20);

@@ -260,10 +260,10 @@ TEST_F(ScriptExport, RefusesABadBusAndStopsAtTheFirstFailure) {
 // says the channels are muted and how to give them back (the configuration's own mutes).
 TEST_F(ScriptExport, AFailureNamesTheRegisterAndTheMutedChannels) {
     DeviceRig rig;
-    const vqm::WriteSequence seq = vqm::ConfigFileWrites(
-        *rig.image, "X0e 05\r\nXd9 00 00 00 48\r\nX0f 01\r\n", "t.cfg");
-    ASSERT_TRUE(vqm::WriteExportFile(dir.File("config.sh"), seq,
-                                     vqm::ExportFormat::I2cTransferScript));
+    const vqm::WriteSequence seq =
+        vqm::ConfigFileWrites(*rig.image, "X0e 05\r\nXd9 00 00 00 48\r\nX0f 01\r\n", "t.cfg");
+    ASSERT_TRUE(
+        vqm::WriteExportFile(dir.File("config.sh"), seq, vqm::ExportFormat::I2cTransferScript));
     auto stderrOf = [this](const std::string& failOn, int& code) {
         return RunCommand("FAIL_ON=" + failOn + " PATH=\"" + dir.Path() + ":$PATH\" sh " +
                               dir.File("config.sh") + " 4 2>&1 >/dev/null",

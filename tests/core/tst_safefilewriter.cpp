@@ -1,8 +1,8 @@
 // Whole-file writes: the user's file is the old or the new one whatever happens, nothing
 // is left behind in the directory, and symbolic links are written through.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -106,10 +106,10 @@ TEST(SafeFileWriter, TemporaryFilesOfAKilledRunGoWithTheNextWrite) {
 TEST(SafeFileWriter, StaleTemporariesAreOnlyOursAndOnlyLeftovers) {
     vqmtest::TempDir dir;
     const std::vector<std::string> kept = {
-        ".board.cfg.tmpABC12",    ".board.cfg.tmpABC1234", ".board.cfg.tmpab-_cd",
-        ".other.cfg.tmpAAAAAA",   "board.cfg.tmpAAAAAA",   ".board.cfg.tmpRECENT",
-        ".board.cfg.tmpLINKED",   ".board.cfg.tmpSYMLNK",  ".board.cfg.tmpDIRECT",
-        ".board.cfg.tmpLOCKED",   "hard-link-of-LINKED",
+        ".board.cfg.tmpABC12",  ".board.cfg.tmpABC1234", ".board.cfg.tmpab-_cd",
+        ".other.cfg.tmpAAAAAA", "board.cfg.tmpAAAAAA",   ".board.cfg.tmpRECENT",
+        ".board.cfg.tmpLINKED", ".board.cfg.tmpSYMLNK",  ".board.cfg.tmpDIRECT",
+        ".board.cfg.tmpLOCKED", "hard-link-of-LINKED",
     };
     for (const std::string& name : kept) {
         if (name == ".board.cfg.tmpDIRECT") {

@@ -108,9 +108,10 @@ TEST(EmulatedCli, EveryCommandOnEveryAdapter) {
         const std::string config = Data("VQM7740BassManOne.cfg");
         const std::string eq = Data("JAZZ48.EQ774X");
         Result r = bus.Run({"write", "0e", "07", "read", "0e", "load", config, "verify", config,
-                            "load-channel", eq, "--channel", "3", "verify-channel", eq, "--channel", "3", "save",
-                            "saved.cfg", "dump", "00", "10", "dump.cfg", "diff", config, "live",
-                            "export", "--format", "json", "--output", "live.json", "live"});
+                            "load-channel", eq, "--channel", "3", "verify-channel", eq,
+                            "--channel", "3", "save", "saved.cfg", "dump", "00", "10",
+                            "dump.cfg", "diff", config, "live", "export", "--format", "json",
+                            "--output", "live.json", "live"});
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_TRUE(Contains(r.out, "07\n")) << r.out;
         EXPECT_TRUE(Contains(r.out, "all 16 register(s) match")) << r.out;

@@ -9,7 +9,8 @@ namespace vqm {
 
 namespace {
 
-constexpr int kLastBiquadSubaddress = kFirstBiquadSubaddress + kEqChannelCount * kBiquadsPerChannel - 1;
+constexpr int kLastBiquadSubaddress =
+    kFirstBiquadSubaddress + kEqChannelCount * kBiquadsPerChannel - 1;
 
 std::string Sub(int sub) {
     char text[8];
@@ -26,9 +27,7 @@ int CompressorRegister(const Compressor& c, char letter) {
 
 int EqChannelFileBase(int channel) { return TEQ::ChannelFileBase(channel - 1); }
 
-int CompressorFileBase(int compressor) {
-    return kCompressors[compressor == 2 ? 1 : 0].fileBase;
-}
+int CompressorFileBase(int compressor) { return kCompressors[compressor == 2 ? 1 : 0].fileBase; }
 
 std::string ChannelFilePlacementError(const std::string& content,
                                       const ConfigFileReader::SizeOf& sizeOf, int base,
@@ -50,11 +49,12 @@ std::string ChannelFilePlacementError(const std::string& content,
             std::string places;
             for (const Compressor& c : kCompressors) {
                 fits = fits || sub == CompressorRegister(c, record.letter);
-                places += (places.empty() ? "" : " or ") + Sub(CompressorRegister(c, record.letter));
+                places +=
+                    (places.empty() ? "" : " or ") + Sub(CompressorRegister(c, record.letter));
             }
             if (fits) continue;
-            return std::string("its ") + record.letter + " record" + lands + ", not on a compressor's " +
-                   record.letter + " (" + places + ")";
+            return std::string("its ") + record.letter + " record" + lands +
+                   ", not on a compressor's " + record.letter + " (" + places + ")";
         }
     }
     return std::string();

@@ -412,7 +412,8 @@ void TConfigDataUnit::LoadAddressMapText(const std::string& text) {
                                                 ? std::string_view::npos
                                                 : nameEnd - i));
             long long named = subaddress;
-            if (named >= INT32_MIN && named <= INT32_MAX) SetRegisterName(static_cast<int>(named), name);
+            if (named >= INT32_MIN && named <= INT32_MAX)
+                SetRegisterName(static_cast<int>(named), name);
         }
     }
 }

@@ -152,10 +152,13 @@ std::string RenderScript(const WriteSequence& seq) {
     if (unmute.empty()) unmute = "w2@0x" + Hex2(address) + " 0x0f 0x00";
     s += "MUTED=0\n";
     s += "failed() {\n";
-    s += "    echo \"$0: the write to $1 ($2) failed on bus $BUS; the writes before it were made\" >&2\n";
+    s += "    echo \"$0: the write to $1 ($2) failed on bus $BUS; the writes before it were made\" "
+         ">&2\n";
     s += "    if [ \"$MUTED\" = 1 ]; then\n";
-    s += "        echo \"$0: every channel is left muted (0x0f = ff): run the script again, or unmute "
-         "with: i2ctransfer -y $BUS " + unmute + "\" >&2\n";
+    s += "        echo \"$0: every channel is left muted (0x0f = ff): run the script again, or "
+         "unmute "
+         "with: i2ctransfer -y $BUS " +
+         unmute + "\" >&2\n";
     s += "    fi\n";
     s += "    exit 1\n}\n\n";
     for (const RegisterWrite& w : seq.writes) {

@@ -75,7 +75,8 @@ bool ResolveLinks(fs::path& target, std::string& why) {
 
 bool IsTemporaryNameOf(const std::string& entry, const std::string& fileName) {
     const std::string prefix = "." + fileName + kTemporaryInfix;
-    if (entry.size() != prefix.size() + kTemporaryRandom || entry.compare(0, prefix.size(), prefix) != 0)
+    if (entry.size() != prefix.size() + kTemporaryRandom ||
+        entry.compare(0, prefix.size(), prefix) != 0)
         return false;
     for (size_t i = prefix.size(); i < entry.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
@@ -102,7 +103,8 @@ void SafeFileWriter::RemoveStaleTemporaries(const std::string& directory,
         if (!IsTemporaryNameOf(name, fileName)) continue;
         // Only a plain file of this user, with no other name, that no writer holds and
         // that nobody touched for a while: never a link, a directory or a file in use.
-        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd =
+            ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {};
         const bool candidate = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
