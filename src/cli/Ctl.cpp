@@ -1022,10 +1022,10 @@ struct GlobalOption {
 };
 
 const GlobalOption kGlobalOptions[] = {
-    {"--link", nullptr, true, Global::Link},       {"--address", nullptr, true, Global::Address},
-    {"--dir", nullptr, true, Global::Dir},         {"--trace", nullptr, false, Global::Trace},
-    {"--json", nullptr, false, Global::Json},      {"--no-mute", nullptr, false, Global::NoMute},
-    {"--force", nullptr, false, Global::Force},    {"--help", "-h", false, Global::Help},
+    {"--link", nullptr, true, Global::Link},     {"--address", nullptr, true, Global::Address},
+    {"--dir", nullptr, true, Global::Dir},       {"--trace", nullptr, false, Global::Trace},
+    {"--json", nullptr, false, Global::Json},    {"--no-mute", nullptr, false, Global::NoMute},
+    {"--force", nullptr, false, Global::Force},  {"--help", "-h", false, Global::Help},
     {"--version", "-V", false, Global::Version},
 };
 
@@ -1089,15 +1089,19 @@ std::string CommandHelp(const CommandEntry& entry) {
     if (!options.empty()) {
         text += "\nOptions of " + std::string(entry.name) + ":\n";
         for (const CommandOption& o : options) {
-            std::string left = "  " + std::string(o.alias ? std::string(o.alias) + ", " : "") + o.name;
+            std::string left =
+                "  " + std::string(o.alias ? std::string(o.alias) + ", " : "") + o.name;
             if (o.value) left += std::string(" ") + o.value;
-            left += left.size() < 26 ? std::string(26 - left.size(), ' ') : "\n" + std::string(26, ' ');
-            text += left + Wrap(std::string(o.help) + (o.required ? " (required)" : ""), 88, 26, 26) +
+            left +=
+                left.size() < 26 ? std::string(26 - left.size(), ' ') : "\n" + std::string(26, ' ');
+            text += left +
+                    Wrap(std::string(o.help) + (o.required ? " (required)" : ""), 88, 26, 26) +
                     "\n";
         }
     }
-    text += "\nThe options of the whole run (--link, --dir, --force, ...) may stand anywhere:\n"
-            "see vqm7740ctl --help.\n";
+    text +=
+        "\nThe options of the whole run (--link, --dir, --force, ...) may stand anywhere:\n"
+        "see vqm7740ctl --help.\n";
     return text;
 }
 
@@ -1145,8 +1149,7 @@ void FinishCommand(const ParsedCommand& p, size_t positionalTaken) {
     const CommandEntry& e = *p.entry;
     if (positionalTaken < e.positional.size() && !IsOptional(e.positional[positionalTaken])) {
         const std::string name = e.positional[positionalTaken];
-        const std::string what =
-            name == "FILE|live" ? "source (a file or live)" : name;
+        const std::string what = name == "FILE|live" ? "source (a file or live)" : name;
         throw UsageError{"missing " + what + " (" + UsageOf(e) + ")"};
     }
     if (e.rest == Rest::Convert && p.command.operands.size() < 2 &&
@@ -1213,7 +1216,8 @@ ParsedLine Parse(const std::vector<std::string>& args, Options& options) {
                     global = &g;
                     candidates += (found++ ? ", " : "") + std::string(g.name);
                 }
-                if (found > 1) throw UsageError{"ambiguous option " + name + " (" + candidates + ")"};
+                if (found > 1)
+                    throw UsageError{"ambiguous option " + name + " (" + candidates + ")"};
             }
             if (!commandOption && !global) throw UsageError{"unknown option: " + name};
             const bool takesValue = commandOption ? commandOption->value != nullptr : global->value;
@@ -1231,14 +1235,32 @@ ParsedLine Parse(const std::vector<std::string>& args, Options& options) {
                 continue;
             }
             switch (global->id) {
-                case Global::Link: options.link = value; options.linkGiven = true; break;
-                case Global::Address: options.address = value; options.addressGiven = true; break;
-                case Global::Dir: options.dir = value; break;
-                case Global::Trace: options.trace = true; break;
-                case Global::Json: options.json = true; break;
-                case Global::NoMute: options.mute = false; break;
-                case Global::Force: options.force = true; break;
-                case Global::Version: line.version = true; return line;
+                case Global::Link:
+                    options.link = value;
+                    options.linkGiven = true;
+                    break;
+                case Global::Address:
+                    options.address = value;
+                    options.addressGiven = true;
+                    break;
+                case Global::Dir:
+                    options.dir = value;
+                    break;
+                case Global::Trace:
+                    options.trace = true;
+                    break;
+                case Global::Json:
+                    options.json = true;
+                    break;
+                case Global::NoMute:
+                    options.mute = false;
+                    break;
+                case Global::Force:
+                    options.force = true;
+                    break;
+                case Global::Version:
+                    line.version = true;
+                    return line;
                 case Global::Help:
                     // The help of the command it stands in, or of the next one named.
                     line.help = true;
@@ -1299,7 +1321,8 @@ std::string CommandsHelp() {
         } else {
             text += "  " + usage + "\n";
         }
-        for (size_t k = first; k < lines.size(); ++k) text += std::string(kColumn, ' ') + lines[k] + "\n";
+        for (size_t k = first; k < lines.size(); ++k)
+            text += std::string(kColumn, ' ') + lines[k] + "\n";
     }
     return text;
 }

@@ -18,8 +18,8 @@ constexpr const char* kFormats = "c, i2ctransfer, json";
 const std::vector<CommandOption>& ExportOptions() {
     static const std::vector<CommandOption> options = {
         {"--format", "c|i2ctransfer|json", 1, "the form of the writes", true},
-        {"--output", "OUT", 2, "the file to write (replaced only with --force); default: standard output",
-         false, "-o"},
+        {"--output", "OUT", 2,
+         "the file to write (replaced only with --force); default: standard output", false, "-o"},
     };
     return options;
 }
