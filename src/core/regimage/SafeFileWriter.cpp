@@ -103,20 +103,20 @@ void SafeFileWriter::RemoveStaleTemporaries(const std::string& directory,
         if (!IsTemporaryNameOf(name, fileName)) continue;
         // Only a plain file of this user, with no other name, that no writer holds and
         // that nobody touched for a while: never a link, a directory or a file in use.
+        // Looked at by name first, so that nothing but a plain file is ever opened.
+        struct stat named {};
+        if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode) || named.st_uid != ::geteuid() || named.st_nlink != 1 ||
+            now - named.st_mtime < kStaleSeconds)
+            continue;
         const int fd =
             ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat st {};
-        const bool candidate = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                               st.st_uid == ::geteuid() && st.st_nlink == 1 &&
-                               now - st.st_mtime >= kStaleSeconds;
-        if (candidate && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            // The name must still be this file when it goes.
-            struct stat named {};
-            if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                named.st_dev == st.st_dev && named.st_ino == st.st_ino)
-                ::unlinkat(dirFd, name.c_str(), 0);
-        }
+        struct stat opened {};
+        // The name must still be this file when it goes.
+        if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev &&
+            opened.st_ino == named.st_ino && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, name.c_str(), 0);
         ::close(fd);
     }
     ::closedir(dir);
