@@ -777,7 +777,7 @@ const CommandEntry kCommands[] = {
      &Session::CmdResponse},
     {"export", OperandForm::Export, 0, "--format FORMAT [--output OUT] FILE|live",
      &Session::CmdExport},
-    {"eq-import", OperandForm::Eq, 0, "FILTERS --fs HZ --out FILE", &Session::CmdEq},
+    {"eq-import", OperandForm::Eq, 0, "FILTERS --fs HZ --out FILE [--first N]", &Session::CmdEq},
     {"eq-export", OperandForm::Eq, 0, "FILE [--fs HZ]", &Session::CmdEq},
     {"adapters", OperandForm::Fixed, 0, "", &Session::CmdAdapters},
     {"eq-fit", OperandForm::Eq, 0,
@@ -978,9 +978,11 @@ standard output for save and dump):
                            --fs, else the chip's clock register (live) or the file's
                            0x00 record, else 48000. FILE may be a channel file
                            (Q1..Q7 records, e.g. *.EQ774X) for the channel
-  eq-import FILTERS --fs HZ --out FILE
+  eq-import FILTERS --fs HZ --out FILE [--first N]
                            REW / Equalizer APO filter text to a channel file
-                           designed at HZ, with the parameters in !PEQ lines
+                           designed at HZ, with the parameters in !PEQ lines; a text
+                           of more than 7 active filters is refused unless --first N
+                           (1-7) takes only the first N (the rest named in a note)
   eq-export FILE [--fs HZ] a designer channel file's filters as filter text
   adapters                 list the i2c-dev buses: the adapter's name, the USB device
                            it sits on (path, vendor:product, serial) and whether a

@@ -43,10 +43,22 @@ std::string EqImport(const std::vector<std::string>& o, bool force, bool json, s
     const std::string& target = o[2];
     double fs = 0.0;
     if (!ReadRate(o[1], fs)) return "--fs takes a sample rate in Hz";
+    vqm::EqImportOptions options;
+    if (!o[3].empty()) {
+        const char* end = o[3].data() + o[3].size();
+        const auto [ptr, ec] = std::from_chars(o[3].data(), end, options.firstActive);
+        if (ec != std::errc() || ptr != end || options.firstActive < 1 || options.firstActive > vqm::kDesignBiquads)
+            return "--first takes a number of filters from 1 to " + std::to_string(vqm::kDesignBiquads);
+    }
     std::string text;
     if (!vqm::ReadTextFile(source, text)) return "cannot read " + source;
-    vqm::EqImport imported = vqm::ImportEqText(text, fs);
-    if (!imported.ok) return source + ", " + imported.error + "; nothing written";
+    vqm::EqImport imported = vqm::ImportEqText(text, fs, options);
+    if (!imported.ok) {
+        std::string message = source + ", " + imported.error + "; nothing written";
+        if (imported.activeInText > vqm::kDesignBiquads)
+            message += " (--first N takes only the first N, 1 to " + std::to_string(vqm::kDesignBiquads) + ")";
+        return message;
+    }
     vqm::NormaliseRows(imported.design);
     vqm::ChannelResult designed = vqm::DesignChannel(imported.design, fs);
     if (!designed.ok) return source + ": " + designed.error + "; nothing written";
@@ -78,6 +90,7 @@ std::string EqImport(const std::vector<std::string>& o, bool force, bool json, s
         j["file"] = target;
         j["fs"] = Rounded(fs, 0);
         j["active"] = imported.activeFilters;
+        j["active_in_text"] = imported.activeInText;
         j["preamp_db"] = imported.hasPreamp ? Json(Rounded(imported.preampDb, 2)) : Json(nullptr);
         j["biquads"] = rows;
         out << JsonLine(j) << "\n";
@@ -246,16 +259,16 @@ bool IsEqCommand(const std::string& name) {
 
 std::string ParseEqOperands(const std::string& name, const std::vector<std::string>& args,
                             std::size_t& i, std::vector<std::string>& operands) {
-    // eq-import: FILTERS, --fs HZ, --out FILE;  eq-export: CHANNELFILE [--fs HZ]
+    // eq-import: FILTERS, --fs HZ, --out FILE, [--first N];  eq-export: CHANNELFILE [--fs HZ]
     // eq-fit: MEASUREMENT, --fs HZ, --out FILE, [--target T] [--filters N] [--range LO:HI]
     //         [--max-boost DB]
     const bool fit = name == "eq-fit";
-    operands.assign(fit ? 7 : 3, "");
+    operands.assign(fit ? 7 : 4, "");
     const bool import = name == "eq-import" || fit;
-    auto slot = [fit](const std::string& t) -> int {
+    auto slot = [fit, import](const std::string& t) -> int {
         if (t == "--fs") return 1;
         if (t == "--out") return 2;
-        if (!fit) return -1;
+        if (!fit) return import && t == "--first" ? 3 : -1;
         if (t == "--target") return 3;
         if (t == "--filters") return 4;
         if (t == "--range") return 5;
