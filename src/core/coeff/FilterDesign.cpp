@@ -308,7 +308,8 @@ std::string FilterTypeGuideRow(const FilterTypeDescription& d) {
             text = "none (left out of an export)";
             break;
         case TextForm::Sections:
-            text = std::string("written as `") + d.textKeywords + "` lines, one per section";
+            text = std::string(d.order ? "orders 2 and 4 as `" : "as `") + d.textKeywords + "` lines, one per section" +
+                   (d.order ? "; other orders left out of an export" : "");
             break;
         default:
             for (const char* k = d.textKeywords; *k;) {
@@ -333,9 +334,16 @@ std::string FilterTypeGuideRow(const FilterTypeDescription& d) {
         case HandleKind::None:
             break;
     }
-    const int sections = d.sections ? 2 : 1;
-    return "| " + std::string(d.name) + " | " + params + " | " + (sections == 2 ? "up to 2" : "1") + " | " +
-           text + " | " + handle + " |";
+    std::string biquads = "1";
+    if (d.sections) {
+        FilterParams low, high;
+        low.type = high.type = d.type;
+        low.order = 1;
+        high.order = 4;
+        const int a = d.sections(low), b = d.sections(high);
+        biquads = a == b ? std::to_string(a) : std::to_string(a) + "; " + std::to_string(b) + " for orders 3 and 4";
+    }
+    return "| " + std::string(d.name) + " | " + params + " | " + biquads + " | " + text + " | " + handle + " |";
 }
 
 bool TypeUsesGain(FilterType type) { return Info(type).gain; }
