@@ -202,15 +202,15 @@ TEST(EqText, ReadsRealExports) {
         const char* error;
     } refused[] = {
         {"rew-v5.01-generic-decimal-comma.txt",
-         "line 17: more than 7 active filters (20 in the text); a channel has 7 biquads. Taking the first 7 would "
-         "leave out 13 active filter(s) after the first 7: Filter  8 .. Filter 20 (lines 17-29)"},
+         "line 17: more than 7 active filters (20 in the text); a channel has 7 biquads. The first 7 would leave "
+         "out Filter  8 .. Filter 20 (lines 17-29)"},
         {"rew-v5.01-fbq2496-decimal-comma.txt", "line 17: more than 7 active filters (20 in the text)"},
         {"rew-v5.01-hometheatershack.txt", "line 17: more than 7 active filters"},
         {"rew-v5.18-hifiberry-doc.txt", "line 17: more than 7 active filters (13 in the text)"},
         {"rew-v5.31.3-rms-average.txt", "line 17: more than 7 active filters"},
         {"autoeq-hd650-parametric.txt",
-         "line 9: more than 7 active filters (10 in the text); a channel has 7 biquads. Taking the first 7 would "
-         "leave out 3 active filter(s) after the first 7: Filter 8 .. Filter 10 (lines 9-11)"},
+         "line 9: more than 7 active filters (10 in the text); a channel has 7 biquads. The first 7 would leave "
+         "out Filter 8 .. Filter 10 (lines 9-11)"},
         {"autoeq-hd650-graphiceq.txt", "line 1: this is graphic EQ text"},
         {"equalizerapo-demo-rew-v5.01-german.txt", "line 17: more than 7 active filters (14 in the text)"},
         {"rew-formatted-generic-comma.txt", "line 11: more than 7 active filters (20 in the text)"},
@@ -491,8 +491,8 @@ TEST(EqText, MoreThanSevenActiveFiltersIsAnError) {
                 " Hz Gain 1 dB Q 1\n";
     vqm::EqImport r = vqm::ImportEqText(text, 48000);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "line 8: more than 7 active filters (8 in the text); a channel has 7 biquads. Taking the "
-                       "first 7 would leave out 1 active filter(s) after the first 7: Filter 8 (line 8)");
+    EXPECT_EQ(r.error, "line 8: more than 7 active filters (8 in the text); a channel has 7 biquads. The first 7 "
+                       "would leave out Filter 8 (line 8)");
     EXPECT_EQ(r.activeInText, 8);
     // Switched-off filters beyond the seven are only left out.
     text = text.substr(0, text.rfind("Filter 8")) + "Filter 8: OFF PK Fc 900 Hz Gain 1 dB Q 1\n";

@@ -540,18 +540,17 @@ EqImport ImportEqText(const std::string& text, double fs, const EqImportOptions&
         const std::vector<Active> rest(active.begin() + static_cast<std::ptrdiff_t>(keep), active.end());
         std::vector<int> restLines;
         for (const Active& a : rest) restLines.push_back(a.line);
-        const std::string what = std::to_string(rest.size()) + " active filter(s) after the first " +
-                                 std::to_string(keep) + ": " + Labels(rest) + " (" + LineList(restLines) + ")";
+        const std::string names = Labels(rest) + " (" + LineList(restLines) + ")";
         if (first <= 0) {
             result.ok = false;
             result.error = "line " + std::to_string(active[kDesignBiquads].line) + ": more than " +
                            std::to_string(kDesignBiquads) + " active filters (" + std::to_string(active.size()) +
                            " in the text); a channel has " + std::to_string(kDesignBiquads) +
-                           " biquads. Taking the first " + std::to_string(kDesignBiquads) + " would leave out " +
-                           what;
+                           " biquads. The first " + std::to_string(kDesignBiquads) + " would leave out " + names;
             return result;
         }
-        result.notes.push_back("left out " + what);
+        result.notes.push_back("left out " + std::to_string(rest.size()) + " active filter(s) after the first " +
+                               std::to_string(keep) + ": " + names);
         active.resize(keep);
     } else if (options.firstActive > 0 && static_cast<std::size_t>(options.firstActive) < active.size()) {
         const std::size_t keep = static_cast<std::size_t>(options.firstActive);
