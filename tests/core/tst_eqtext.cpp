@@ -203,7 +203,7 @@ TEST(EqText, ReadsRealExports) {
     } refused[] = {
         {"rew-v5.01-generic-decimal-comma.txt",
          "line 17: more than 7 active filters (20 in the text); a channel has 7 biquads. The first 7 would leave "
-         "out Filter  8 .. Filter 20 (lines 17-29)"},
+         "out Filter 8 .. Filter 20 (lines 17-29)"},
         {"rew-v5.01-fbq2496-decimal-comma.txt", "line 17: more than 7 active filters (20 in the text)"},
         {"rew-v5.01-hometheatershack.txt", "line 17: more than 7 active filters"},
         {"rew-v5.18-hifiberry-doc.txt", "line 17: more than 7 active filters (13 in the text)"},
@@ -239,7 +239,7 @@ TEST(EqText, TakesTheFirstFiltersWhenAskedAndNamesTheRest) {
          {FilterType::Peak, FilterType::Peak, FilterType::LowPass, FilterType::HighPass, FilterType::LowPass,
           FilterType::HighPass, FilterType::LowShelf},
          {50, 100, 8000, 30, 10000, 20, 300},
-         "left out 7 active filter(s) after the first 7: Filter  8 .. Filter 14 (lines 17-23)"},
+         "left out 7 active filter(s) after the first 7: Filter 8 .. Filter 14 (lines 17-23)"},
         // REW's formatted text export, comma- and blank-separated.
         {"rew-formatted-generic-comma.txt", 7,
          {FilterType::Peak, FilterType::Peak, FilterType::LowShelf, FilterType::Peak, FilterType::Peak,
@@ -280,6 +280,10 @@ TEST(EqText, TakesTheFirstFiltersWhenAskedAndNamesTheRest) {
     bool said = false;
     for (const std::string& n : demo.notes) said = said || n.find("Fc 8 read as 8000 Hz") != std::string::npos;
     EXPECT_TRUE(said) << ::testing::PrintToString(demo.notes);
+    // Nothing is said about the filters left out, nor about REW's own heading lines.
+    for (const std::string& n : demo.notes) EXPECT_EQ(n.find("line 17 ("), std::string::npos) << n;
+    const vqm::EqImport table = vqm::ImportEqText(Fixture("rew-formatted-generic-space.txt"), 48000, seven);
+    for (const std::string& n : table.notes) EXPECT_EQ(n.find("passed over"), std::string::npos) << n;
     EXPECT_DOUBLE_EQ(demo.design.rows[6].shelfSlope, 0.9);
     // Fewer than the text has, though it would fit.
     vqm::EqImportOptions two;
@@ -298,10 +302,10 @@ TEST(EqText, PassesOverHeadingsAndSaysSo) {
         const char* text;
         const char* note;  // "" : nothing passed over
     } cases[] = {
-        {"EQ for Speaker X\nFilter 1: ON PK Fc 50 Hz Gain -10 dB Q 2.5\n", "line 1 (\"EQ for Speaker X\") name no"},
+        {"EQ for Speaker X\nFilter 1: ON PK Fc 50 Hz Gain -10 dB Q 2.5\n", "line 1 (\"EQ for Speaker X\") names no"},
         {"Filter 1: ON PK Fc 50 Hz Gain -10 dB Q 2.5\nMy measurement\nLeft: speaker\n",
          "lines 2-3 (\"My measurement\", ...) name no"},
-        {"hello world\n# comment\nFilter 1: ON PK Fc 50 Hz Gain -10 dB Q 2.5\n", "line 1 (\"hello world\")"},
+        {"hello world\n# comment\nFilter 1: ON PK Fc 50 Hz Gain -10 dB Q 2.5\n", "line 1 (\"hello world\") names no filter or command and was passed over"},
         {"Filter Settings file\n\nEqualiser: Generic\nMy measurement\nFilter 1: ON PK Fc 50 Hz Gain -10 dB Q 2.5\n", ""},
     };
     for (const auto& c : cases) {

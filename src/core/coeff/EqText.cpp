@@ -414,7 +414,8 @@ std::string LineList(const std::vector<int>& lines) {
 struct Active {
     FilterParams params;
     int line = 0;
-    std::string label;  // "Filter 8"
+    std::string label;               // "Filter 8"
+    std::vector<std::string> notes;  // said only if the filter is taken
 };
 
 std::string Labels(const std::vector<Active>& filters) {
@@ -453,13 +454,16 @@ EqImport ImportEqText(const std::string& text, double fs, const EqImportOptions&
         std::string error;
         if (!ParseFilter(body, fs, f, error)) return error;
         anyFilter = true;
-        for (const std::string& note : f.notes)
-            result.notes.push_back("line " + std::to_string(lineNo) + " (" + label + "): " + note);
         if (f.none) return std::string();
-        if (f.active)
-            active.push_back({f.params, lineNo, label});
-        else
+        std::vector<std::string> notes;
+        for (const std::string& note : f.notes)
+            notes.push_back("line " + std::to_string(lineNo) + " (" + label + "): " + note);
+        if (f.active) {
+            active.push_back({f.params, lineNo, label, notes});
+        } else {
             inactive.push_back(f.params);
+            result.notes.insert(result.notes.end(), notes.begin(), notes.end());
+        }
         return std::string();
     };
     while (std::getline(in, raw)) {
@@ -492,6 +496,8 @@ EqImport ImportEqText(const std::string& text, double fs, const EqImportOptions&
             return fail("this is graphic EQ text (a level per frequency), not filter text; "
                         "only Filter lines can be imported");
         if (TableHeader(line, table)) {
+            // The line above REW's table names its equaliser ("Generic").
+            if (!passedOver.empty() && passedOver.back() == lineNo - 1) passedOver.pop_back();
             inTable = true;
             anyFilter = true;
             continue;
@@ -502,7 +508,7 @@ EqImport ImportEqText(const std::string& text, double fs, const EqImportOptions&
             const std::string label = Trim(line.substr(6, colon - 6));
             double n = 0.0;
             if (!label.empty() && !Number(label, n)) return fail("not a filter number");
-            if (const std::string error = filter(Trim(line.substr(0, colon)), line.substr(colon + 1));
+            if (const std::string error = filter("Filter" + (label.empty() ? "" : " " + label), line.substr(colon + 1));
                 !error.empty())
                 return fail(error);
         } else if (StartsWith(upper, "PREAMP:")) {
@@ -520,14 +526,15 @@ EqImport ImportEqText(const std::string& text, double fs, const EqImportOptions&
                         "\" is not supported here (only Filter and Preamp)");
         } else {
             // A heading or a command Equalizer APO does not know: it passes such lines over.
-            if (passedOver.empty()) firstPassedOver = Shown(raw);
             passedOver.push_back(lineNo);
+            if (passedOver.size() == 1) firstPassedOver = Shown(raw);
         }
     }
     if (!passedOver.empty())
         result.notes.push_back(LineList(passedOver) + " (\"" + firstPassedOver + "\"" +
-                               (passedOver.size() > 1 ? ", ..." : "") +
-                               ") name no filter or command and were passed over, as Equalizer APO passes them over");
+                               (passedOver.size() > 1 ? ", ...) name no filter or command and were"
+                                                      : ") names no filter or command and was") +
+                               " passed over, as Equalizer APO passes such lines over");
     if (active.empty() && inactive.empty()) {
         result.ok = false;
         result.error = "no filter in the text: it holds no \"Filter n: ON ...\" line to import";
@@ -562,6 +569,7 @@ EqImport ImportEqText(const std::string& text, double fs, const EqImportOptions&
         active.resize(keep);
     }
     result.activeFilters = static_cast<int>(active.size());
+    for (const Active& a : active) result.notes.insert(result.notes.end(), a.notes.begin(), a.notes.end());
     std::size_t row = 0;
     for (const Active& a : active) result.design.rows[row++] = a.params;
     std::size_t dropped = 0;
