@@ -297,7 +297,7 @@ private slots:
         QCOMPARE(form->Design().rows[5].type, vqm::FilterType::Off);
         const QString message = form->Ui().MessageLabel->text();
         QVERIFY2(message.startsWith("5 filter(s) imported.") &&
-                     message.contains("left out 5 active filter(s) after the first 5: Filter 6 .. Filter 10 (lines 7-11)"),
+                     message.contains("Left out 5 active filter(s) after the first 5: Filter 6 .. Filter 10 (lines 7-11). "),
                  qPrintable(message));
         // The shelf's handle sits at its centre, at half its gain.
         const auto& handles = form->Ui().Chart->Handles();

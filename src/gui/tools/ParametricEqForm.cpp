@@ -598,7 +598,11 @@ void ParametricEqForm::ImportButtonClick() {
     }
     SetDesign(imported.design);
     QString notes;
-    for (const std::string& n : imported.notes) notes += Text(n) + " ";
+    for (const std::string& n : imported.notes) {
+        QString note = Text(n);
+        if (!note.isEmpty()) note[0] = note[0].toUpper();
+        notes += note + ". ";
+    }
     if (result_.ok)
         ShowMessage(QStringLiteral("%1 filter(s) imported. %2").arg(imported.activeFilters).arg(notes), false);
 }
