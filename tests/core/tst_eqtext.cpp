@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <complex>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -43,7 +43,8 @@ double ApoCentre(bool low, double cornerHz, double gainDb, double q, double slop
 TEST(EqText, ReadsRealWorldFilterLines) {
     const Good cases[] = {
         {"Filter 1: ON PK Fc 100 Hz Gain -3.0 dB Q 1.41", FilterType::Peak, true, 100, -3, 1.41, 0},
-        {"Filter  2: ON  PK       Fc   407.0 Hz  Gain   0.5 dB  Q  2.500", FilterType::Peak, true, 407, 0.5, 2.5, 0},
+        {"Filter  2: ON  PK       Fc   407.0 Hz  Gain   0.5 dB  Q  2.500", FilterType::Peak, true,
+         407, 0.5, 2.5, 0},
         {"Filter: ON PEQ Fc 50 Hz Gain -3.0 dB Q 10.00", FilterType::Peak, true, 50, -3, 10, 0},
         {"Filter 3: OFF PK Fc 60 Hz Gain 2 dB Q 1", FilterType::Peak, false, 60, 2, 1, 0},
         {"Filter 4: ON LP Fc 12000 Hz", FilterType::LowPass, true, 12000, 0, 0.70710678, 0},
@@ -60,24 +61,33 @@ TEST(EqText, ReadsRealWorldFilterLines) {
          ApoCentre(false, 8000, -2, 0.8, 0), -2, 0.8, 0},
         {"Filter 11: ON LS Fc 60.0 Hz Gain 3.0 dB Q 0.707", FilterType::LowShelf, true,
          ApoCentre(true, 60, 3, 0.707, 0), 3, 0.707, 0},
-        {"Filter 12: ON LSC Fc 105 Hz Gain 6.4 dB Q 0.70", FilterType::LowShelf, true, 105, 6.4, 0.7, 0},
+        {"Filter 12: ON LSC Fc 105 Hz Gain 6.4 dB Q 0.70", FilterType::LowShelf, true, 105, 6.4,
+         0.7, 0},
         {"Filter 13: ON HSC Fc 100 Hz Gain 6 dB", FilterType::HighShelf, true, 100, 6, 0, 0.9},
         {"Filter 14: ON LSC 12 dB Fc 100 Hz Gain 6 dB", FilterType::LowShelf, true, 100, 6, 0, 1.0},
-        {"Filter 15: ON HS 6dB Fc 100 Hz Gain 6 dB", FilterType::HighShelf, true, 100 / std::pow(10.0, 6.0 / 40.0), 6, 0, 0.5},
+        {"Filter 15: ON HS 6dB Fc 100 Hz Gain 6 dB", FilterType::HighShelf, true,
+         100 / std::pow(10.0, 6.0 / 40.0), 6, 0, 0.5},
         // A cut moves a low shelf's centre up from its corner, as a boost does.
         {"Filter 15: ON LS 12dB Fc 2.000 Hz Gain -5,0 dB", FilterType::LowShelf, true,
          2000 * std::pow(10.0, 5.0 / 80.0), -5, 0, 1.0},
-        {"Filter 15: ON LS 9dB Fc 120 Hz Gain 4.5 dB", FilterType::LowShelf, true, ApoCentre(true, 120, 4.5, 0, 0.75), 4.5, 0, 0.75},
+        {"Filter 15: ON LS 9dB Fc 120 Hz Gain 4.5 dB", FilterType::LowShelf, true,
+         ApoCentre(true, 120, 4.5, 0, 0.75), 4.5, 0, 0.75},
         {"filter 16: on pk fc 1e3 hz gain 1 db q 1", FilterType::Peak, true, 1000, 1, 1, 0},
         {"Filter 17: ON PK Fc 100 Hz Gain +3.5 dB Q 0.5", FilterType::Peak, true, 100, 3.5, 0.5, 0},
         // REW's own spellings: a modal filter with its decay target, "100H z", thousands
         // with '.' (a German locale) or a no-break space (byte A0 of Latin-1, or UTF-8).
-        {"Filter  2: ON  Modal    Fc     100H z  Gain   3,0 dB  Q  5,41  T60 target   100 ms", FilterType::Peak,
-         true, 100, 3, 5.41, 0},
-        {"Filter  3: ON  LP       Fc   8.000 Hz", FilterType::LowPass, true, 8000, 0, 0.70710678, 0},
-        {"Filter  5: ON  LPQ      Fc  10.000 Hz  Q  0,400", FilterType::LowPass, true, 10000, 0, 0.4, 0},
-        {"Filter  6: ON  PK       Fc   1\xA0" "275 Hz  Gain  -5,4 dB  Q 11,31", FilterType::Peak, true, 1275, -5.4, 11.31, 0},
-        {"Filter  6: ON  PK       Fc   1\xC2\xA0" "062 Hz  Gain  -5,4 dB  Q 11,31", FilterType::Peak, true, 1062, -5.4, 11.31, 0},
+        {"Filter  2: ON  Modal    Fc     100H z  Gain   3,0 dB  Q  5,41  T60 target   100 ms",
+         FilterType::Peak, true, 100, 3, 5.41, 0},
+        {"Filter  3: ON  LP       Fc   8.000 Hz", FilterType::LowPass, true, 8000, 0, 0.70710678,
+         0},
+        {"Filter  5: ON  LPQ      Fc  10.000 Hz  Q  0,400", FilterType::LowPass, true, 10000, 0,
+         0.4, 0},
+        {"Filter  6: ON  PK       Fc   1\xA0"
+         "275 Hz  Gain  -5,4 dB  Q 11,31",
+         FilterType::Peak, true, 1275, -5.4, 11.31, 0},
+        {"Filter  6: ON  PK       Fc   1\xC2\xA0"
+         "062 Hz  Gain  -5,4 dB  Q 11,31",
+         FilterType::Peak, true, 1062, -5.4, 11.31, 0},
         {"Filter 1: ON PK Fc 1,275 Hz Gain 1 dB Q 1", FilterType::Peak, true, 1275, 1, 1, 0},
         {"Filter 1: ON PK Fc 12.50 Hz Gain 1 dB Q 1", FilterType::Peak, true, 12.5, 1, 1, 0},
         {"Filter 1: ON PK Fc 1.5e3 Hz Gain 1 dB Q 1", FilterType::Peak, true, 1500, 1, 1, 0},
@@ -100,13 +110,15 @@ TEST(EqText, ReadsRealWorldFilterLines) {
 }
 
 // The cookbook's shelf (RBJ), written out here on its own: |H| at f for centre f0.
-double CookbookShelfDb(bool low, double f0, double gainDb, double q, double slope, double f, double fs) {
+double CookbookShelfDb(bool low, double f0, double gainDb, double q, double slope, double f,
+                       double fs) {
     const double pi = 3.14159265358979323846;
     const double a = std::pow(10.0, gainDb / 40.0), w0 = 2 * pi * f0 / fs, c = std::cos(w0);
     const double alpha = slope > 0 ? std::sin(w0) / 2 * std::sqrt((a + 1 / a) * (1 / slope - 1) + 2)
                                    : std::sin(w0) / (2 * q);
     const double r = 2 * std::sqrt(a) * alpha, sg = low ? 1.0 : -1.0;
-    const double b0 = a * ((a + 1) - sg * (a - 1) * c + r), b1 = sg * 2 * a * ((a - 1) - sg * (a + 1) * c),
+    const double b0 = a * ((a + 1) - sg * (a - 1) * c + r),
+                 b1 = sg * 2 * a * ((a - 1) - sg * (a + 1) * c),
                  b2 = a * ((a + 1) - sg * (a - 1) * c - r), a0 = (a + 1) + sg * (a - 1) * c + r,
                  a1 = -sg * 2 * ((a - 1) + sg * (a + 1) * c), a2 = (a + 1) + sg * (a - 1) * c - r;
     const std::complex<double> z = std::polar(1.0, -2 * pi * f / fs);
@@ -120,7 +132,9 @@ double DesignedDb(const vqm::FilterParams& p, double f, double fs) {
     const double pi = 3.14159265358979323846;
     const std::complex<double> z = std::polar(1.0, -2 * pi * f / fs);
     double db = 0;
-    for (const auto& c : s) db += 20 * std::log10(std::abs((c.b0 + c.b1 * z + c.b2 * z * z) / (1.0 - c.a1 * z - c.a2 * z * z)));
+    for (const auto& c : s)
+        db += 20 * std::log10(std::abs((c.b0 + c.b1 * z + c.b2 * z * z) /
+                                       (1.0 - c.a1 * z - c.a2 * z * z)));
     return db;
 }
 
@@ -135,10 +149,14 @@ TEST(EqText, ShelvesSoundAsEqualizerApoMakesThem) {
     } cases[] = {
         {"Filter 1: ON LSC Fc 105 Hz Gain 6.4 dB Q 0.70", true, 105, 6.4, 0.7, 0},
         {"Filter 6: ON HSC Fc 10000 Hz Gain -2.1 dB Q 0.70", false, 10000, -2.1, 0.7, 0},
-        {"Filter 1: ON LS Fc 60 Hz Gain 3 dB Q 0.707", true, ApoCentre(true, 60, 3, 0.707, 0), 3, 0.707, 0},
-        {"Filter 1: ON HS Fc 8000 Hz Gain -6 dB Q 1.2", false, ApoCentre(false, 8000, -6, 1.2, 0), -6, 1.2, 0},
-        {"Filter 9: ON LS 12dB Fc 2000 Hz Gain -5 dB", true, 2000 * std::pow(10.0, 5.0 / 80.0), -5, 0, 1.0},
-        {"Filter 12: ON HS 6dB Fc 12000 Hz Gain 10 dB", false, 12000 / std::pow(10.0, 10.0 / 40.0), 10, 0, 0.5},
+        {"Filter 1: ON LS Fc 60 Hz Gain 3 dB Q 0.707", true, ApoCentre(true, 60, 3, 0.707, 0), 3,
+         0.707, 0},
+        {"Filter 1: ON HS Fc 8000 Hz Gain -6 dB Q 1.2", false, ApoCentre(false, 8000, -6, 1.2, 0),
+         -6, 1.2, 0},
+        {"Filter 9: ON LS 12dB Fc 2000 Hz Gain -5 dB", true, 2000 * std::pow(10.0, 5.0 / 80.0), -5,
+         0, 1.0},
+        {"Filter 12: ON HS 6dB Fc 12000 Hz Gain 10 dB", false, 12000 / std::pow(10.0, 10.0 / 40.0),
+         10, 0, 0.5},
         {"Filter 7: ON LS Fc 300 Hz Gain 5 dB", true, 300, 5, 0, 0.9},
         {"Filter 1: ON HSC 12dB Fc 5000 Hz Gain 4 dB", false, 5000, 4, 0, 1.0},
     };
@@ -148,10 +166,11 @@ TEST(EqText, ShelvesSoundAsEqualizerApoMakesThem) {
             const vqm::EqImport r = vqm::ImportEqText(c.line, fs);
             ASSERT_TRUE(r.ok) << r.error;
             for (double f : {20.0, c.f0 / 2, c.f0, c.f0 * 1.07, c.f0 * 2, 15000.0})
-                EXPECT_NEAR(DesignedDb(r.design.rows[0], f, fs), CookbookShelfDb(c.low, c.f0, c.gain, c.q, c.slope, f, fs),
-                            1e-9)
+                EXPECT_NEAR(DesignedDb(r.design.rows[0], f, fs),
+                            CookbookShelfDb(c.low, c.f0, c.gain, c.q, c.slope, f, fs), 1e-9)
                     << f << " Hz";
-            EXPECT_NEAR(DesignedDb(r.design.rows[0], c.f0, fs), c.gain / 2, 1e-9);  // the centre: half the gain
+            EXPECT_NEAR(DesignedDb(r.design.rows[0], c.f0, fs), c.gain / 2,
+                        1e-9);  // the centre: half the gain
         }
     }
 }
@@ -178,10 +197,14 @@ TEST(EqText, ReadsRealExports) {
         FilterType firstType;
         vqm::TextNotation firstNotation;
     } good[] = {
-        {"rew-v5.01-generic-decimal-comma-derived-first7.txt", 7, 91.9, 10.4, 1275, FilterType::Peak, vqm::TextNotation::Auto},
-        {"rew-v5.01-fbq2496-decimal-comma-derived-first7.txt", 7, 91.4, 10.5, 1276, FilterType::Peak, vqm::TextNotation::Bandwidth},
-        {"rew-v5.31.3-rms-average-derived-first7.txt", 7, 42.65, -5.2, 574, FilterType::Peak, vqm::TextNotation::Auto},
-        {"autoeq-hd650-parametric-derived-first7.txt", 7, 105, 6.4, 10000, FilterType::LowShelf, vqm::TextNotation::Centre},
+        {"rew-v5.01-generic-decimal-comma-derived-first7.txt", 7, 91.9, 10.4, 1275,
+         FilterType::Peak, vqm::TextNotation::Auto},
+        {"rew-v5.01-fbq2496-decimal-comma-derived-first7.txt", 7, 91.4, 10.5, 1276,
+         FilterType::Peak, vqm::TextNotation::Bandwidth},
+        {"rew-v5.31.3-rms-average-derived-first7.txt", 7, 42.65, -5.2, 574, FilterType::Peak,
+         vqm::TextNotation::Auto},
+        {"autoeq-hd650-parametric-derived-first7.txt", 7, 105, 6.4, 10000, FilterType::LowShelf,
+         vqm::TextNotation::Centre},
     };
     for (const auto& c : good) {
         SCOPED_TRACE(c.file);
@@ -195,24 +218,29 @@ TEST(EqText, ReadsRealExports) {
         EXPECT_DOUBLE_EQ(first.gainDb, c.firstGain);
         EXPECT_NEAR(r.design.rows[5].frequencyHz, c.sixthFc, 1e-9 * c.sixthFc);
     }
-    const vqm::EqImport q = vqm::ImportEqText(Fixture("rew-v5.01-generic-decimal-comma-derived-first7.txt"), 48000);
+    const vqm::EqImport q =
+        vqm::ImportEqText(Fixture("rew-v5.01-generic-decimal-comma-derived-first7.txt"), 48000);
     EXPECT_DOUBLE_EQ(q.design.rows[1].q, 10.43);
     const struct {
         const char* file;
         const char* error;
     } refused[] = {
         {"rew-v5.01-generic-decimal-comma.txt",
-         "line 17: more than 7 active filters (20 in the text); a channel has 7 biquads. The first 7 would leave "
+         "line 17: more than 7 active filters (20 in the text); a channel has 7 biquads. The first "
+         "7 would leave "
          "out Filter 8 .. Filter 20 (lines 17-29)"},
-        {"rew-v5.01-fbq2496-decimal-comma.txt", "line 17: more than 7 active filters (20 in the text)"},
+        {"rew-v5.01-fbq2496-decimal-comma.txt",
+         "line 17: more than 7 active filters (20 in the text)"},
         {"rew-v5.01-hometheatershack.txt", "line 17: more than 7 active filters"},
         {"rew-v5.18-hifiberry-doc.txt", "line 17: more than 7 active filters (13 in the text)"},
         {"rew-v5.31.3-rms-average.txt", "line 17: more than 7 active filters"},
         {"autoeq-hd650-parametric.txt",
-         "line 9: more than 7 active filters (10 in the text); a channel has 7 biquads. The first 7 would leave "
+         "line 9: more than 7 active filters (10 in the text); a channel has 7 biquads. The first "
+         "7 would leave "
          "out Filter 8 .. Filter 10 (lines 9-11)"},
         {"autoeq-hd650-graphiceq.txt", "line 1: this is graphic EQ text"},
-        {"equalizerapo-demo-rew-v5.01-german.txt", "line 17: more than 7 active filters (14 in the text)"},
+        {"equalizerapo-demo-rew-v5.01-german.txt",
+         "line 17: more than 7 active filters (14 in the text)"},
         {"rew-formatted-generic-comma.txt", "line 11: more than 7 active filters (20 in the text)"},
         {"rew-formatted-generic-space.txt", "line 10: more than 7 active filters (10 in the text)"},
     };
@@ -235,24 +263,28 @@ TEST(EqText, TakesTheFirstFiltersWhenAskedAndNamesTheRest) {
     } cases[] = {
         // Equalizer APO's demonstration file: REW in a German locale ("8.000 Hz"), Modal,
         // "100H z" and a T60 target.
-        {"equalizerapo-demo-rew-v5.01-german.txt", 7,
-         {FilterType::Peak, FilterType::Peak, FilterType::LowPass, FilterType::HighPass, FilterType::LowPass,
-          FilterType::HighPass, FilterType::LowShelf},
+        {"equalizerapo-demo-rew-v5.01-german.txt",
+         7,
+         {FilterType::Peak, FilterType::Peak, FilterType::LowPass, FilterType::HighPass,
+          FilterType::LowPass, FilterType::HighPass, FilterType::LowShelf},
          {50, 100, 8000, 30, 10000, 20, 300},
          "left out 7 active filter(s) after the first 7: Filter 8 .. Filter 14 (lines 17-23)"},
         // REW's formatted text export, comma- and blank-separated.
-        {"rew-formatted-generic-comma.txt", 7,
-         {FilterType::Peak, FilterType::Peak, FilterType::LowShelf, FilterType::Peak, FilterType::Peak,
-          FilterType::Peak, FilterType::Peak},
+        {"rew-formatted-generic-comma.txt",
+         7,
+         {FilterType::Peak, FilterType::Peak, FilterType::LowShelf, FilterType::Peak,
+          FilterType::Peak, FilterType::Peak, FilterType::Peak},
          {49.85, 67.8, 80, 93.6, 101.5, 112.5, 158},
          "left out 13 active filter(s) after the first 7: Filter 8 .. Filter 20 (lines 11-23)"},
-        {"rew-formatted-generic-space.txt", 5,
+        {"rew-formatted-generic-space.txt",
+         5,
          {FilterType::Peak, FilterType::Peak, FilterType::Peak, FilterType::Peak, FilterType::Peak},
          {52, 63, 95, 116, 159},
          "left out 5 active filter(s) after the first 5: Filter 6 .. Filter 10 (lines 8-12)"},
-        {"autoeq-hd650-parametric.txt", 7,
-         {FilterType::LowShelf, FilterType::Peak, FilterType::Peak, FilterType::Peak, FilterType::Peak,
-          FilterType::HighShelf, FilterType::Peak},
+        {"autoeq-hd650-parametric.txt",
+         7,
+         {FilterType::LowShelf, FilterType::Peak, FilterType::Peak, FilterType::Peak,
+          FilterType::Peak, FilterType::HighShelf, FilterType::Peak},
          {105, 8865, 121, 37, 3159, 10000, 1220},
          "left out 3 active filter(s) after the first 7: Filter 8 .. Filter 10 (lines 9-11)"},
     };
@@ -276,19 +308,24 @@ TEST(EqText, TakesTheFirstFiltersWhenAskedAndNamesTheRest) {
     // The demonstration file's thousands are said, and its shelf is at 300 Hz, S 0.9.
     vqm::EqImportOptions seven;
     seven.firstActive = 7;
-    const vqm::EqImport demo = vqm::ImportEqText(Fixture("equalizerapo-demo-rew-v5.01-german.txt"), 48000, seven);
+    const vqm::EqImport demo =
+        vqm::ImportEqText(Fixture("equalizerapo-demo-rew-v5.01-german.txt"), 48000, seven);
     bool said = false;
-    for (const std::string& n : demo.notes) said = said || n.find("Fc 8 read as 8000 Hz") != std::string::npos;
+    for (const std::string& n : demo.notes)
+        said = said || n.find("Fc 8 read as 8000 Hz") != std::string::npos;
     EXPECT_TRUE(said) << ::testing::PrintToString(demo.notes);
     // Nothing is said about the filters left out, nor about REW's own heading lines.
     for (const std::string& n : demo.notes) EXPECT_EQ(n.find("line 17 ("), std::string::npos) << n;
-    const vqm::EqImport table = vqm::ImportEqText(Fixture("rew-formatted-generic-space.txt"), 48000, seven);
-    for (const std::string& n : table.notes) EXPECT_EQ(n.find("passed over"), std::string::npos) << n;
+    const vqm::EqImport table =
+        vqm::ImportEqText(Fixture("rew-formatted-generic-space.txt"), 48000, seven);
+    for (const std::string& n : table.notes)
+        EXPECT_EQ(n.find("passed over"), std::string::npos) << n;
     EXPECT_DOUBLE_EQ(demo.design.rows[6].shelfSlope, 0.9);
     // Fewer than the text has, though it would fit.
     vqm::EqImportOptions two;
     two.firstActive = 2;
-    const vqm::EqImport few = vqm::ImportEqText(Fixture("autoeq-hd650-parametric-derived-first7.txt"), 48000, two);
+    const vqm::EqImport few =
+        vqm::ImportEqText(Fixture("autoeq-hd650-parametric-derived-first7.txt"), 48000, two);
     ASSERT_TRUE(few.ok) << few.error;
     EXPECT_EQ(few.activeFilters, 2);
     EXPECT_EQ(few.activeInText, 7);
@@ -302,11 +339,15 @@ TEST(EqText, PassesOverHeadingsAndSaysSo) {
         const char* text;
         const char* note;  // "" : nothing passed over
     } cases[] = {
-        {"EQ for Speaker X\nFilter 1: ON PK Fc 50 Hz Gain -10 dB Q 2.5\n", "line 1 (\"EQ for Speaker X\") names no"},
+        {"EQ for Speaker X\nFilter 1: ON PK Fc 50 Hz Gain -10 dB Q 2.5\n",
+         "line 1 (\"EQ for Speaker X\") names no"},
         {"Filter 1: ON PK Fc 50 Hz Gain -10 dB Q 2.5\nMy measurement\nLeft: speaker\n",
          "lines 2-3 (\"My measurement\", ...) name no"},
-        {"hello world\n# comment\nFilter 1: ON PK Fc 50 Hz Gain -10 dB Q 2.5\n", "line 1 (\"hello world\") names no filter or command and was passed over"},
-        {"Filter Settings file\n\nEqualiser: Generic\nMy measurement\nFilter 1: ON PK Fc 50 Hz Gain -10 dB Q 2.5\n", ""},
+        {"hello world\n# comment\nFilter 1: ON PK Fc 50 Hz Gain -10 dB Q 2.5\n",
+         "line 1 (\"hello world\") names no filter or command and was passed over"},
+        {"Filter Settings file\n\nEqualiser: Generic\nMy measurement\nFilter 1: ON PK Fc 50 Hz "
+         "Gain -10 dB Q 2.5\n",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -376,10 +417,13 @@ TEST(EqText, ExportKeepsNotationAndCoefficientBytes) {
         {"Filter 1: ON HS Fc 8000 Hz Gain -2 dB Q 0.8", " HS Fc 8000 Hz Gain -2 dB Q 0.8\r"},
         {"Filter 1: ON AP Fc 700 Hz Q 0.71", " AP Fc 700 Hz Q 0.71\r"},
         {"Filter 1: ON LPQ Fc 2000 Hz BW Oct 1.5", " LPQ Fc 2000 Hz BW Oct 1.5\r"},
-        {"Filter 1: ON  Modal    Fc     100H z  Gain   3,0 dB  Q  5,41  T60 target   100 ms", " PK Fc 100 Hz Gain 3 dB Q 5.41\r"},
+        {"Filter 1: ON  Modal    Fc     100H z  Gain   3,0 dB  Q  5,41  T60 target   100 ms",
+         " PK Fc 100 Hz Gain 3 dB Q 5.41\r"},
         {"Filter 1: ON LS Fc 60.0 Hz Gain 3.0 dB Q 0.707", " LS Fc 60 Hz Gain 3 dB Q 0.707\r"},
-        {"Filter 1: ON PEQ Fc 91,4 Hz Gain 10,5 dB BW Oct 0,750", " PK Fc 91.4 Hz Gain 10.5 dB BW Oct "},
-        {"Filter 1: ON PK Fc 42.65 Hz Gain -5.20 dB Q 9.440", " PK Fc 42.65 Hz Gain -5.2 dB Q 9.44\r"},
+        {"Filter 1: ON PEQ Fc 91,4 Hz Gain 10,5 dB BW Oct 0,750",
+         " PK Fc 91.4 Hz Gain 10.5 dB BW Oct "},
+        {"Filter 1: ON PK Fc 42.65 Hz Gain -5.20 dB Q 9.440",
+         " PK Fc 42.65 Hz Gain -5.2 dB Q 9.44\r"},
         {"Filter 1: ON LP Fc 12000 Hz", " LP Fc 12000 Hz\r"},
         {"Filter 1: ON HPQ Fc 30 Hz Q 0.5", " HPQ Fc 30 Hz Q 0.5\r"},
         {"Filter 1: ON NO Fc 50 Hz", " NO Fc 50 Hz\r"},
@@ -475,10 +519,12 @@ TEST(EqText, RefusesMalformedLinesNamingThem) {
         {"Filter 1: ON AP Fc 700 Hz", "line 1: no Q or BW"},
         {"Filter 1: ON LSC 18 dB Fc 100 Hz Gain 3 dB", "line 1: a shelf slope"},
         {"Filter 1: ON PK Fc 0 Hz Gain 1 dB Q 1", "line 1: Fc must be above 0 Hz"},
-        {"Channel: L\nFilter 1: ON PK Fc 100 Hz Gain 1 dB Q 1", "line 1: the command \"Channel\" is not supported"},
+        {"Channel: L\nFilter 1: ON PK Fc 100 Hz Gain 1 dB Q 1",
+         "line 1: the command \"Channel\" is not supported"},
         {"Preamp: loud", "line 1: Preamp needs a level in dB"},
         {"hello world", "no filter in the text"},
-        {"Include: other.txt\nFilter 1: ON PK Fc 100 Hz Gain 1 dB Q 1", "line 1: the command \"Include\" is not supported"},
+        {"Include: other.txt\nFilter 1: ON PK Fc 100 Hz Gain 1 dB Q 1",
+         "line 1: the command \"Include\" is not supported"},
         {"Filter 1: ON", "line 1: no filter type"},
     };
     for (const Bad& b : cases) {
@@ -495,8 +541,10 @@ TEST(EqText, MoreThanSevenActiveFiltersIsAnError) {
                 " Hz Gain 1 dB Q 1\n";
     vqm::EqImport r = vqm::ImportEqText(text, 48000);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "line 8: more than 7 active filters (8 in the text); a channel has 7 biquads. The first 7 "
-                       "would leave out Filter 8 (line 8)");
+    EXPECT_EQ(
+        r.error,
+        "line 8: more than 7 active filters (8 in the text); a channel has 7 biquads. The first 7 "
+        "would leave out Filter 8 (line 8)");
     EXPECT_EQ(r.activeInText, 8);
     // Switched-off filters beyond the seven are only left out.
     text = text.substr(0, text.rfind("Filter 8")) + "Filter 8: OFF PK Fc 900 Hz Gain 1 dB Q 1\n";
@@ -543,7 +591,9 @@ TEST(EqText, ExportPreampIsMinusTheCascadesHighestLevel) {
         double lowest, highest;  // the preamp's range, in dB
     } cases[] = {
         {{"ON PK Fc 1000 Hz Gain 3 dB Q 1", "ON PK Fc 1000 Hz Gain 3 dB Q 1"}, -6.01, -6.0},
-        {{"ON LSC Fc 105 Hz Gain 6.4 dB Q 0.70", "ON PK Fc 121 Hz Gain -3.1 dB Q 0.50"}, -6.4, -1.0},
+        {{"ON LSC Fc 105 Hz Gain 6.4 dB Q 0.70", "ON PK Fc 121 Hz Gain -3.1 dB Q 0.50"},
+         -6.4,
+         -1.0},
         {{"ON PK Fc 50 Hz Gain -6 dB Q 2"}, 0.0, 0.0},
         {{"ON PK Fc 47.3 Hz Gain 12 dB Q 40"}, -12.01, -12.0},  // narrower than a hertz
         {{"OFF PK Fc 1000 Hz Gain 12 dB Q 1"}, 0.0, 0.0},
@@ -591,7 +641,8 @@ TEST(EqText, ExportWritesTheFewestDigitsThatKeepTheBytes) {
         EXPECT_EQ(text.find("2.861515531827394"), std::string::npos) << text;
         const vqm::EqImport back = vqm::ImportEqText(text, fs);
         ASSERT_TRUE(back.ok) << back.error;
-        const vqm::ChannelResult a = vqm::DesignChannel(d, fs), b = vqm::DesignChannel(back.design, fs);
+        const vqm::ChannelResult a = vqm::DesignChannel(d, fs),
+                                 b = vqm::DesignChannel(back.design, fs);
         for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(a.rows[i].bytes, b.rows[i].bytes) << text;
         // Each number cut by one digit gives other bytes.
         std::istringstream lines(text);
@@ -605,10 +656,13 @@ TEST(EqText, ExportWritesTheFewestDigitsThatKeepTheBytes) {
                 // Significant digits: leading zeros do not count.
                 const std::size_t first = w[k].find_first_of("123456789");
                 const std::size_t digits =
-                    first == std::string::npos ? 0
-                                               : std::count_if(w[k].begin() + static_cast<std::ptrdiff_t>(first), w[k].end(),
-                                                               [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
-                if (w[k].find_first_not_of("-.0123456789") != std::string::npos || digits < 2) continue;
+                    first == std::string::npos
+                        ? 0
+                        : std::count_if(
+                              w[k].begin() + static_cast<std::ptrdiff_t>(first), w[k].end(),
+                              [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
+                if (w[k].find_first_not_of("-.0123456789") != std::string::npos || digits < 2)
+                    continue;
                 double v = std::stod(w[k]);
                 char shorter[400];
                 std::snprintf(shorter, sizeof shorter, "%.*g", static_cast<int>(digits) - 1, v);

@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <set>
-#include <sstream>
-
 #include <cmath>
 #include <complex>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -322,7 +321,8 @@ TEST(FilterDesign, EveryTypeHasOneCompleteDescription) {
         EXPECT_EQ(d.frequency, d.design != nullptr);
         EXPECT_EQ(d.frequency, d.handle != vqm::HandleKind::None);
         EXPECT_EQ(d.handle != vqm::HandleKind::None, d.handleLevelDb != nullptr);
-        EXPECT_EQ(d.gain, d.handle == vqm::HandleKind::Gain || d.handle == vqm::HandleKind::HalfGain);
+        EXPECT_EQ(d.gain,
+                  d.handle == vqm::HandleKind::Gain || d.handle == vqm::HandleKind::HalfGain);
         // A keyword reads as one type only.
         if (d.textForm != vqm::TextForm::Sections) {
             std::istringstream words(d.textKeywords);

@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QWheelEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "TestHarness.h"
@@ -269,7 +269,10 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("Preamp: -6.1 dB\nFilter 1: ON LSC Fc 105 Hz Gain 6.4 dB Q 0.70\n");
         for (int k = 2; k <= 10; ++k)
-            f.write(QStringLiteral("Filter %1: ON PK Fc %2 Hz Gain 1 dB Q 1\n").arg(k).arg(200 * k).toLatin1());
+            f.write(QStringLiteral("Filter %1: ON PK Fc %2 Hz Gain 1 dB Q 1\n")
+                        .arg(k)
+                        .arg(200 * k)
+                        .toLatin1());
         f.close();
         QString asked;
         for (int answer : {0, 5}) {
@@ -283,7 +286,8 @@ private slots:
                 return int(QDialog::Accepted);
             });
             form->Ui().ImportButton->click();
-            QVERIFY2(asked.contains("The file has 10 active filters and a channel has 7 biquads."), qPrintable(asked));
+            QVERIFY2(asked.contains("The file has 10 active filters and a channel has 7 biquads."),
+                     qPrintable(asked));
             QVERIFY2(asked.contains("Filter 8 .. Filter 10 (lines 9-11)"), qPrintable(asked));
             QVERIFY(asked.endsWith("7"));  // the most that fit is offered
             if (!answer) {
@@ -297,7 +301,8 @@ private slots:
         QCOMPARE(form->Design().rows[5].type, vqm::FilterType::Off);
         const QString message = form->Ui().MessageLabel->text();
         QVERIFY2(message.startsWith("5 filter(s) imported.") &&
-                     message.contains("Left out 5 active filter(s) after the first 5: Filter 6 .. Filter 10 (lines 7-11). "),
+                     message.contains("Left out 5 active filter(s) after the first 5: Filter 6 .. "
+                                      "Filter 10 (lines 7-11). "),
                  qPrintable(message));
         // The shelf's handle sits at its centre, at half its gain.
         const auto& handles = form->Ui().Chart->Handles();

@@ -1,12 +1,12 @@
 #include "coeff/EqText.h"
 
-#include "coeff/NumberText.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <complex>
 #include <sstream>
+
+#include "coeff/NumberText.h"
 
 namespace vqm {
 
@@ -61,7 +61,8 @@ bool FrequencyNumber(const std::string& token, double& value, bool& thousands) {
     }
     if (grouped && (s.empty() || s.front() == '.')) return false;
     if (!ParseNumberToken(s, value)) return false;
-    thousands = s.size() >= 5 && s.find_first_of("eE") == std::string::npos && s[s.size() - 4] == '.';
+    thousands =
+        s.size() >= 5 && s.find_first_of("eE") == std::string::npos && s[s.size() - 4] == '.';
     if (thousands) value *= 1000.0;
     return true;
 }
@@ -205,16 +206,18 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
             }
             std::string number = i < t.size() ? t[i] : std::string();
             // REW writes "100H z" for some filters; Equalizer APO allows blanks inside "Hz".
-            const bool splitUnit = number.size() > 1 && Upper(number).back() == 'H' && i + 1 < t.size() &&
-                                   Upper(t[i + 1]) == "Z";
+            const bool splitUnit = number.size() > 1 && Upper(number).back() == 'H' &&
+                                   i + 1 < t.size() && Upper(t[i + 1]) == "Z";
             if (splitUnit) number.pop_back();
             if (number.empty() || !FrequencyNumber(number, p.frequencyHz, thousands)) {
                 error = "Fc without a number";
                 return false;
             }
             i += splitUnit ? 2 : 1;
-            if (!splitUnit && i < t.size() && Upper(t[i]) == "HZ") ++i;
-            else if (!splitUnit && i + 1 < t.size() && Upper(t[i]) == "H" && Upper(t[i + 1]) == "Z") i += 2;
+            if (!splitUnit && i < t.size() && Upper(t[i]) == "HZ")
+                ++i;
+            else if (!splitUnit && i + 1 < t.size() && Upper(t[i]) == "H" && Upper(t[i + 1]) == "Z")
+                i += 2;
             haveFc = true;
         } else if (key == "GAIN") {
             if (!take("Gain", "DB", p.gainDb)) return false;
@@ -230,11 +233,12 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
             }
             ++i;
             bwOctaves = v;
-        } else if (key == "T60" && i + 2 < t.size() && Upper(t[i]) == "TARGET" && Number(t[i + 1], v) &&
-                   Upper(t[i + 2]) == "MS") {
+        } else if (key == "T60" && i + 2 < t.size() && Upper(t[i]) == "TARGET" &&
+                   Number(t[i + 1], v) && Upper(t[i + 2]) == "MS") {
             // REW's modal filter states the decay it aims at; the filter itself is a peak.
             i += 3;
-            out.notes.push_back("its T60 target is REW's aim, not part of the filter; read as a peak");
+            out.notes.push_back(
+                "its T60 target is REW's aim, not part of the filter; read as a peak");
         } else {
             error = "unexpected \"" + t[i - 1] + "\"";
             return false;
@@ -254,7 +258,8 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
     }
     if (thousands)
         out.notes.push_back("Fc " + GeneralText(p.frequencyHz / 1000.0, 6) + " read as " +
-                            GeneralText(p.frequencyHz, 9) + " Hz ('.' groups thousands there, as Equalizer APO reads it)");
+                            GeneralText(p.frequencyHz, 9) +
+                            " Hz ('.' groups thousands there, as Equalizer APO reads it)");
     if (haveQ && !(p.q > 0.0)) {
         error = "Q must be above 0";
         return false;
@@ -262,11 +267,13 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
     if (shelf) {
         // Equalizer APO: a bandwidth means nothing to a shelf, a slope wins over a Q, and
         // only a shelf given a Q or a slope by an "LS"/"HS" keyword is placed by its corner.
-        if (bwOctaves > 0.0) out.notes.push_back("BW is ignored for a shelf, as Equalizer APO ignores it");
+        if (bwOctaves > 0.0)
+            out.notes.push_back("BW is ignored for a shelf, as Equalizer APO ignores it");
         p.shelfSlope = 0.0;
         if (haveSlope) {
             p.shelfSlope = slopeDb / 12.0;
-            if (haveQ) out.notes.push_back("the slope is used and the Q ignored, as Equalizer APO does");
+            if (haveQ)
+                out.notes.push_back("the slope is used and the Q ignored, as Equalizer APO does");
         }
         if (!haveSlope && !haveQ) {
             p.shelfSlope = kDefaultShelfSlope;
@@ -274,12 +281,15 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
         } else if (centreKeyword) {
             p.notation = haveSlope ? TextNotation::CentreSlope : TextNotation::Centre;
         } else {
-            p.notation = !haveSlope ? TextNotation::Corner
+            p.notation = !haveSlope                            ? TextNotation::Corner
                          : (slopeDb == 6.0 || slopeDb == 12.0) ? TextNotation::FixedSlope
-                                                              : TextNotation::CornerSlope;
-            p.frequencyHz = ShelfCentreFromCorner(p.type, p.frequencyHz, p.gainDb, p.q, p.shelfSlope);
+                                                               : TextNotation::CornerSlope;
+            p.frequencyHz =
+                ShelfCentreFromCorner(p.type, p.frequencyHz, p.gainDb, p.q, p.shelfSlope);
             if (!(std::isfinite(p.frequencyHz) && p.frequencyHz > 0.0)) {
-                error = "this Q and Gain give a shelf without a slope, so its corner frequency places nothing";
+                error =
+                    "this Q and Gain give a shelf without a slope, so its corner frequency places "
+                    "nothing";
                 return false;
             }
         }
@@ -290,7 +300,8 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
             error = "Fc is not below half the sample rate";
             return false;
         }
-        if (haveQ) out.notes.push_back("the bandwidth is used and the Q ignored, as Equalizer APO does");
+        if (haveQ)
+            out.notes.push_back("the bandwidth is used and the Q ignored, as Equalizer APO does");
         p.q = QFromBandwidthOctaves(bwOctaves, p.frequencyHz, fs);
         p.notation = TextNotation::Bandwidth;
         return true;
@@ -323,9 +334,9 @@ bool IsHeaderLine(const std::string& upper) {
 // around it mean (which channels, which device, another file), so a text holding one is
 // not one channel's filter list.
 bool IsOtherApoCommand(const std::string& key) {
-    static const char* const kCommands[] = {"DEVICE", "IF", "ELSEIF", "ELSE", "ENDIF", "EVAL", "INCLUDE",
-                                            "STAGE", "CHANNEL", "DELAY", "COPY", "CONVOLUTION",
-                                            "VSTPLUGIN", "LOUDNESSCORRECTION"};
+    static const char* const kCommands[] = {
+        "DEVICE", "IF",      "ELSEIF", "ELSE", "ENDIF",       "EVAL",      "INCLUDE",
+        "STAGE",  "CHANNEL", "DELAY",  "COPY", "CONVOLUTION", "VSTPLUGIN", "LOUDNESSCORRECTION"};
     const std::string u = Upper(key);
     for (const char* c : kCommands)
         if (u == c) return true;
@@ -339,8 +350,8 @@ bool LooksLikeFilterLine(const std::string& upper) {
     const std::string rest = Trim(upper.substr(6));
     const std::size_t colon = rest.find(':');
     if (colon != std::string::npos) return Tokens(rest.substr(0, colon)).size() <= 1;
-    return !rest.empty() && (std::isdigit(static_cast<unsigned char>(rest[0])) || StartsWith(rest, "ON ") ||
-                             StartsWith(rest, "OFF "));
+    return !rest.empty() && (std::isdigit(static_cast<unsigned char>(rest[0])) ||
+                             StartsWith(rest, "ON ") || StartsWith(rest, "OFF "));
 }
 
 // Cells of a row of REW's formatted text export: comma-separated ("1, True, Auto, PK,
@@ -367,28 +378,43 @@ bool TableHeader(const std::string& line, Table& table) {
     for (std::size_t k = 0; k < cells.size(); ++k) {
         const std::string u = Upper(cells[k]);
         const int col = static_cast<int>(k);
-        if (u == "NUMBER") table.number = col;
-        else if (u == "ENABLED") table.enabled = col;
-        else if (u == "TYPE") table.type = col;
-        else if (u == "FREQUENCY(HZ)") table.frequency = col;
-        else if (u == "GAIN(DB)") table.gain = col;
-        else if (u == "Q") table.q = col;
-        else if (u == "SLOPE_DB/OCT") table.slope = col;
+        if (u == "NUMBER")
+            table.number = col;
+        else if (u == "ENABLED")
+            table.enabled = col;
+        else if (u == "TYPE")
+            table.type = col;
+        else if (u == "FREQUENCY(HZ)")
+            table.frequency = col;
+        else if (u == "GAIN(DB)")
+            table.gain = col;
+        else if (u == "Q")
+            table.q = col;
+        else if (u == "SLOPE_DB/OCT")
+            table.slope = col;
     }
     return table.number == 0 && table.enabled >= 0 && table.type >= 0 && table.frequency >= 0;
 }
 
 // A table row as the filter line it stands for ("ON PK Fc 49.85 Hz Gain 3.00 dB Q 4.505"),
 // so that it is read by the same rules. False when the row is not one of the table's.
-bool RowAsFilterBody(const std::string& line, const Table& table, std::string& label, std::string& body) {
+bool RowAsFilterBody(const std::string& line, const Table& table, std::string& label,
+                     std::string& body) {
     const std::vector<std::string> c = Cells(line, table.commas);
     if (c.size() <= static_cast<std::size_t>(table.type) || c.empty()) return false;
     for (char ch : c[0])
         if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
-    auto cell = [&c](int col) { return col >= 0 && static_cast<std::size_t>(col) < c.size() ? c[static_cast<std::size_t>(col)] : std::string(); };
+    auto cell = [&c](int col) {
+        return col >= 0 && static_cast<std::size_t>(col) < c.size()
+                   ? c[static_cast<std::size_t>(col)]
+                   : std::string();
+    };
     const std::string enabled = Upper(cell(table.enabled));
     label = "Filter " + c[0];
-    body = (enabled == "TRUE" ? "ON " : enabled == "FALSE" ? "OFF " : enabled + " ") + cell(table.type);
+    body = (enabled == "TRUE"    ? "ON "
+            : enabled == "FALSE" ? "OFF "
+                                 : enabled + " ") +
+           cell(table.type);
     if (Upper(cell(table.type)) == "NONE") return true;
     if (!cell(table.slope).empty()) body += " " + cell(table.slope) + "dB";
     body += " Fc " + cell(table.frequency) + " Hz";
@@ -480,10 +506,12 @@ EqImport ImportEqText(const std::string& text, double fs, const EqImportOptions&
             if (RowAsFilterBody(line, table, label, body)) {
                 if (inCompound) {
                     if (Upper(Tokens(body).back()) != "NONE")
-                        return fail("a compound filter of REW's formatted export cannot be imported");
+                        return fail(
+                            "a compound filter of REW's formatted export cannot be imported");
                     continue;
                 }
-                if (const std::string error = filter(label, body); !error.empty()) return fail(error);
+                if (const std::string error = filter(label, body); !error.empty())
+                    return fail(error);
                 continue;
             }
             if (upper == "COMPOUND_FILTERS") {
@@ -508,7 +536,8 @@ EqImport ImportEqText(const std::string& text, double fs, const EqImportOptions&
             const std::string label = Trim(line.substr(6, colon - 6));
             double n = 0.0;
             if (!label.empty() && !Number(label, n)) return fail("not a filter number");
-            if (const std::string error = filter("Filter" + (label.empty() ? "" : " " + label), line.substr(colon + 1));
+            if (const std::string error =
+                    filter("Filter" + (label.empty() ? "" : " " + label), line.substr(colon + 1));
                 !error.empty())
                 return fail(error);
         } else if (StartsWith(upper, "PREAMP:")) {
@@ -544,32 +573,39 @@ EqImport ImportEqText(const std::string& text, double fs, const EqImportOptions&
     if (static_cast<int>(active.size()) > kDesignBiquads) {
         const int first = std::min(options.firstActive, kDesignBiquads);
         const std::size_t keep = static_cast<std::size_t>(first > 0 ? first : kDesignBiquads);
-        const std::vector<Active> rest(active.begin() + static_cast<std::ptrdiff_t>(keep), active.end());
+        const std::vector<Active> rest(active.begin() + static_cast<std::ptrdiff_t>(keep),
+                                       active.end());
         std::vector<int> restLines;
         for (const Active& a : rest) restLines.push_back(a.line);
         const std::string names = Labels(rest) + " (" + LineList(restLines) + ")";
         if (first <= 0) {
             result.ok = false;
             result.error = "line " + std::to_string(active[kDesignBiquads].line) + ": more than " +
-                           std::to_string(kDesignBiquads) + " active filters (" + std::to_string(active.size()) +
-                           " in the text); a channel has " + std::to_string(kDesignBiquads) +
-                           " biquads. The first " + std::to_string(kDesignBiquads) + " would leave out " + names;
+                           std::to_string(kDesignBiquads) + " active filters (" +
+                           std::to_string(active.size()) + " in the text); a channel has " +
+                           std::to_string(kDesignBiquads) + " biquads. The first " +
+                           std::to_string(kDesignBiquads) + " would leave out " + names;
             return result;
         }
-        result.notes.push_back("left out " + std::to_string(rest.size()) + " active filter(s) after the first " +
-                               std::to_string(keep) + ": " + names);
+        result.notes.push_back("left out " + std::to_string(rest.size()) +
+                               " active filter(s) after the first " + std::to_string(keep) + ": " +
+                               names);
         active.resize(keep);
-    } else if (options.firstActive > 0 && static_cast<std::size_t>(options.firstActive) < active.size()) {
+    } else if (options.firstActive > 0 &&
+               static_cast<std::size_t>(options.firstActive) < active.size()) {
         const std::size_t keep = static_cast<std::size_t>(options.firstActive);
-        const std::vector<Active> rest(active.begin() + static_cast<std::ptrdiff_t>(keep), active.end());
+        const std::vector<Active> rest(active.begin() + static_cast<std::ptrdiff_t>(keep),
+                                       active.end());
         std::vector<int> restLines;
         for (const Active& a : rest) restLines.push_back(a.line);
-        result.notes.push_back("left out " + std::to_string(rest.size()) + " active filter(s) after the first " +
-                               std::to_string(keep) + ": " + Labels(rest) + " (" + LineList(restLines) + ")");
+        result.notes.push_back("left out " + std::to_string(rest.size()) +
+                               " active filter(s) after the first " + std::to_string(keep) + ": " +
+                               Labels(rest) + " (" + LineList(restLines) + ")");
         active.resize(keep);
     }
     result.activeFilters = static_cast<int>(active.size());
-    for (const Active& a : active) result.notes.insert(result.notes.end(), a.notes.begin(), a.notes.end());
+    for (const Active& a : active)
+        result.notes.insert(result.notes.end(), a.notes.begin(), a.notes.end());
     std::size_t row = 0;
     for (const Active& a : active) result.design.rows[row++] = a.params;
     std::size_t dropped = 0;
@@ -620,7 +656,8 @@ std::string Digits(double v, int digits) {
 
 // A frequency must not look like thousands to the reader ("12.345" is 12345 Hz there).
 std::string FrequencyText(std::string s) {
-    if (s.size() >= 5 && s.find_first_of("eE") == std::string::npos && s[s.size() - 4] == '.') s += '0';
+    if (s.size() >= 5 && s.find_first_of("eE") == std::string::npos && s[s.size() - 4] == '.')
+        s += '0';
     return s;
 }
 
@@ -685,7 +722,8 @@ std::vector<Line> RowLines(const FilterParams& p, double fs) {
         case TextForm::Shelf: {
             const bool low = p.type == FilterType::LowShelf;
             const std::string corner = low ? "LS" : "HS", centre = low ? "LSC" : "HSC";
-            const bool cornerFamily = p.notation == TextNotation::Corner || p.notation == TextNotation::FixedSlope ||
+            const bool cornerFamily = p.notation == TextNotation::Corner ||
+                                      p.notation == TextNotation::FixedSlope ||
                                       p.notation == TextNotation::CornerSlope;
             const double s = p.shelfSlope;
             // A slope above 1 has no "n dB" spelling the reader takes: its Q instead.
@@ -693,7 +731,8 @@ std::vector<Line> RowLines(const FilterParams& p, double fs) {
             const bool bySlope = s > 0.0 && s <= 1.0;
             if (bySlope && s == kDefaultShelfSlope && p.notation != TextNotation::CentreSlope &&
                 p.notation != TextNotation::CornerSlope) {
-                lines.push_back({fc(state + corner, p.frequencyHz), Num(" Hz Gain ", p.gainDb), Words(" dB")});
+                lines.push_back(
+                    {fc(state + corner, p.frequencyHz), Num(" Hz Gain ", p.gainDb), Words(" dB")});
                 break;
             }
             if (cornerFamily) {
@@ -701,13 +740,15 @@ std::vector<Line> RowLines(const FilterParams& p, double fs) {
                     ShelfCornerFromCentre(p.type, p.frequencyHz, p.gainDb, q, bySlope ? s : 0.0);
                 if (std::isfinite(cornerHz) && cornerHz > 0.0) {
                     if (bySlope && (s == 0.5 || s == 1.0))
-                        lines.push_back({fc(state + corner + (s == 0.5 ? " 6dB" : " 12dB"), cornerHz),
-                                         Num(" Hz Gain ", p.gainDb), Words(" dB")});
+                        lines.push_back(
+                            {fc(state + corner + (s == 0.5 ? " 6dB" : " 12dB"), cornerHz),
+                             Num(" Hz Gain ", p.gainDb), Words(" dB")});
                     else if (bySlope)
                         lines.push_back({Num(state + corner + " ", s * 12.0), fc("dB", cornerHz),
                                          Num(" Hz Gain ", p.gainDb), Words(" dB")});
                     else
-                        lines.push_back({fc(state + corner, cornerHz), Num(" Hz Gain ", p.gainDb), Num(" dB Q ", q)});
+                        lines.push_back({fc(state + corner, cornerHz), Num(" Hz Gain ", p.gainDb),
+                                         Num(" dB Q ", q)});
                     break;
                 }
             }
@@ -715,16 +756,20 @@ std::vector<Line> RowLines(const FilterParams& p, double fs) {
                 lines.push_back({Num(state + centre + " ", s * 12.0), fc(" dB", p.frequencyHz),
                                  Num(" Hz Gain ", p.gainDb), Words(" dB")});
             else
-                lines.push_back({fc(state + centre, p.frequencyHz), Num(" Hz Gain ", p.gainDb), Num(" dB Q ", q)});
+                lines.push_back({fc(state + centre, p.frequencyHz), Num(" Hz Gain ", p.gainDb),
+                                 Num(" dB Q ", q)});
             break;
         }
         case TextForm::Sections: {
             // Written with the design's own Q per section, so the reader makes the same sections.
-            const bool lr = p.type == FilterType::LinkwitzRileyLowPass || p.type == FilterType::LinkwitzRileyHighPass;
+            const bool lr = p.type == FilterType::LinkwitzRileyLowPass ||
+                            p.type == FilterType::LinkwitzRileyHighPass;
             if (!lr && p.order != 2 && p.order != 4) break;
             const int count = lr ? 2 : p.order / 2;
             for (int k = 1; k <= count; ++k) {
-                const double sq = lr ? 0.70710678118654752440 : 1.0 / (2.0 * std::cos((2.0 * k - 1.0) * kPi / (2.0 * p.order)));
+                const double sq =
+                    lr ? 0.70710678118654752440
+                       : 1.0 / (2.0 * std::cos((2.0 * k - 1.0) * kPi / (2.0 * p.order)));
                 lines.push_back({fc(state + keyword, p.frequencyHz), Num(" Hz Q ", sq)});
             }
             break;
@@ -739,7 +784,8 @@ bool LinesBytes(const std::vector<Line>& lines, double fs, std::vector<SectionBy
     for (const Line& l : lines) text += "Filter: " + Render(l) + "\n";
     EqImport back = ImportEqText(text, fs);
     if (!back.ok) return false;
-    for (FilterParams& row : back.design.rows) row.on = true;  // compare what a switched-off row holds
+    for (FilterParams& row : back.design.rows)
+        row.on = true;  // compare what a switched-off row holds
     const ChannelResult r = DesignChannel(back.design, fs);
     if (!r.ok) return false;
     bytes.clear();
@@ -754,7 +800,8 @@ double HighestLevelDb(const std::vector<BiquadCoefficients>& cascade, double fs)
         const std::complex<double> z1 = std::polar(1.0, -2.0 * kPi * f / fs), z2 = z1 * z1;
         double db = 0.0;
         for (const BiquadCoefficients& c : cascade) {
-            const std::complex<double> h = (c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 - c.a1 * z1 - c.a2 * z2);
+            const std::complex<double> h =
+                (c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 - c.a1 * z1 - c.a2 * z2);
             db += 20.0 * std::log10(std::abs(h));
         }
         return db;
@@ -769,7 +816,8 @@ double HighestLevelDb(const std::vector<BiquadCoefficients>& cascade, double fs)
     if (level(fs / 2.0) > best) return level(fs / 2.0);
     double lo = std::max(0.0, bestHz - 1.0), hi = std::min(fs / 2.0, bestHz + 1.0);
     for (int k = 0; k < 60; ++k) {  // golden section on the one maximum between the neighbours
-        const double a = hi - (hi - lo) * 0.6180339887498949, b = lo + (hi - lo) * 0.6180339887498949;
+        const double a = hi - (hi - lo) * 0.6180339887498949,
+                     b = lo + (hi - lo) * 0.6180339887498949;
         if (level(a) > level(b))
             hi = b;
         else
@@ -781,7 +829,8 @@ double HighestLevelDb(const std::vector<BiquadCoefficients>& cascade, double fs)
 }  // namespace
 
 std::string ExportEqText(const ChannelDesign& design, double fs, std::vector<std::string>& notes) {
-    std::string out = "# One DAP channel of the VQM7740, designed at " + GeneralText(fs, 6) + " Hz\r\n";
+    std::string out =
+        "# One DAP channel of the VQM7740, designed at " + GeneralText(fs, 6) + " Hz\r\n";
     const ChannelResult designed = DesignChannel(design, fs);
     std::vector<BiquadCoefficients> cascade;
     for (const RowResult& r : designed.rows)
@@ -828,7 +877,8 @@ std::string ExportEqText(const ChannelDesign& design, double fs, std::vector<std
                 }
             }
         }
-        for (const Line& l : lines) out += "Filter " + std::to_string(++n) + ": " + Render(l) + "\r\n";
+        for (const Line& l : lines)
+            out += "Filter " + std::to_string(++n) + ": " + Render(l) + "\r\n";
     }
     return out;
 }

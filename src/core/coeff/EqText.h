@@ -53,7 +53,8 @@ struct EqImportOptions {
 };
 
 // sampleRateHz converts bandwidths in octaves to Q.
-EqImport ImportEqText(const std::string& text, double sampleRateHz, const EqImportOptions& options = {});
+EqImport ImportEqText(const std::string& text, double sampleRateHz,
+                      const EqImportOptions& options = {});
 
 // The design as filter lines in Equalizer APO's form (which REW reads as well), headed by a
 // "Preamp:" line of minus the cascade's highest level, so the text does not clip where it

@@ -1,10 +1,10 @@
 #include "coeff/FilterDesign.h"
 
 #include <cmath>
-#include <utility>
 #include <complex>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 #include "coeff/Conversions.h"
 
@@ -74,51 +74,59 @@ std::vector<double> ButterworthQs(int order) {
     return qs;
 }
 
-
-bool DesignPeak(const FilterParams& p, double w0, double q, std::vector<BiquadCoefficients>& out, std::string&) {
+bool DesignPeak(const FilterParams& p, double w0, double q, std::vector<BiquadCoefficients>& out,
+                std::string&) {
     const double a = std::pow(10.0, p.gainDb / 40.0);
     const double c = std::cos(w0);
     const double alpha = std::sin(w0) / (2.0 * q);
     out.push_back(Chip(1 + alpha * a, -2 * c, 1 - alpha * a, 1 + alpha / a, -2 * c, 1 - alpha / a));
     return true;
 }
-bool DesignShelf(const FilterParams& p, double w0, double q, std::vector<BiquadCoefficients>& out, std::string&) {
+bool DesignShelf(const FilterParams& p, double w0, double q, std::vector<BiquadCoefficients>& out,
+                 std::string&) {
     out.push_back(Shelf(p.type == FilterType::HighShelf, w0, p.gainDb, q));
     return true;
 }
-bool DesignPass(const FilterParams& p, double w0, double q, std::vector<BiquadCoefficients>& out, std::string&) {
+bool DesignPass(const FilterParams& p, double w0, double q, std::vector<BiquadCoefficients>& out,
+                std::string&) {
     out.push_back(SecondOrderPass(p.type == FilterType::HighPass, w0, q));
     return true;
 }
-bool DesignPass1(const FilterParams& p, double w0, double, std::vector<BiquadCoefficients>& out, std::string&) {
+bool DesignPass1(const FilterParams& p, double w0, double, std::vector<BiquadCoefficients>& out,
+                 std::string&) {
     out.push_back(FirstOrderPass(p.type == FilterType::HighPass1, w0));
     return true;
 }
-bool DesignNotch(const FilterParams&, double w0, double q, std::vector<BiquadCoefficients>& out, std::string&) {
+bool DesignNotch(const FilterParams&, double w0, double q, std::vector<BiquadCoefficients>& out,
+                 std::string&) {
     const double c = std::cos(w0), alpha = std::sin(w0) / (2.0 * q);
     out.push_back(Chip(1, -2 * c, 1, 1 + alpha, -2 * c, 1 - alpha));
     return true;
 }
-bool DesignBandPass(const FilterParams&, double w0, double q, std::vector<BiquadCoefficients>& out, std::string&) {
+bool DesignBandPass(const FilterParams&, double w0, double q, std::vector<BiquadCoefficients>& out,
+                    std::string&) {
     const double c = std::cos(w0), alpha = std::sin(w0) / (2.0 * q);
     out.push_back(Chip(alpha, 0, -alpha, 1 + alpha, -2 * c, 1 - alpha));
     return true;
 }
-bool DesignAllPass(const FilterParams&, double w0, double q, std::vector<BiquadCoefficients>& out, std::string&) {
+bool DesignAllPass(const FilterParams&, double w0, double q, std::vector<BiquadCoefficients>& out,
+                   std::string&) {
     const double c = std::cos(w0), alpha = std::sin(w0) / (2.0 * q);
     out.push_back(Chip(1 - alpha, -2 * c, 1 + alpha, 1 + alpha, -2 * c, 1 - alpha));
     return true;
 }
-bool DesignLinkwitzRiley(const FilterParams& p, double w0, double, std::vector<BiquadCoefficients>& out, std::string&) {
+bool DesignLinkwitzRiley(const FilterParams& p, double w0, double,
+                         std::vector<BiquadCoefficients>& out, std::string&) {
     const bool high = p.type == FilterType::LinkwitzRileyHighPass;
     out.push_back(SecondOrderPass(high, w0, kButterworthQ));
     out.push_back(SecondOrderPass(high, w0, kButterworthQ));
     return true;
 }
-bool DesignButterworth(const FilterParams& p, double w0, double, std::vector<BiquadCoefficients>& out,
-                       std::string& error) {
+bool DesignButterworth(const FilterParams& p, double w0, double,
+                       std::vector<BiquadCoefficients>& out, std::string& error) {
     if (p.order < 1 || p.order > 4) {
-        error = Format("a Butterworth filter of order %g is not made here (1 .. 4)", static_cast<double>(p.order));
+        error = Format("a Butterworth filter of order %g is not made here (1 .. 4)",
+                       static_cast<double>(p.order));
         return false;
     }
     const bool high = p.type == FilterType::ButterworthHighPass;
@@ -142,6 +150,7 @@ constexpr double kTextQ = 0.70710678118654752440;
 // Menu order. Filter-text keywords and defaults are Equalizer APO's (its parser's table
 // of names; Q 30 for a notch and slope 0.9 for a bare shelf are its defaults, which it
 // took from REW).
+// clang-format off
 const FilterTypeDescription kTypes[] = {
     {FilterType::Off, "Off (pass)", "OFF", false, false, false, false, true, nullptr, nullptr,
      HandleKind::None, nullptr, TextForm::None, "", 0.0},
@@ -178,13 +187,13 @@ const FilterTypeDescription kTypes[] = {
     {FilterType::Continued, "(continued)", "CONT", false, false, false, false, false, nullptr, nullptr,
      HandleKind::None, nullptr, TextForm::None, "", 0.0},
 };
+// clang-format on
 
 const FilterTypeDescription& Info(FilterType type) {
     for (const FilterTypeDescription& t : kTypes)
         if (t.type == type) return t;
     return kTypes[0];
 }
-
 
 // The points the deviation is judged at: 20 Hz .. fs/2, log-spaced, as unit-circle points
 // e^(-jw), computed once per design rather than once per candidate rounding.
@@ -295,7 +304,9 @@ double GainFromHandleLevel(FilterType type, double levelDb) {
 
 std::string FilterTypeGuideRow(const FilterTypeDescription& d) {
     std::string params;
-    auto add = [&params](const char* what) { params += (params.empty() ? "" : ", ") + std::string(what); };
+    auto add = [&params](const char* what) {
+        params += (params.empty() ? "" : ", ") + std::string(what);
+    };
     if (d.frequency) add("frequency");
     if (d.gain) add("gain");
     if (d.q) add(d.textForm == TextForm::Shelf ? "Q or slope" : "Q");
@@ -308,7 +319,8 @@ std::string FilterTypeGuideRow(const FilterTypeDescription& d) {
             text = "none (left out of an export)";
             break;
         case TextForm::Sections:
-            text = std::string(d.order ? "orders 2 and 4 as `" : "as `") + d.textKeywords + "` lines, one per section" +
+            text = std::string(d.order ? "orders 2 and 4 as `" : "as `") + d.textKeywords +
+                   "` lines, one per section" +
                    (d.order ? "; other orders left out of an export" : "");
             break;
         default:
@@ -341,9 +353,11 @@ std::string FilterTypeGuideRow(const FilterTypeDescription& d) {
         low.order = 1;
         high.order = 4;
         const int a = d.sections(low), b = d.sections(high);
-        biquads = a == b ? std::to_string(a) : std::to_string(a) + "; " + std::to_string(b) + " for orders 3 and 4";
+        biquads = a == b ? std::to_string(a)
+                         : std::to_string(a) + "; " + std::to_string(b) + " for orders 3 and 4";
     }
-    return "| " + std::string(d.name) + " | " + params + " | " + biquads + " | " + text + " | " + handle + " |";
+    return "| " + std::string(d.name) + " | " + params + " | " + biquads + " | " + text + " | " +
+           handle + " |";
 }
 
 bool TypeUsesGain(FilterType type) { return Info(type).gain; }
@@ -370,12 +384,14 @@ double CornerFactor(double gainDb, double q, double slope) {
 }
 }  // namespace
 
-double ShelfCentreFromCorner(FilterType type, double cornerHz, double gainDb, double q, double slope) {
+double ShelfCentreFromCorner(FilterType type, double cornerHz, double gainDb, double q,
+                             double slope) {
     const double factor = CornerFactor(gainDb, q, slope);
     return type == FilterType::HighShelf ? cornerHz / factor : cornerHz * factor;
 }
 
-double ShelfCornerFromCentre(FilterType type, double centreHz, double gainDb, double q, double slope) {
+double ShelfCornerFromCentre(FilterType type, double centreHz, double gainDb, double q,
+                             double slope) {
     const double factor = CornerFactor(gainDb, q, slope);
     return type == FilterType::HighShelf ? centreHz * factor : centreHz / factor;
 }
@@ -396,10 +412,14 @@ double QFromBandwidthOctaves(double octaves, double frequencyHz, double sampleRa
 
 namespace {
 const std::pair<TextNotation, const char*> kNotationTokens[] = {
-    {TextNotation::Auto, "AUTO"},          {TextNotation::Corner, "CORNER"},
-    {TextNotation::FixedSlope, "FIXEDSLOPE"}, {TextNotation::CornerSlope, "CORNERSLOPE"},
-    {TextNotation::NoQ, "NOQ"},            {TextNotation::Bandwidth, "BW"},
-    {TextNotation::Centre, "CENTRE"},      {TextNotation::CentreSlope, "CENTRESLOPE"},
+    {TextNotation::Auto, "AUTO"},
+    {TextNotation::Corner, "CORNER"},
+    {TextNotation::FixedSlope, "FIXEDSLOPE"},
+    {TextNotation::CornerSlope, "CORNERSLOPE"},
+    {TextNotation::NoQ, "NOQ"},
+    {TextNotation::Bandwidth, "BW"},
+    {TextNotation::Centre, "CENTRE"},
+    {TextNotation::CentreSlope, "CENTRESLOPE"},
 };
 }  // namespace
 

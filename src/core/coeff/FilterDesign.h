@@ -111,16 +111,16 @@ enum class TextForm {
 // a type is adding an entry.
 struct FilterTypeDescription {
     FilterType type;
-    const char* name;   // in tables and menus
-    const char* token;  // in designer files
+    const char* name;                // in tables and menus
+    const char* token;               // in designer files
     bool frequency, gain, q, order;  // the parameters it uses (shelves: Q or slope S)
-    bool selectable;                  // offered in the type menu
+    bool selectable;                 // offered in the type menu
     // Biquads it takes; nullptr: one.
     int (*sections)(const FilterParams& params);
     // Its ideal sections at w0 = 2 pi f / fs with the effective Q (a shelf's slope
     // already turned into Q); false with a message for parameters it cannot make.
-    bool (*design)(const FilterParams& params, double w0, double q, std::vector<BiquadCoefficients>& out,
-                   std::string& error);
+    bool (*design)(const FilterParams& params, double w0, double q,
+                   std::vector<BiquadCoefficients>& out, std::string& error);
     HandleKind handle;
     // The handle's height in dB (Level handles: the level at the corner).
     double (*handleLevelDb)(const FilterParams& params);
@@ -151,9 +151,11 @@ int SectionCount(const FilterParams& params);
 // converts it: the centre is the corner times 10^(|gain| / 80 / S) for a low shelf and
 // divided by it for a high shelf, S being the slope (dB / 12) or the slope a Q amounts to
 // at that gain. NaN when the Q gives no slope (a shelf that APO cannot place either).
-double ShelfCentreFromCorner(FilterType type, double cornerHz, double gainDb, double q, double slope);
+double ShelfCentreFromCorner(FilterType type, double cornerHz, double gainDb, double q,
+                             double slope);
 // Its inverse, for writing such a line.
-double ShelfCornerFromCentre(FilterType type, double centreHz, double gainDb, double q, double slope);
+double ShelfCornerFromCentre(FilterType type, double centreHz, double gainDb, double q,
+                             double slope);
 // The shelf slope S that a Q amounts to at a gain (the inverse of ShelfQFromSlope).
 double ShelfSlopeFromQ(double gainDb, double q);
 // The cookbook's Q of a shelf of slope S (S = 1: the steepest without overshoot).

@@ -4,8 +4,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QHBoxLayout>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -303,7 +303,8 @@ void ParametricEqForm::UpdateChart() {
             h.row = r;
             h.frequencyHz = p.frequencyHz;
             h.colour = kRowColours[i];
-            h.movesGain = type.handle == vqm::HandleKind::Gain || type.handle == vqm::HandleKind::HalfGain;
+            h.movesGain =
+                type.handle == vqm::HandleKind::Gain || type.handle == vqm::HandleKind::HalfGain;
             h.gainDb = vqm::FilterHandleLevelDb(p);
             handles.push_back(h);
         }
@@ -613,12 +614,13 @@ int ParametricEqForm::AskFirstFilters(const vqm::EqImport& refused) {
     dialog.setWindowTitle("More filters than biquads");
     auto* layout = new QVBoxLayout(&dialog);
     // The refusal names the filters the first seven would leave out.
-    auto* text = new QLabel(QStringLiteral("The file has %1 active filters and a channel has %2 biquads.\n%3\n\n"
-                                           "Import only the first filters instead?")
-                                .arg(refused.activeInText)
-                                .arg(vqm::kDesignBiquads)
-                                .arg(Text(refused.error.substr(refused.error.find(". ") + 2))),
-                            &dialog);
+    auto* text = new QLabel(
+        QStringLiteral("The file has %1 active filters and a channel has %2 biquads.\n%3\n\n"
+                       "Import only the first filters instead?")
+            .arg(refused.activeInText)
+            .arg(vqm::kDesignBiquads)
+            .arg(Text(refused.error.substr(refused.error.find(". ") + 2))),
+        &dialog);
     text->setWordWrap(true);
     layout->addWidget(text);
     auto* row = new QHBoxLayout;
