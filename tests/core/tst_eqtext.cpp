@@ -91,6 +91,22 @@ TEST(EqText, ReadsRealWorldFilterLines) {
         {"Filter 1: ON PK Fc 1,275 Hz Gain 1 dB Q 1", FilterType::Peak, true, 1275, 1, 1, 0},
         {"Filter 1: ON PK Fc 12.50 Hz Gain 1 dB Q 1", FilterType::Peak, true, 12.5, 1, 1, 0},
         {"Filter 1: ON PK Fc 1.5e3 Hz Gain 1 dB Q 1", FilterType::Peak, true, 1500, 1, 1, 0},
+        // REW 5.31's names: the Q types in two words, Notch, All pass, 1st-order passes.
+        {"Filter  7: ON  LP Q     Fc   100.0 Hz  Q  0.707", FilterType::LowPass, true, 100, 0, 0.707, 0},
+        {"Filter  8: ON  HP Q     Fc   100.0 Hz  Q  0.5", FilterType::HighPass, true, 100, 0, 0.5, 0},
+        {"Filter 15: ON  LS Q     Fc   500.0 Hz  Gain   3.00 dB Q  0.707", FilterType::LowShelf, true,
+         ApoCentre(true, 500, 3, 0.707, 0), 3, 0.707, 0},
+        {"Filter 16: ON  HS Q     Fc   630.0 Hz  Gain  -2.00 dB Q  1.2", FilterType::HighShelf, true,
+         ApoCentre(false, 630, -2, 1.2, 0), -2, 1.2, 0},
+        {"Filter 17: ON  Notch    Fc   800.0 Hz ", FilterType::Notch, true, 800, 0, 30, 0},
+        {"Filter 18: ON  Notch Q  Fc   100.0 Hz  Q  0.707", FilterType::Notch, true, 100, 0, 0.707, 0},
+        {"Filter 19: ON  All pass  Fc   100.0 Hz  Q  0.707", FilterType::AllPass, true, 100, 0, 0.707, 0},
+        {"Filter  5: ON  LP1      Fc   300.0 Hz ", FilterType::LowPass1, true, 300, 0, 0, 0},
+        {"Filter  6: ON  HP1      Fc   370.0 Hz ", FilterType::HighPass1, true, 370, 0, 0, 0},
+        // Equalizer APO: with both, the bandwidth wins; a shelf ignores a bandwidth.
+        {"Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 5 BW Oct 1", FilterType::Peak, true, 100, 1,
+         vqm::QFromBandwidthOctaves(1, 100, 48000), 0},
+        {"Filter 1: ON LS Fc 100 Hz Gain 3 dB BW Oct 1", FilterType::LowShelf, true, 100, 3, 0, 0.9},
     };
     for (const Good& c : cases) {
         SCOPED_TRACE(c.line);

@@ -316,7 +316,7 @@ TEST(FilterDesign, EveryTypeHasOneCompleteDescription) {
         SCOPED_TRACE(d.name);
         EXPECT_TRUE(seen.insert(d.type).second);
         EXPECT_TRUE(tokens.insert(d.token).second);
-        EXPECT_STREQ(vqm::DescribeFilterType(d.type).name, d.name);
+        EXPECT_EQ(&vqm::DescribeFilterType(d.type), &d);
         // Whatever has a frequency is designed and has a handle.
         EXPECT_EQ(d.frequency, d.design != nullptr);
         EXPECT_EQ(d.frequency, d.handle != vqm::HandleKind::None);

@@ -108,8 +108,10 @@ const FilterTypeDescription* TypeOfKeyword(const std::string& keyword) {
         if (d.textForm == TextForm::None || d.textForm == TextForm::Sections) continue;
         std::istringstream words(d.textKeywords);
         std::string w;
-        while (words >> w)
+        while (words >> w) {
+            std::replace(w.begin(), w.end(), '_', ' ');
             if (Upper(w) == u) return &d;
+        }
     }
     return nullptr;
 }
@@ -161,7 +163,7 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
         error = "no filter type";
         return false;
     }
-    const std::string keyword = Upper(t[i++]);
+    std::string keyword = Upper(t[i++]);
     FilterParams& p = out.params;
     p.on = out.active;
     if (keyword == "NONE") {
@@ -169,11 +171,21 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
         out.active = false;
         return true;
     }
-    const FilterTypeDescription* d = TypeOfKeyword(keyword);
+    // REW's two-word names ("All pass").
+    const FilterTypeDescription* d =
+        i < t.size() ? TypeOfKeyword(keyword + " " + Upper(t[i])) : nullptr;
+    if (d) {
+        keyword += " " + Upper(t[i++]);
+    } else {
+        d = TypeOfKeyword(keyword);
+    }
     if (!d) {
         error = "unknown filter type \"" + t[i - 1] + "\"";
         return false;
     }
+    // REW 5.31 names its types with a Q "LP Q", "LS Q", "Notch Q"; the Q itself follows
+    // later, where Equalizer APO finds it too.
+    if (i + 1 < t.size() && Upper(t[i]) == "Q" && Upper(t[i + 1]) == "FC") ++i;
     p.type = d->type;
     const bool shelf = d->textForm == TextForm::Shelf;
     const bool centreKeyword = shelf && keyword.back() == 'C';
@@ -306,6 +318,7 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
         p.notation = TextNotation::Bandwidth;
         return true;
     }
+    if (d->textForm == TextForm::ReadOnly) return true;  // a first-order section: no Q
     if (!haveQ) {
         if (d->textDefaultQ == 0.0) {
             error = "no Q or BW";
@@ -684,6 +697,7 @@ std::vector<Line> RowLines(const FilterParams& p, double fs) {
     auto fc = [](const std::string& before, double hz) { return Num(before + " Fc ", hz, true); };
     switch (d.textForm) {
         case TextForm::None:
+        case TextForm::ReadOnly:
             break;
         case TextForm::Peak: {
             // A bandwidth only where the reader takes it back (above 0, at most 10 octaves).
@@ -701,10 +715,11 @@ std::vector<Line> RowLines(const FilterParams& p, double fs) {
         }
         case TextForm::Plain: {
             const bool bare = p.notation == TextNotation::NoQ && p.q == d.textDefaultQ;
-            std::istringstream words(d.textKeywords);
-            std::string bareWord, qWord;
-            words >> bareWord >> qWord;  // "LP LPQ": the second spells the Q out
-            if (qWord.empty()) qWord = bareWord;
+            // "LP" says the default Q, "LPQ" spells one out; a type without such a pair
+            // spells its Q after its one keyword.
+            const std::string bareWord = keyword;
+            const FilterTypeDescription* withQ = TypeOfKeyword(keyword + "Q");
+            const std::string qWord = withQ && withQ->type == d.type ? keyword + "Q" : keyword;
             const double bw = p.notation == TextNotation::Bandwidth && p.frequencyHz > 0.0 &&
                                       p.frequencyHz < fs / 2.0 && p.q > 0.0
                                   ? BandwidthOctavesFromQ(p.q, p.frequencyHz, fs)

@@ -9,6 +9,8 @@
 //   PK, PEQ, Modal  peak; Q or "BW Oct n" (bandwidth in octaves, cookbook's digital form)
 //   LP, HP, LPQ, HPQ  2nd order, Q 0.7071 if none    BP  Q 0.7071 if none
 //   AP  needs a Q                                    NO  notch, Q 30 if none
+//   REW's own names: "Notch", "All pass", "LP1"/"HP1" (1st order, which Equalizer APO
+//   has no line for), and "LP Q", "LS Q", ... (the type's Q comes later in the line)
 //   LSC, HSC   shelf at its centre frequency (the cookbook's f0), with a Q or a slope
 //              in dB per octave ("LSC 12dB", S = dB / 12)
 //   LS, HS     with a Q or a slope ("LS 6dB", "HS 12dB"): Fc is the corner frequency;

@@ -1,5 +1,6 @@
 #include "coeff/FilterDesign.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -165,15 +166,15 @@ const FilterTypeDescription kTypes[] = {
     {FilterType::HighPass, "High pass", "HPQ", true, false, true, false, true, nullptr, DesignPass,
      HandleKind::Level, AtPassCorner, TextForm::Plain, "HP HPQ", kTextQ},
     {FilterType::LowPass1, "Low pass 1st order", "LP1", true, false, false, false, true, nullptr, DesignPass1,
-     HandleKind::Level, AtHalfPower, TextForm::None, "", 0.0},
+     HandleKind::Level, AtHalfPower, TextForm::ReadOnly, "LP1", 0.0},
     {FilterType::HighPass1, "High pass 1st order", "HP1", true, false, false, false, true, nullptr, DesignPass1,
-     HandleKind::Level, AtHalfPower, TextForm::None, "", 0.0},
+     HandleKind::Level, AtHalfPower, TextForm::ReadOnly, "HP1", 0.0},
     {FilterType::Notch, "Notch", "NO", true, false, true, false, true, nullptr, DesignNotch, HandleKind::Level,
-     AtZero, TextForm::Plain, "NO", 30.0},
+     AtZero, TextForm::Plain, "NO Notch", 30.0},
     {FilterType::BandPass, "Band pass", "BP", true, false, true, false, true, nullptr, DesignBandPass,
      HandleKind::Level, AtZero, TextForm::Plain, "BP", kTextQ},
     {FilterType::AllPass, "All pass", "AP", true, false, true, false, true, nullptr, DesignAllPass,
-     HandleKind::Level, AtZero, TextForm::Plain, "AP", 0.0},
+     HandleKind::Level, AtZero, TextForm::Plain, "AP All_pass", 0.0},
     {FilterType::LinkwitzRileyLowPass, "LR 24 dB low pass", "LR24LP", true, false, false, false, true,
      TwoSections, DesignLinkwitzRiley, HandleKind::Level, AtLinkwitzRileyCorner, TextForm::Sections, "LPQ", 0.0},
     {FilterType::LinkwitzRileyHighPass, "LR 24 dB high pass", "LR24HP", true, false, false, false, true,
@@ -189,10 +190,16 @@ const FilterTypeDescription kTypes[] = {
 };
 // clang-format on
 
+// The one list every lookup goes through, so a description has one address.
+const std::vector<FilterTypeDescription>& All() {
+    static const std::vector<FilterTypeDescription> all(std::begin(kTypes), std::end(kTypes));
+    return all;
+}
+
 const FilterTypeDescription& Info(FilterType type) {
-    for (const FilterTypeDescription& t : kTypes)
+    for (const FilterTypeDescription& t : All())
         if (t.type == type) return t;
-    return kTypes[0];
+    return All().front();
 }
 
 // The points the deviation is judged at: 20 Hz .. fs/2, log-spaced, as unit-circle points
@@ -279,10 +286,7 @@ const std::vector<FilterType>& SelectableFilterTypes() {
     return types;
 }
 
-const std::vector<FilterTypeDescription>& FilterTypeDescriptions() {
-    static const std::vector<FilterTypeDescription> all(std::begin(kTypes), std::end(kTypes));
-    return all;
-}
+const std::vector<FilterTypeDescription>& FilterTypeDescriptions() { return All(); }
 
 const FilterTypeDescription& DescribeFilterType(FilterType type) { return Info(type); }
 
@@ -323,11 +327,16 @@ std::string FilterTypeGuideRow(const FilterTypeDescription& d) {
                    "` lines, one per section" +
                    (d.order ? "; other orders left out of an export" : "");
             break;
+        case TextForm::ReadOnly:
+            text = std::string("`") + d.textKeywords + "` read (REW's); left out of an export";
+            break;
         default:
             for (const char* k = d.textKeywords; *k;) {
                 const char* end = k;
                 while (*end && *end != ' ') ++end;
-                text += (text.empty() ? "`" : ", `") + std::string(k, end) + "`";
+                std::string word(k, end);
+                std::replace(word.begin(), word.end(), '_', ' ');
+                text += (text.empty() ? "`" : ", `") + word + "`";
                 k = *end ? end + 1 : end;
             }
             break;

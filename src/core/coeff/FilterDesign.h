@@ -103,6 +103,7 @@ enum class TextForm {
     Peak,      // Fc, Gain and Q or "BW Oct n"
     Shelf,     // Equalizer APO's shelf rules (LS/HS corner, LSC/HSC centre, slopes)
     Sections,  // its second-order sections, one LPQ/HPQ line each (orders 2 and 4)
+    ReadOnly,  // REW writes it ("LP1"), Equalizer APO has no line for it: read, never written
 };
 
 // Everything the program knows about one filter type. The table of these (in
@@ -125,7 +126,8 @@ struct FilterTypeDescription {
     // The handle's height in dB (Level handles: the level at the corner).
     double (*handleLevelDb)(const FilterParams& params);
     TextForm textForm;
-    // Keywords read as this type, blank-separated (the first one is written).
+    // Keywords read as this type, blank-separated, '_' standing for a blank inside one
+    // ("All_pass" is REW's "All pass"); the first one is written.
     const char* textKeywords;
     double textDefaultQ;  // Q when a line gives none; 0: a Q or bandwidth is needed
 };
