@@ -328,7 +328,7 @@ TEST(EqText, TakesTheFirstFiltersWhenAskedAndNamesTheRest) {
         vqm::ImportEqText(Fixture("equalizerapo-demo-rew-v5.01-german.txt"), 48000, seven);
     bool said = false;
     for (const std::string& n : demo.notes)
-        said = said || n.find("Fc 8 read as 8000 Hz") != std::string::npos;
+        said = said || n.find("Fc 8.000 read as 8000 Hz") != std::string::npos;
     EXPECT_TRUE(said) << ::testing::PrintToString(demo.notes);
     // Nothing is said about the filters left out, nor about REW's own heading lines.
     for (const std::string& n : demo.notes) EXPECT_EQ(n.find("line 17 ("), std::string::npos) << n;

@@ -146,6 +146,8 @@ bool TakeSlope(const std::vector<std::string>& t, std::size_t& i, double& db) {
     return false;
 }
 
+std::string Shown(const std::string& line) { return ShownTextLine(line); }
+
 bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::string& error) {
     std::vector<std::string> t = Tokens(body);
     if (t.empty()) {
@@ -196,6 +198,7 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
         return false;
     }
     bool haveFc = false, haveGain = false, haveQ = false, thousands = false;
+    std::string written;  // the frequency as the line gives it
     double bwOctaves = 0.0;
     // "Name value [unit]": the value, and the unit word when it follows.
     auto take = [&t, &i, &error](const char* name, const char* unit, double& value) {
@@ -221,6 +224,7 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
             const bool splitUnit = number.size() > 1 && Upper(number).back() == 'H' &&
                                    i + 1 < t.size() && Upper(t[i + 1]) == "Z";
             if (splitUnit) number.pop_back();
+            written = number;
             if (number.empty() || !FrequencyNumber(number, p.frequencyHz, thousands)) {
                 error = "Fc without a number";
                 return false;
@@ -269,8 +273,7 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
         return false;
     }
     if (thousands)
-        out.notes.push_back("Fc " + GeneralText(p.frequencyHz / 1000.0, 6) + " read as " +
-                            GeneralText(p.frequencyHz, 9) +
+        out.notes.push_back("Fc " + Shown(written) + " read as " + GeneralText(p.frequencyHz, 9) +
                             " Hz ('.' groups thousands there, as Equalizer APO reads it)");
     if (haveQ && !(p.q > 0.0)) {
         error = "Q must be above 0";
@@ -330,8 +333,6 @@ bool ParseFilter(const std::string& body, double fs, ParsedFilter& out, std::str
     }
     return true;
 }
-
-std::string Shown(const std::string& line) { return ShownTextLine(line); }
 
 // Heading lines of REW's filter settings export, which carry no filter.
 bool IsHeaderLine(const std::string& upper) {
