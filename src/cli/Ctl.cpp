@@ -828,11 +828,12 @@ const CommandEntry kCommands[] = {
      &Session::CmdAdapters},
     {"eq-fit", {"MEASUREMENT"}, Rest::None, &EqCommandOptions, nullptr,
      "fit N peaking filters (default 7) so that the measurement\n"
-     "(REW text, .frd, CSV) through them comes closest to the\n"
-     "target over LO..HI (default 20:20000) with at most DB of\n"
-     "boost (default 6); writes a channel file with the\n"
-     "parameters in !PEQ lines and prints the RMS and largest\n"
-     "deviation before and after",
+     "(REW text, .frd, CSV, Klippel or Audio Precision text)\n"
+     "through them comes closest to the target over LO..HI\n"
+     "(default 20:20000) with at most DB of boost (default 6);\n"
+     "writes a channel file with the parameters in !PEQ lines\n"
+     "and prints the RMS and largest deviation before and\n"
+     "after",
      &Session::CmdEq},
 };
 

@@ -152,7 +152,7 @@ bool ReadPair(const std::string& text, double& a, double& b) {
     return std::isfinite(a) && std::isfinite(b);
 }
 
-// operands: MEASUREMENT, fs, out, target, filters, range, max boost
+// operands: MEASUREMENT, fs, out, target, filters, range, max boost, column
 std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std::ostream& out,
                   std::ostream& err) {
     const std::string& source = o[0];
@@ -182,7 +182,9 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
     }
     std::string text;
     if (!vqm::ReadTextFile(source, text)) return "cannot read " + source;
-    const vqm::MeasurementRead measured = vqm::ReadFrequencyResponse(text);
+    const vqm::MeasurementRead measured = vqm::ReadFrequencyResponse(text, o[7]);
+    if (!measured.ok && measured.columnNeeded)
+        return source + ", " + measured.error + " with --column NAME|N; nothing written";
     if (!measured.ok) return source + ", " + measured.error + "; nothing written";
     vqm::Target shape;
     const std::string t = o[3].empty() ? std::string("flat") : o[3];
@@ -197,6 +199,9 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
         std::string house;
         if (!vqm::ReadTextFile(t, house)) return "cannot read " + t;
         const vqm::MeasurementRead curve = vqm::ReadFrequencyResponse(house);
+        if (!curve.ok && curve.columnNeeded)
+            return t + ", " + curve.error +
+                   ": a house curve for --target needs a file with one level column; nothing written";
         if (!curve.ok) return t + ", " + curve.error + "; nothing written";
         shape.kind = vqm::Target::Kind::House;
         shape.house = curve.response;
@@ -281,6 +286,8 @@ const EqOptionEntry kEqOptions[] = {
     {"eq-fit", {"--filters", "N", 4, "at most N peaking filters, 1 to 7 (default 7)"}},
     {"eq-fit", {"--range", "LO:HI", 5, "the frequencies the fit looks at (default 20:20000)"}},
     {"eq-fit", {"--max-boost", "DB", 6, "the largest boost, 0 to 24 dB (default 6)"}},
+    {"eq-fit", {"--column", "NAME|N", 7,
+                "the level column of a file that has several: its name (Right) or number"}},
 };
 
 }  // namespace

@@ -160,6 +160,50 @@ TEST_F(CtlEqTest, FitWritesAChannelFileAndPrintsTheDeviationBeforeAndAfter) {
     EXPECT_NE(house.out.find("4 peaking filter(s) at 44100 Hz"), std::string::npos) << house.out;
 }
 
+// An Audio Precision export holds the left and the right channel: the fit takes the one
+// named by --column, by name or number, and without it refuses with the list.
+TEST_F(CtlEqTest, FitTakesTheNamedColumnOfATwoChannelExport) {
+    const std::string apx =
+        std::string(VQM_FIXTURE_DIR) + "/measurement/apx-asr-bowers-wilkins-p7-left-right.csv";
+    const std::string out = dir.File("right.EQ774X");
+    Result refused = Run({"eq-fit", apx, "--fs", "48000", "--out", out});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("2 \"Left (94 dB)\", 4 \"Right\""), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("--column NAME|N"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    Result right =
+        Run({"--json", "eq-fit", apx, "--column", "right", "--fs", "48000", "--out", out});
+    ASSERT_EQ(right.code, 0) << right.err;
+    EXPECT_NE(right.err.find("level taken from the column \"Right\""), std::string::npos)
+        << right.err;
+    Result byNumber =
+        Run({"--json", "--force", "eq-fit", apx, "--fs", "48000", "--out", out, "--column", "4"});
+    ASSERT_EQ(byNumber.code, 0) << byNumber.err;
+    EXPECT_EQ(byNumber.out, right.out);
+    Result left =
+        Run({"--json", "--force", "eq-fit", apx, "--fs", "48000", "--out", out, "--column", "2"});
+    ASSERT_EQ(left.code, 0) << left.err;
+    EXPECT_NE(left.out, right.out);
+
+    // --column is the measurement's; a house curve must have one level column.
+    vqmtest::WriteFile(dir.File("m.csv"), MeasurementCsv());
+    Result target = Run({"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out",
+                         dir.File("x.EQ774X"), "--target", apx});
+    EXPECT_EQ(target.code, 2);
+    EXPECT_NE(target.err.find("a house curve for --target needs a file with one level column"),
+              std::string::npos)
+        << target.err;
+
+    Result missing = Run({"--force", "eq-fit", apx, "--fs", "48000", "--out", dir.File("x.EQ774X"),
+                          "--column", "Centre"});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_NE(missing.err.find("no level column is called \"Centre\""), std::string::npos)
+        << missing.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("x.EQ774X")));
+}
+
 // Where --force or the file stands among the options decides nothing.
 TEST_F(CtlEqTest, FitOptionsInAnyOrder) {
     vqmtest::WriteFile(dir.File("m.csv"), MeasurementCsv());

@@ -5,9 +5,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,6 +33,8 @@
 #include "widgets/RadioGroup.h"
 
 namespace {
+
+QString Canonical(const QString& dir) { return QDir(dir).canonicalPath(); }
 
 QString Hex(const vqm::SectionBytes& bytes) {
     QStringList parts;
@@ -254,7 +259,7 @@ private slots:
         app.ClearTrace();
         app.dialogs.openAnswers = {app.Path("bad.txt")};
         form->Ui().ImportButton->click();
-        QVERIFY(form->Ui().MessageLabel->text().startsWith("line 2: Fc without a number"));
+        QVERIFY(form->Ui().MessageLabel->text().startsWith("bad.txt, line 2: Fc without a number"));
         QCOMPARE(form->Design().rows[0].frequencyHz, 100.0);
         QVERIFY(app.Writes().isEmpty());
     }
@@ -446,8 +451,71 @@ private slots:
 
         // A refused file names its line and changes nothing.
         QVERIFY(!m->LoadMeasurementText("20 80\n40 81\n30 82\n", "bad.txt"));
-        QVERIFY(form->Ui().MessageLabel->text().startsWith("line 3:"));
+        QVERIFY(form->Ui().MessageLabel->text().startsWith("bad.txt, line 3:"));
         QCOMPARE(m->Tuning().measurementName, QStringLiteral("room.txt"));
+    }
+
+    // An Audio Precision export with a left and a right channel, opened from the window:
+    // the dialog offers every measurement format, the window asks which column to read,
+    // messages name the file, and the next open starts in the file's folder.
+    void aTwoChannelExportAsksForTheColumnAndTheFolderIsKept() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        MeasurementPanel* m = form->Measurement();
+        const QString folder = QStringLiteral(VQM_FIXTURE_DIR) + "/measurement";
+        const QString apx = folder + "/apx-asr-bowers-wilkins-p7-left-right.csv";
+        const QString file = QFileInfo(apx).fileName();
+
+        // Cancelled: nothing read, and the message says which file and why.
+        app.dialogs.openAnswers = {apx};
+        m->MeasurementButton->click();
+        QVERIFY(app.dialogs.openRequests.back().nameFilter.contains("*.csv"));
+        QVERIFY(app.dialogs.openRequests.back().nameFilter.contains("*.frd"));
+        QCOMPARE(app.dialogs.shown.back().title, QStringLiteral("Level column"));
+        QVERIFY(app.dialogs.shown.back().text.contains(file + " holds 2 level columns"));
+        QVERIFY(m->Tuning().measured.Empty());
+        QVERIFY(form->Ui().MessageLabel->text().startsWith(
+            file + " has 2 level columns and none was chosen"));
+
+        // The right channel chosen.
+        QStringList offered;
+        app.dialogs.openAnswers = {apx};
+        app.dialogs.execActions.push_back([&offered](QDialog& dialog) {
+            auto* box = dialog.findChild<QComboBox*>("LevelColumnComboBox");
+            for (int i = 0; box && i < box->count(); ++i) offered << box->itemText(i);
+            if (box) box->setCurrentIndex(1);
+            return int(QDialog::Accepted);
+        });
+        m->MeasurementButton->click();
+        QCOMPARE(offered, (QStringList{"Left (94 dB) (column 2)", "Right (column 4)"}));
+        QCOMPARE(Canonical(app.dialogs.openRequests.back().initialDir), Canonical(folder));
+        QCOMPARE(m->Tuning().measured.Size(), std::size_t{1200});
+        QCOMPARE(m->Tuning().measured.db.front(), 101.47120974009);
+        QCOMPARE(m->Tuning().measurementColumn, QStringLiteral("Right"));
+        QCOMPARE(m->MeasurementLabel->toolTip(), file + " (Right)");
+        QVERIFY(m->MeasurementLabel->text().endsWith("(Right)"));
+        QVERIFY(form->Ui().MessageLabel->text().contains("measurement " + file + " (Right) read"));
+
+        // The next measurement starts in that folder, a refused file is named, and the
+        // filter import starts where the last file came from.
+        QFile bad(app.Path("bad.txt"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("Frequency\tSPL\n20\t80\n40\tloud\n");
+        bad.close();
+        app.dialogs.openAnswers = {app.Path("bad.txt")};
+        m->MeasurementButton->click();
+        QCOMPARE(Canonical(app.dialogs.openRequests.back().initialDir), Canonical(folder));
+        QVERIFY(form->Ui().MessageLabel->text().startsWith(
+            "bad.txt, line 3: the level is not a number (\"40\\tloud\")"));
+        QCOMPARE(m->Tuning().measurementColumn, QStringLiteral("Right"));  // nothing changed
+        QFile good(app.Path("good.txt"));
+        QVERIFY(good.open(QIODevice::WriteOnly));
+        good.write("Filter 1: ON PK Fc 200 Hz Gain 1 dB Q 1\n");
+        good.close();
+        app.dialogs.openAnswers = {app.Path("good.txt")};
+        form->Ui().ImportButton->click();
+        QCOMPARE(Canonical(app.dialogs.openRequests.back().initialDir), Canonical(app.Dir()));
+        QVERIFY(form->Ui().MessageLabel->text().startsWith("1 filter(s) imported from good.txt."));
     }
 
     void copyToAnotherChannelAndReopenWithParameters() {

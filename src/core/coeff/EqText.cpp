@@ -902,9 +902,23 @@ std::string ExportEqText(const ChannelDesign& design, double fs, std::vector<std
 std::string ShownTextLine(const std::string& line) {
     std::string s = Trim(line);
     if (s.size() > kMaxLineShown) s = s.substr(0, kMaxLineShown) + "...";
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    return s;
+    // Bytes a message line cannot show as they are (a TAB between fields, a stray control
+    // character, a byte of another code page) are spelled out, so the user sees what is there.
+    std::string out;
+    for (char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\t') {
+            out += "\\t";
+        } else if (b < 0x20 || b >= 0x7F) {
+            static const char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 }  // namespace vqm

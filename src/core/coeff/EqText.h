@@ -67,7 +67,8 @@ std::string ExportEqText(const ChannelDesign& design, double sampleRateHz,
                          std::vector<std::string>& notes);
 
 // A line of outside text as an error message quotes it: trimmed, at most 60 characters,
-// control and non-ASCII bytes shown as '?' (a message never carries raw bytes).
+// a TAB shown as \t, other control and non-ASCII bytes as \xNN (a message never carries
+// raw bytes, and the user still sees which ones are there).
 std::string ShownTextLine(const std::string& line);
 
 }  // namespace vqm

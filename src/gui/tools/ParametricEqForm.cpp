@@ -47,6 +47,36 @@ QString Number(double v, int decimals) { return QString::number(v, 'f', decimals
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
+// Which level column of a file to read: a small modal window with the file's columns.
+bool ChooseLevelColumn(IDialogs& dialogs, QWidget* parent, const QString& fileName,
+                       const std::vector<vqm::MeasurementColumn>& columns, int& chosenNumber) {
+    QDialog dialog(parent);
+    dialog.setObjectName("LevelColumnDialog");
+    dialog.setWindowTitle("Level column");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label =
+        new QLabel(QStringLiteral("%1 holds %2 level columns. Which one is the measurement?")
+                       .arg(fileName)
+                       .arg(columns.size()),
+                   &dialog);
+    label->setWordWrap(true);
+    auto* box = new QComboBox(&dialog);
+    box->setObjectName("LevelColumnComboBox");
+    box->setAccessibleName("Level column");
+    for (const vqm::MeasurementColumn& c : columns)
+        box->addItem(QStringLiteral("%1 (column %2)").arg(Text(c.name)).arg(c.number), c.number);
+    label->setBuddy(box);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(label);
+    layout->addWidget(box);
+    layout->addWidget(buttons);
+    if (dialogs.Exec(dialog) != QDialog::Accepted || box->currentIndex() < 0) return false;
+    chosenNumber = box->currentData().toInt();
+    return true;
+}
+
 }  // namespace
 
 ParametricEqForm* ShowParametricEqForm(IToolHost& main, EqPanel* eqPanel) {
@@ -115,12 +145,17 @@ void ParametricEqForm::Connect() {
 }
 
 void ParametricEqForm::BuildMeasurementArea() {
-    auto reader = [this](const QString& pattern, const QString& title, std::string& content, QString& name) {
-        if (!ChooseAndRead(pattern, title, content)) return false;
+    auto reader = [this](const QString& nameFilter, const QString& title, std::string& content,
+                         QString& name) {
+        if (!ChooseAndRead("*.txt", title, content, nameFilter, &measurementFolder_)) return false;
         name = QFileInfo(openState_.fileName).fileName();
         return true;
     };
-    measurementPanel_ = new MeasurementPanel(ui_->Chart, reader, this);
+    auto chooser = [this](const QString& name, const std::vector<vqm::MeasurementColumn>& columns,
+                          int& number) {
+        return ChooseLevelColumn(main_.Dialogs(), this, name, columns, number);
+    };
+    measurementPanel_ = new MeasurementPanel(ui_->Chart, reader, this, chooser);
     if (auto* column = qobject_cast<QVBoxLayout*>(layout()))
         column->insertWidget(column->indexOf(ui_->Chart) + 1, measurementPanel_);
     resize(width(), height() + measurementPanel_->sizeHint().height());
@@ -573,11 +608,19 @@ void ParametricEqForm::WriteBanksButtonClick() {
     ShowMessage(QStringLiteral("Ch%1 written to every bank in use;").arg(channel_ + 1) + report, false);
 }
 
-bool ParametricEqForm::ChooseAndRead(const QString& pattern, const QString& title, std::string& content) {
+bool ParametricEqForm::ChooseAndRead(const QString& pattern, const QString& title,
+                                     std::string& content, const QString& nameFilter,
+                                     QString* folder) {
     openState_.fileName = pattern;
     openState_.defaultExt = pattern.mid(2);
     openState_.title = title;
+    openState_.nameFilter = nameFilter;
+    // Each kind of file opens where the last one of its kind came from (measurements are
+    // kept elsewhere than channel files); the first time, where the last file came from.
+    QString& last = folder ? *folder : openFolder_;
+    openState_.initialDir = last.isEmpty() ? openFolder_ : last;
     if (!main_.Dialogs().ExecuteOpen(this, openState_)) return false;
+    last = openFolder_ = QFileInfo(openState_.fileName).absolutePath();
     if (vqm::ReadTextFile(openState_.fileName.toStdString(), content)) return true;
     ShowMessage(QStringLiteral("Cannot read %1.").arg(openState_.fileName), true);
     return false;
@@ -594,7 +637,9 @@ void ParametricEqForm::ImportButtonClick() {
         if (options.firstActive > 0) imported = vqm::ImportEqText(text, fs_, options);
     }
     if (!imported.ok) {
-        ShowMessage(Text(imported.error) + " - nothing imported.", true);
+        ShowMessage(QFileInfo(openState_.fileName).fileName() + ", " + Text(imported.error) +
+                        " - nothing imported.",
+                    true);
         return;
     }
     SetDesign(imported.design);
@@ -605,7 +650,10 @@ void ParametricEqForm::ImportButtonClick() {
         notes += note + ". ";
     }
     if (result_.ok)
-        ShowMessage(QStringLiteral("%1 filter(s) imported. %2").arg(imported.activeFilters).arg(notes), false);
+        ShowMessage(QStringLiteral("%1 filter(s) imported from %2. %3")
+                        .arg(imported.activeFilters)
+                        .arg(QFileInfo(openState_.fileName).fileName(), notes),
+                    false);
 }
 
 int ParametricEqForm::AskFirstFilters(const vqm::EqImport& refused) {
@@ -669,7 +717,9 @@ void ParametricEqForm::OpenButtonClick() {
     if (!ChooseAndRead("*.EQ774X", "Open channel file", content)) return;
     const vqm::DesignerFileRead file = vqm::ReadDesignerFile(content, fs_);
     if (!file.ok) {
-        ShowMessage(Text(file.error) + " - nothing opened.", true);
+        ShowMessage(QFileInfo(openState_.fileName).fileName() + ": " + Text(file.error) +
+                        " - nothing opened.",
+                    true);
         return;
     }
     SetDesign(file.design);

@@ -88,7 +88,10 @@ private:
     void WriteBytes(int channelIndex, const vqm::ChannelResult& result);
     void ShowMessage(const QString& text, bool error);
     // The open dialog for a pattern ("*.txt"); false when cancelled or unreadable (said).
-    bool ChooseAndRead(const QString& pattern, const QString& title, std::string& content);
+    // nameFilter: the file types offered where the pattern alone is too narrow; folder:
+    // where this kind of file was last opened (kept for the session), or null.
+    bool ChooseAndRead(const QString& pattern, const QString& title, std::string& content,
+                       const QString& nameFilter = QString(), QString* folder = nullptr);
 
     IToolHost& main_;
     EqPanel* eqPanel_;
@@ -108,6 +111,8 @@ private:
     std::array<bool, vqm::kEqChannelCount> hasRemembered_{};
     FileDialogState openState_;
     FileDialogState saveState_;
+    QString openFolder_;         // where the last file was opened from
+    QString measurementFolder_;  // where the last measurement or house curve came from
 
     // Fit to a measurement (ParametricEqFit.cpp): the search runs in EqFitPanel's worker;
     // its result is taken here, on the GUI thread, and only if the channel, the rate and
