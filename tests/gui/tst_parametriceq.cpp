@@ -305,7 +305,7 @@ private slots:
         QCOMPARE(form->Design().rows[4].frequencyHz, 1000.0);
         QCOMPARE(form->Design().rows[5].type, vqm::FilterType::Off);
         const QString message = form->Ui().MessageLabel->text();
-        QVERIFY2(message.startsWith("5 filter(s) imported.") &&
+        QVERIFY2(message.startsWith("5 filter(s) imported from autoeq.txt.") &&
                      message.contains("Left out 5 active filter(s) after the first 5: Filter 6 .. "
                                       "Filter 10 (lines 7-11). "),
                  qPrintable(message));
