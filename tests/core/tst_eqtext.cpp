@@ -364,6 +364,9 @@ TEST(EqText, PassesOverHeadingsAndSaysSo) {
         {"Filter Settings file\n\nEqualiser: Generic\nMy measurement\nFilter 1: ON PK Fc 50 Hz "
          "Gain -10 dB Q 2.5\n",
          ""},
+        // A command that starts with "Filter" is a filter line when ON or OFF follows.
+        {"Filters for the left: see below\nFilter L1: ON PK Fc 50 Hz Gain -10 dB Q 2.5\n",
+         "line 1 (\"Filters for the left: see below\") names no"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -530,7 +533,6 @@ TEST(EqText, RefusesMalformedLinesNamingThem) {
         {"Filter 1: ON PK Fc 100 Hz Q 1", "line 1: no Gain"},
         {"Filter 1: MAYBE PK Fc 100 Hz", "line 1: expected ON or OFF"},
         {"Filter 1 ON PK Fc 100 Hz", "line 1: a filter line needs a colon"},
-        {"Filter x: ON PK Fc 100 Hz Gain 1 dB Q 1", "line 1: not a filter number"},
         {"Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1 Bogus 3", "line 1: unexpected \"Bogus\""},
         {"Filter 1: ON AP Fc 700 Hz", "line 1: no Q or BW"},
         {"Filter 1: ON LSC 18 dB Fc 100 Hz Gain 3 dB", "line 1: a shelf slope"},

@@ -357,15 +357,23 @@ bool IsOtherApoCommand(const std::string& key) {
     return false;
 }
 
-// "Filter 1: ...", "Filter x: ..." and "Filter: ...", but not REW's "Filter Settings file"
-// nor a heading that starts with the word.
+// A filter line as Equalizer APO takes one: a command that starts with "Filter" and goes
+// on with ON or OFF ("Filter 1: ON ...", "Filter: OFF ...", any label). "Filter 1" and
+// "Filter" lines with anything else are malformed filter lines; other commands that start
+// with the word ("Filters for the left: ...") and REW's "Filter Settings file" are not
+// filter lines, as Equalizer APO makes nothing of them either.
 bool LooksLikeFilterLine(const std::string& upper) {
     if (!StartsWith(upper, "FILTER")) return false;
-    const std::string rest = Trim(upper.substr(6));
-    const std::size_t colon = rest.find(':');
-    if (colon != std::string::npos) return Tokens(rest.substr(0, colon)).size() <= 1;
-    return !rest.empty() && (std::isdigit(static_cast<unsigned char>(rest[0])) ||
-                             StartsWith(rest, "ON ") || StartsWith(rest, "OFF "));
+    const std::size_t colon = upper.find(':');
+    const std::string label =
+        Trim(upper.substr(6, colon == std::string::npos ? std::string::npos : colon - 6));
+    const bool numbered =
+        label.empty() || label.find_first_not_of("0123456789") == std::string::npos;
+    if (colon == std::string::npos)
+        return !label.empty() && (std::isdigit(static_cast<unsigned char>(label[0])) ||
+                                  StartsWith(label, "ON ") || StartsWith(label, "OFF "));
+    const std::vector<std::string> body = Tokens(upper.substr(colon + 1));
+    return numbered || (!body.empty() && (body[0] == "ON" || body[0] == "OFF"));
 }
 
 // Cells of a row of REW's formatted text export: comma-separated ("1, True, Auto, PK,
@@ -548,8 +556,6 @@ EqImport ImportEqText(const std::string& text, double fs, const EqImportOptions&
             const std::size_t colon = line.find(':');
             if (colon == std::string::npos) return fail("a filter line needs a colon");
             const std::string label = Trim(line.substr(6, colon - 6));
-            double n = 0.0;
-            if (!label.empty() && !Number(label, n)) return fail("not a filter number");
             if (const std::string error =
                     filter("Filter" + (label.empty() ? "" : " " + label), line.substr(colon + 1));
                 !error.empty())
