@@ -979,7 +979,9 @@ const CommandEntry kCommands[] = {
      ExportSummary(), &Session::CmdExport},
     {"eq-import", {"FILTERS"}, Rest::None, &EqCommandOptions, nullptr,
      "REW / Equalizer APO filter text to a channel file\n"
-     "designed at HZ, with the parameters in !PEQ lines",
+     "designed at HZ, with the parameters in !PEQ lines; a text\n"
+     "of more than 7 active filters is refused unless --first N\n"
+     "(1-7) takes only the first N (the rest named in a note)",
      &Session::CmdEq},
     {"eq-export", {"FILE"}, Rest::None, &EqCommandOptions, nullptr,
      "a designer channel file's filters as filter text", &Session::CmdEq},

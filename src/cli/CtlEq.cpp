@@ -43,10 +43,25 @@ std::string EqImport(const std::vector<std::string>& o, bool force, bool json, s
     const std::string& target = o[2];
     double fs = 0.0;
     if (!ReadRate(o[1], fs)) return "--fs takes a sample rate in Hz";
+    vqm::EqImportOptions options;
+    if (!o[3].empty()) {
+        const char* end = o[3].data() + o[3].size();
+        const auto [ptr, ec] = std::from_chars(o[3].data(), end, options.firstActive);
+        if (ec != std::errc() || ptr != end || options.firstActive < 1 ||
+            options.firstActive > vqm::kDesignBiquads)
+            return "--first takes a number of filters from 1 to " +
+                   std::to_string(vqm::kDesignBiquads);
+    }
     std::string text;
     if (!vqm::ReadTextFile(source, text)) return "cannot read " + source;
-    vqm::EqImport imported = vqm::ImportEqText(text, fs);
-    if (!imported.ok) return source + ", " + imported.error + "; nothing written";
+    vqm::EqImport imported = vqm::ImportEqText(text, fs, options);
+    if (!imported.ok) {
+        std::string message = source + ", " + imported.error + "; nothing written";
+        if (imported.activeInText > vqm::kDesignBiquads)
+            message += " (--first N takes only the first N, 1 to " +
+                       std::to_string(vqm::kDesignBiquads) + ")";
+        return message;
+    }
     vqm::NormaliseRows(imported.design);
     vqm::ChannelResult designed = vqm::DesignChannel(imported.design, fs);
     if (!designed.ok) return source + ": " + designed.error + "; nothing written";
@@ -80,6 +95,7 @@ std::string EqImport(const std::vector<std::string>& o, bool force, bool json, s
         j["file"] = target;
         j["fs"] = Rounded(fs, 0);
         j["active"] = imported.activeFilters;
+        j["active_in_text"] = imported.activeInText;
         j["preamp_db"] = imported.hasPreamp ? Json(Rounded(imported.preampDb, 2)) : Json(nullptr);
         j["biquads"] = rows;
         out << JsonLine(j) << "\n";
@@ -264,6 +280,7 @@ struct EqOptionEntry {
 const EqOptionEntry kEqOptions[] = {
     {"eq-import", {"--fs", "HZ", 1, "the sample rate the biquads are designed for", true}},
     {"eq-import", {"--out", "FILE", 2, "the channel file to write (replaced only with --force)", true}},
+    {"eq-import", {"--first", "N", 3, "only the first N active filters (1 to 7) of a text with more"}},
     {"eq-export", {"--fs", "HZ", 1, "the sample rate to give the filters for (default: the file's)"}},
     {"eq-fit", {"--fs", "HZ", 1, "the sample rate the biquads are designed for", true}},
     {"eq-fit", {"--out", "FILE", 2, "the channel file to write (replaced only with --force)", true}},

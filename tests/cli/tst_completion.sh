@@ -46,4 +46,6 @@ expect "tilt: FILES" vqm7740ctl eq-fit m.txt --target t
 expect "--format --force" vqm7740ctl export live --fo
 expect "c i2ctransfer json" vqm7740ctl export --format ""
 expect "--range" vqm7740ctl eq-fit m.txt --out f --force --r
+expect "--first" vqm7740ctl eq-import f.txt --fi
+expect "1 2 3 4 5 6 7" vqm7740ctl eq-import f.txt --first ""
 exit $((failures > 0))

@@ -249,4 +249,44 @@ TEST_F(CtlEqTest, FitRefusalsWriteNothing) {
     }
 }
 
+// AutoEq's ten filters: refused with the filters that would go and how to take fewer;
+// --first N takes the first N and names the rest; a wrong N is a usage error.
+TEST_F(CtlEqTest, FirstTakesOnlyTheFirstFilters) {
+    const std::string autoeq = std::string(VQM_FIXTURE_DIR) + "/eqtext/autoeq-hd650-parametric.txt";
+    const std::string out = dir.File("hd650.EQ774X");
+    Result refused = Run({"eq-import", autoeq, "--fs", "48000", "--out", out});
+    EXPECT_EQ(refused.code, vqmctl::kExitUsage);
+    EXPECT_NE(refused.err.find("line 9: more than 7 active filters (10 in the text)"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("Filter 8 .. Filter 10 (lines 9-11)"), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("--first N"), std::string::npos) << refused.err;
+    EXPECT_FALSE(vqmtest::FileExists(out));
+
+    Result r = Run({"--json", "eq-import", autoeq, "--first", "7", "--fs", "48000", "--out", out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"active\":7"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"active_in_text\":10"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("note: left out 3 active filter(s) after the first 7: Filter 8 .. Filter "
+                         "10 (lines 9-11)"),
+              std::string::npos)
+        << r.err;
+    // AutoEq's LSC at 105 Hz comes out as the centre shelf it is, with a Preamp line.
+    Result e = Run({"eq-export", out});
+    ASSERT_EQ(e.code, 0) << e.err;
+    EXPECT_NE(e.out.find("Filter 1: ON LSC Fc 105 Hz Gain 6.4 dB Q 0.7\n"), std::string::npos)
+        << e.out;
+    EXPECT_NE(e.out.find("\nPreamp: -6.41 dB\n"), std::string::npos) << e.out;
+
+    for (const char* n : {"0", "8", "x", "3.5", "-2"}) {
+        Result bad = Run(
+            {"eq-import", autoeq, "--fs", "48000", "--out", dir.File("b.EQ774X"), "--first", n});
+        EXPECT_EQ(bad.code, vqmctl::kExitUsage) << n;
+        EXPECT_NE(bad.err.find("--first takes a number of filters from 1 to 7"), std::string::npos)
+            << n << bad.err;
+    }
+    EXPECT_FALSE(vqmtest::FileExists(dir.File("b.EQ774X")));
+}
+
 }  // namespace

@@ -15,9 +15,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
-#include <QWheelEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "TestHarness.h"
@@ -261,6 +262,57 @@ private slots:
         QVERIFY(form->Ui().MessageLabel->text().startsWith("bad.txt, line 2: Fc without a number"));
         QCOMPARE(form->Design().rows[0].frequencyHz, 100.0);
         QVERIFY(app.Writes().isEmpty());
+    }
+
+    // AutoEq's ten filters: the window asks how many of the first to take, names the
+    // filters left out, and a cancel changes nothing.
+    void moreFiltersThanBiquadsOffersTheFirstOnes() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        form->SetDesign(OnePeak(100, 3, 1.0));
+        QFile f(app.Path("autoeq.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Preamp: -6.1 dB\nFilter 1: ON LSC Fc 105 Hz Gain 6.4 dB Q 0.70\n");
+        for (int k = 2; k <= 10; ++k)
+            f.write(QStringLiteral("Filter %1: ON PK Fc %2 Hz Gain 1 dB Q 1\n")
+                        .arg(k)
+                        .arg(200 * k)
+                        .toLatin1());
+        f.close();
+        QString asked;
+        for (int answer : {0, 5}) {
+            app.dialogs.openAnswers = {app.Path("autoeq.txt")};
+            app.dialogs.execActions.push_back([&asked, answer](QDialog& dialog) {
+                auto* count = dialog.findChild<QSpinBox*>("FirstFiltersSpinBox");
+                if (!count) return int(QDialog::Rejected);
+                asked = dialog.findChild<QLabel*>()->text() + QString::number(count->value());
+                if (!answer) return int(QDialog::Rejected);
+                count->setValue(answer);
+                return int(QDialog::Accepted);
+            });
+            form->Ui().ImportButton->click();
+            QVERIFY2(asked.contains("The file has 10 active filters and a channel has 7 biquads."),
+                     qPrintable(asked));
+            QVERIFY2(asked.contains("Filter 8 .. Filter 10 (lines 9-11)"), qPrintable(asked));
+            QVERIFY(asked.endsWith("7"));  // the most that fit is offered
+            if (!answer) {
+                QVERIFY(form->Ui().MessageLabel->text().contains("nothing imported"));
+                QCOMPARE(form->Design().rows[0].frequencyHz, 100.0);
+            }
+        }
+        QCOMPARE(form->Design().rows[0].type, vqm::FilterType::LowShelf);
+        QCOMPARE(form->Design().rows[0].frequencyHz, 105.0);  // the centre, as AutoEq means it
+        QCOMPARE(form->Design().rows[4].frequencyHz, 1000.0);
+        QCOMPARE(form->Design().rows[5].type, vqm::FilterType::Off);
+        const QString message = form->Ui().MessageLabel->text();
+        QVERIFY2(message.startsWith("5 filter(s) imported from autoeq.txt.") &&
+                     message.contains("Left out 5 active filter(s) after the first 5: Filter 6 .. "
+                                      "Filter 10 (lines 7-11). "),
+                 qPrintable(message));
+        // The shelf's handle sits at its centre, at half its gain.
+        const auto& handles = form->Ui().Chart->Handles();
+        QCOMPARE(handles[0].frequencyHz, 105.0);
+        QCOMPARE(handles[0].gainDb, 3.2);
     }
 
     void aDesignTheChipCannotHoldIsNotWritten() {

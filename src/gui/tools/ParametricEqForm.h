@@ -6,6 +6,7 @@
 
 #include "blocks/Equnit.h"
 #include "coeff/EqFit.h"
+#include "coeff/EqText.h"
 #include "coeff/FilterDesign.h"
 #include "coeff/Measurement.h"
 #include "app/Seams.h"
@@ -66,6 +67,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // A text with more active filters than biquads: how many of the first to take (0: none).
+    int AskFirstFilters(const vqm::EqImport& refused);
     void Connect();
     // The measurement area under the chart (its own widget; see MeasurementPanel).
     void BuildMeasurementArea();
