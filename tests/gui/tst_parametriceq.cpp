@@ -24,6 +24,7 @@
 #include "TestHarness.h"
 #include "app/Mainunit.h"
 #include "blocks/Dataclocksunit.h"
+#include "blocks/Equnit.h"
 #include "coeff/PeqChart.h"
 #include "forms/ParametricEqFormUi.h"
 #include "link/SimulatedDevice.h"
@@ -69,6 +70,51 @@ int WritesTo(const QStringList& writes, const QString& sub) {
     int n = 0;
     for (const QString& w : writes) n += w.startsWith(sub + ":");
     return n;
+}
+
+// The chip's bytes of a channel's seven biquads, as write records ("51:00 80 ...").
+QStringList ChipBiquads(TestApp& app, int channel) {
+    QStringList out;
+    for (int q = 0; q < vqm::kDesignBiquads; ++q) {
+        const int sub = vqm::TEQ::BiquadSubaddress(channel, q);
+        std::vector<uint8_t> bytes = app.Device().Register(static_cast<uint8_t>(sub));
+        bytes.resize(vqm::kBiquadByteCount);
+        QStringList parts;
+        for (uint8_t b : bytes) parts << QString::asprintf("%02x", b);
+        out << QString::asprintf("%02x:", sub) + parts.join(' ');
+    }
+    return out;
+}
+
+// Apply right after the window followed the chip sends nothing the chip does not hold.
+void ApplyWritesNothingNew(TestApp& app, ParametricEqForm* form, const char* when) {
+    const QStringList held = ChipBiquads(app, form->ChannelIndex());
+    app.ClearTrace();
+    form->Ui().ApplyButton->click();
+    for (const QString& w : app.Writes())
+        QVERIFY2(held.contains(w), qPrintable(QStringLiteral("%1: %2 is new").arg(when, w)));
+    QCOMPARE(ChipBiquads(app, form->ChannelIndex()), held);
+}
+
+QStringList RowTypes(ParametricEqForm* form) {
+    QStringList out;
+    for (const vqm::FilterParams& p : form->Design().rows)
+        out << QString::fromUtf8(vqm::DescribeFilterType(p.type).name);
+    return out;
+}
+
+vqm::ChannelDesign TwoPeaks() {
+    vqm::ChannelDesign d = OnePeak(120, 5, 1.2);
+    d.rows[2].type = vqm::FilterType::Peak;
+    d.rows[2].frequencyHz = 3000;
+    d.rows[2].gainDb = -4;
+    d.rows[2].q = 2.0;
+    return d;
+}
+
+void Trigger(TestApp& app, const char* action) {
+    app.Find<QAction>(action)->trigger();
+    QApplication::processEvents();  // the window follows once the event is handled
 }
 
 }  // namespace
@@ -516,6 +562,93 @@ private slots:
         form->Ui().ImportButton->click();
         QCOMPARE(Canonical(app.dialogs.openRequests.back().initialDir), Canonical(app.Dir()));
         QVERIFY(form->Ui().MessageLabel->text().startsWith("1 filter(s) imported from good.txt."));
+    }
+
+    // The window is a view of the chip: whatever changes the channel's biquads (undo,
+    // redo, a snapshot, a file, a read), the rows show what the chip holds, as parameters
+    // where a design made here still gives those bytes, and Apply then sends nothing new.
+    void theWindowFollowsTheChip_data() { AddRateRows(); }
+    void theWindowFollowsTheChip() {
+        QFETCH(int, rate);
+        TestApp app(TestApp::WithDevice([rate](vqm::SimulatedDevice& d) { d.SetClockCodes(rate, kRatio256); }));
+        ParametricEqForm* form = Open(app);
+        const QStringList flat = ChipBiquads(app, 0);
+        const QStringList off(vqm::kDesignBiquads, QStringLiteral("Off (pass)"));
+        QCOMPARE(RowTypes(form), off);
+        Trigger(app, "StoreAAction");
+        form->SetDesign(TwoPeaks());
+        form->Ui().ApplyButton->click();
+        QApplication::processEvents();
+        const QStringList applied = ChipBiquads(app, 0);
+        QVERIFY(applied != flat);
+        const QStringList peaks = RowTypes(form);
+        QCOMPARE(peaks[0], QStringLiteral("Peak"));
+        // The main window's line no longer says snapshot A is live: the chip left it.
+        const QString line = app.Main().HelpfulCommentsLabel()->text();
+        QVERIFY2(line.contains("no longer holds snapshot A"), qPrintable(line));
+
+        Trigger(app, "UndoAction");
+        QCOMPARE(ChipBiquads(app, 0), flat);
+        QCOMPARE(RowTypes(form), off);
+        QVERIFY2(form->Ui().MessageLabel->text().contains("no longer matches the design"),
+                 qPrintable(form->Ui().MessageLabel->text()));
+        ApplyWritesNothingNew(app, form, "after undo");
+
+        Trigger(app, "RedoAction");
+        QCOMPARE(ChipBiquads(app, 0), applied);
+        QCOMPARE(RowTypes(form), peaks);
+        QCOMPARE(form->Design().rows[2].frequencyHz, 3000.0);
+        QVERIFY2(form->Ui().MessageLabel->text().contains("shown with its parameters"),
+                 qPrintable(form->Ui().MessageLabel->text()));
+        ApplyWritesNothingNew(app, form, "after redo");
+
+        Trigger(app, "StoreBAction");
+        Trigger(app, "ToggleABAction");  // to A: flat
+        QCOMPARE(ChipBiquads(app, 0), flat);
+        QCOMPARE(RowTypes(form), off);
+        ApplyWritesNothingNew(app, form, "after A");
+        Trigger(app, "ToggleABAction");  // to B: the peaks
+        QCOMPARE(ChipBiquads(app, 0), applied);
+        QCOMPARE(RowTypes(form), peaks);
+        ApplyWritesNothingNew(app, form, "after B");
+
+        // A configuration file that changes Q3: the first peak keeps its parameters, Q3
+        // shows the file's bytes.
+        const QString q3 = QStringLiteral("53:00 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+        QFile file(app.Path("q3.cfg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("X" + q3.left(2) + " " + q3.mid(3) + "\r\n").toLatin1());
+        file.close();
+        app.dialogs.openAnswers.push_back(file.fileName());
+        Trigger(app, "ConfigFileL");
+        QVERIFY(ChipBiquads(app, 0).contains(q3));
+        QCOMPARE(RowTypes(form)[0], QStringLiteral("Peak"));
+        QCOMPARE(RowTypes(form)[2], QStringLiteral("Raw"));
+        ApplyWritesNothingNew(app, form, "after the file");
+
+        // Behind the program's back, then RESET reads the chip again.
+        const vqm::SectionBytes pass = vqm::PassThroughBytes();
+        app.Device().SetRegisterBytes(0x51, std::vector<uint8_t>(pass.begin(), pass.end()));
+        app.Find<QPushButton>("RESETsuiButton")->click();
+        QApplication::processEvents();
+        QCOMPARE(RowTypes(form)[0], QStringLiteral("Off (pass)"));
+        ApplyWritesNothingNew(app, form, "after RESET");
+    }
+
+    // Save names the file and what it holds.
+    void saveSaysWhatItSaved() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        vqm::ChannelDesign d = TwoPeaks();
+        d.rows[4].type = vqm::FilterType::Raw;
+        d.rows[4].raw = vqm::PassThroughBytes();
+        d.rows[4].raw[1] = 0x40;
+        form->SetDesign(d);
+        app.dialogs.saveAnswers = {app.Path("two.EQ774X")};
+        form->Ui().SaveButton->click();
+        QCOMPARE(form->Ui().MessageLabel->text(),
+                 "Saved Ch1's Q1-Q7 to " + app.Path("two.EQ774X") +
+                     ": 2 filters with their parameters, 1 raw section, the bytes made for 48 kHz.");
     }
 
     void copyToAnotherChannelAndReopenWithParameters() {

@@ -112,6 +112,9 @@ public:
     int Live() const { return live_; }
     // Registers in which the device's bytes differ from the snapshot's.
     std::vector<RegisterWrite> Differences(int which) const;
+    // True when the snapshot was stored and every register holds its bytes (whoever
+    // wrote them); Live() stays what was switched to even after changes made since.
+    bool Holds(int which) const { return Has(which) && Differences(which).empty(); }
     // Switches to the other snapshot (to A when none is live). Returns the subaddresses
     // written; ok false on a link failure or when the target was never stored.
     std::vector<int> Toggle(bool muteAround, bool& ok);

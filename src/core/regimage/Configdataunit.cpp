@@ -214,6 +214,26 @@ void TConfigDataUnit::NotifyChange(int slotIndex) {
         }
         change.scope = nextScopeId_++;
     }
+    Report(change);
+}
+
+void TConfigDataUnit::NotifyRead(int slotIndex) {
+    const size_t i = static_cast<size_t>(slotIndex);
+    const CElements& slot = slots_[i];
+    const bool same = std::equal(slot.Data.begin(), slot.Data.begin() + slot.ByteCount, device_[i].begin());
+    RegisterChange change;
+    change.subaddress = slot.Subaddress;
+    change.before.assign(device_[i].begin(), device_[i].begin() + slot.ByteCount);
+    change.after.assign(slot.Data.begin(), slot.Data.begin() + slot.ByteCount);
+    device_[i] = slot.Data;
+    if (same || observers_.empty()) return;
+    // Whatever scope is open, a read is no part of what it sends.
+    change.cause = {ChangeKind::DeviceRead, StepLabel(slot.Name)};
+    change.scope = nextScopeId_++;
+    Report(change);
+}
+
+void TConfigDataUnit::Report(RegisterChange& change) {
     // An observer may add or remove observers; walk a copy.
     const std::vector<Observer> observers = observers_;
     for (const Observer& o : observers) o.callback(change);
@@ -245,7 +265,7 @@ void TConfigDataUnit::StoreDeviceRead(int subaddress, const std::vector<uint8_t>
     const int index = FindSlot(subaddress);
     if (index < 0) return;
     SetRegister(subaddress, bytes);
-    device_[static_cast<size_t>(index)] = slots_[static_cast<size_t>(index)].Data;
+    NotifyRead(index);
 }
 
 TConfigDataUnit::Contents TConfigDataUnit::SnapshotContents() const {
@@ -295,7 +315,7 @@ size_t TConfigDataUnit::ReadRegisterList(const std::vector<int>& subaddresses) {
         SetRegister(sub, buffer);
         if (!link_->I2cOk()) return i;
         const int index = FindSlot(sub);
-        if (index >= 0) device_[static_cast<size_t>(index)] = slots_[static_cast<size_t>(index)].Data;
+        if (index >= 0) NotifyRead(index);
     }
     return subaddresses.size();
 }

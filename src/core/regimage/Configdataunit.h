@@ -68,7 +68,8 @@ public:
     // The bytes the device holds as far as the program knows: its last successful send or
     // read of the register (empty when the subaddress has no register).
     std::vector<uint8_t> DeviceBytes(int subaddress) const;
-    // Stores bytes just read from the device (no change is reported: nothing was sent).
+    // Stores bytes just read from the device; when they differ from what the program knew
+    // the device held, that is reported as a DeviceRead change.
     void StoreDeviceRead(int subaddress, const std::vector<uint8_t>& bytes);
 
     // Every slot's bytes and what the device holds, as they stand (the address map's
@@ -99,7 +100,7 @@ public:
     };
 
     // Reads first..last from the device (never reaching 0xFF from below), stopping at
-    // the first failure.
+    // the first failure. Registers found other than known are reported as DeviceRead.
     void ReadRegisters(uint8_t first, uint8_t last);
     // The subaddresses ReadRegisters visits: first always, then upward while at most last
     // and below 0xFF.
@@ -156,6 +157,9 @@ public:
 private:
     std::string RegisterText(int subaddress) const;
     void NotifyChange(int slotIndex);
+    // A read stored in the slot: reported when the device held other bytes than known.
+    void NotifyRead(int slotIndex);
+    void Report(RegisterChange& change);
 
     struct Observer {
         int id;

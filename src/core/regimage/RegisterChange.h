@@ -18,6 +18,7 @@ enum class ChangeKind {
     ParametricEq,    // the parametric EQ window
     Snapshot,        // switching between the A and B snapshots
     Undo,            // undo or redo replaying history
+    DeviceRead,      // a read found the device holding other bytes than the program knew
 };
 
 struct ChangeCause {
@@ -26,8 +27,10 @@ struct ChangeCause {
     std::string label;
 };
 
-// One register stored in the image and sent to the device. before holds what the device
-// held as far as the program knows (its last send or read), after what was sent.
+// One register stored in the image and sent to the device, or read from it with other
+// bytes than the program knew (cause DeviceRead: nothing was sent, so nothing to undo).
+// before holds what the device held as far as the program knows (its last send or read),
+// after what was sent or read.
 struct RegisterChange {
     int subaddress = 0;
     std::vector<uint8_t> before;

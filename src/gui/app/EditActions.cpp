@@ -39,7 +39,15 @@ EditActions::EditActions(TMainForm& main)
       snapshots_(std::make_unique<vqm::TSnapshots>(main.Image())) {
     setObjectName("EditActions");
     history_->SetEventSource([this] { return currentEvent_; });
-    observerId_ = main_.Image().AddChangeObserver([this](const vqm::RegisterChange&) { ScheduleUpdate(); });
+    observerId_ = main_.Image().AddChangeObserver([this](const vqm::RegisterChange& change) {
+        switch (change.cause.kind) {
+            case vqm::ChangeKind::Snapshot: break;
+            case vqm::ChangeKind::Undo: lastCause_ = "undo or redo of " + Text(change.cause.label); break;
+            case vqm::ChangeKind::DeviceRead: lastCause_ = QStringLiteral("a read from the chip"); break;
+            default: lastCause_ = Text(change.cause.label); break;
+        }
+        ScheduleUpdate();
+    });
 
     const MainFormUi& ui = main_.Ui();
     menu_ = new QMenu("&Edit", ui.suiMainMenu1);
@@ -105,6 +113,7 @@ void EditActions::ScheduleUpdate() {
     QTimer::singleShot(0, this, [this] {
         updateScheduled_ = false;
         UpdateActions();
+        FollowSnapshotMessage();
     });
 }
 
@@ -211,11 +220,34 @@ void EditActions::FillHistoryList() {
     historyList_->setCurrentRow(static_cast<int>(done.size()));
 }
 
+void EditActions::ShowSnapshotLive(int which, const QString& text) {
+    main_.ShowHelpfulComment(text);
+    lastCause_.clear();
+    liveShown_ = which;
+    liveText_ = text;
+}
+
+void EditActions::FollowSnapshotMessage() {
+    if (liveShown_ < 0) return;
+    // Another message has taken the line since: it is not ours to correct.
+    if (main_.HelpfulCommentsLabel()->text() != liveText_) {
+        liveShown_ = -1;
+        return;
+    }
+    if (snapshots_->Holds(liveShown_)) return;
+    const char letter = vqm::TSnapshots::Letter(liveShown_);
+    liveShown_ = -1;
+    main_.ShowHelpfulComment(
+        lastCause_.isEmpty()
+            ? QStringLiteral("The chip no longer holds snapshot %1: it has changed since.").arg(letter)
+            : QStringLiteral("The chip no longer holds snapshot %1: %2 changed it since.").arg(letter).arg(lastCause_));
+}
+
 void EditActions::StoreSnapshot(int which) {
     snapshots_->Store(which);
-    main_.ShowHelpfulComment(QStringLiteral("The present settings are stored as snapshot %1; "
-                                            "snapshot %1 is live.")
-                                 .arg(vqm::TSnapshots::Letter(which)));
+    ShowSnapshotLive(which, QStringLiteral("The present settings are stored as snapshot %1; "
+                                           "snapshot %1 is live.")
+                                .arg(vqm::TSnapshots::Letter(which)));
     UpdateActions();
 }
 
@@ -229,10 +261,10 @@ void EditActions::ToggleSnapshots() {
     RefreshControls();
     if (ok) {
         const int live = snapshots_->Live();
-        main_.ShowHelpfulComment(QStringLiteral("Snapshot %1 is live (%2 register%3 written).")
-                                     .arg(vqm::TSnapshots::Letter(live))
-                                     .arg(written.size())
-                                     .arg(written.size() == 1 ? "" : "s"));
+        ShowSnapshotLive(live, QStringLiteral("Snapshot %1 is live (%2 register%3 written).")
+                                   .arg(vqm::TSnapshots::Letter(live))
+                                   .arg(written.size())
+                                   .arg(written.size() == 1 ? "" : "s"));
     } else {
         ShowLinkFailure(QStringLiteral("Switching snapshots"));
     }

@@ -50,6 +50,10 @@ private:
     void ScheduleUpdate();
     void FillHistoryList();
     void ShowLinkFailure(const QString& what);
+    // Shows that a snapshot is live, and keeps the message line true to it: once the chip
+    // no longer holds that snapshot's registers the message says so.
+    void ShowSnapshotLive(int which, const QString& text);
+    void FollowSnapshotMessage();
 
     TMainForm& main_;
     std::unique_ptr<vqm::TChangeHistory> history_;
@@ -67,6 +71,11 @@ private:
     QWidget* historyWindow_ = nullptr;
     QListWidget* historyList_ = nullptr;
     bool updateScheduled_ = false;
+    // The snapshot the message line says is live (-1: it says nothing of one), the text it
+    // was given, and the cause of the last change since (what made it untrue).
+    int liveShown_ = -1;
+    QString liveText_;
+    QString lastCause_;
     int observerId_ = 0;
     // The user input event being handled (0 between events): panel writes made while
     // handling one event join one undo step.

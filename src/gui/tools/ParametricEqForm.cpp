@@ -9,11 +9,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStringList>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/ToolHost.h"
 #include "blocks/Dataclocksunit.h"
@@ -108,9 +110,10 @@ ParametricEqForm::ParametricEqForm(IToolHost& main, EqPanel* eqPanel)
     SetUpFit();
     fs_ = main_.DataClocks().GetSampleRateHz();
     LoadChannel(0);
+    observerId_ = main_.Image().AddChangeObserver([this](const vqm::RegisterChange& c) { ImageChanged(c); });
 }
 
-ParametricEqForm::~ParametricEqForm() = default;
+ParametricEqForm::~ParametricEqForm() { main_.Image().RemoveChangeObserver(observerId_); }
 
 void ParametricEqForm::Connect() {
     connect(ui_->ChannelComboBox, &QComboBox::activated, this, [this](int index) {
@@ -201,30 +204,11 @@ void ParametricEqForm::LoadChannel(int channelIndex) {
     channel_ = vqm::TEQ::SelectableChannelIndex(std::clamp(channelIndex, 0, vqm::kEqChannelCount - 1),
                                                 highRate);
     ui_->ChannelComboBox->setCurrentIndex(channel_);
-    std::array<vqm::SectionBytes, vqm::kDesignBiquads> image{};
-    for (int q = 0; q < vqm::kDesignBiquads; ++q) {
-        const vqm::RegisterBytes bytes = main_.Image().GetRegister(vqm::TEQ::BiquadSubaddress(channel_, q));
-        std::copy(bytes.begin(), bytes.begin() + vqm::kBiquadByteCount, image[static_cast<std::size_t>(q)].begin());
-    }
-    bool known = false;
-    const std::size_t c = static_cast<std::size_t>(channel_);
-    if (hasRemembered_[c]) {
-        const vqm::ChannelResult r = vqm::DesignChannel(remembered_[c], fs_);
-        known = r.ok;
-        for (int q = 0; known && q < vqm::kDesignBiquads; ++q)
-            known = r.rows[static_cast<std::size_t>(q)].bytes == image[static_cast<std::size_t>(q)];
-    }
-    if (known) {
-        design_ = remembered_[c];
-    } else {
-        for (int q = 0; q < vqm::kDesignBiquads; ++q) {
-            vqm::FilterParams& row = design_.rows[static_cast<std::size_t>(q)];
-            row = vqm::FilterParams{};
-            if (image[static_cast<std::size_t>(q)] == vqm::PassThroughBytes()) continue;
-            row.type = vqm::FilterType::Raw;
-            row.raw = image[static_cast<std::size_t>(q)];
-        }
-    }
+    std::vector<const vqm::ChannelDesign*> candidates;
+    for (const vqm::ChannelDesign& d : remembered_[static_cast<std::size_t>(channel_)]) candidates.push_back(&d);
+    const ChipView view = ViewOfChip(channel_, candidates);
+    design_ = view.design;
+    const bool known = view.fromCandidate && view.replaced == 0;
     QString message = known ? QString()
                             : QStringLiteral("Ch%1 as the chip holds it: biquads not designed here show as raw.")
                                   .arg(channel_ + 1);
@@ -233,7 +217,131 @@ void ParametricEqForm::LoadChannel(int channelIndex) {
                   message;
     ShowMessage(message, false);
     measurementPanel_->SetChannel(channel_);
+    liveTimer_->stop();
     Redesign();
+}
+
+std::array<vqm::SectionBytes, vqm::kDesignBiquads> ParametricEqForm::ChipSections(int channelIndex) const {
+    std::array<vqm::SectionBytes, vqm::kDesignBiquads> sections{};
+    for (int q = 0; q < vqm::kDesignBiquads; ++q) {
+        const vqm::RegisterBytes bytes = main_.Image().GetRegister(vqm::TEQ::BiquadSubaddress(channelIndex, q));
+        std::copy(bytes.begin(), bytes.begin() + vqm::kBiquadByteCount, sections[static_cast<std::size_t>(q)].begin());
+    }
+    return sections;
+}
+
+ParametricEqForm::ChipView ParametricEqForm::ViewOfChip(
+    int channelIndex, const std::vector<const vqm::ChannelDesign*>& candidates) const {
+    const std::array<vqm::SectionBytes, vqm::kDesignBiquads> chip = ChipSections(channelIndex);
+    auto asHeld = [&chip](std::size_t q) {
+        vqm::FilterParams row{};
+        if (chip[q] != vqm::PassThroughBytes()) {
+            row.type = vqm::FilterType::Raw;
+            row.raw = chip[q];
+        }
+        return row;
+    };
+    ChipView best;
+    for (std::size_t q = 0; q < chip.size(); ++q) best.design.rows[q] = asHeld(q);
+    for (const vqm::ChannelDesign* candidate : candidates) {
+        ChipView view;
+        view.design = *candidate;
+        vqm::NormaliseRows(view.design);
+        const vqm::ChannelResult result = vqm::DesignChannel(view.design, fs_);
+        // A filter is its row and the Continued rows after it: it is kept whole or not at all.
+        for (int r = 0; r < vqm::kDesignBiquads;) {
+            int n = 1;
+            while (r + n < vqm::kDesignBiquads &&
+                   view.design.rows[static_cast<std::size_t>(r + n)].type == vqm::FilterType::Continued)
+                ++n;
+            bool same = true;
+            for (int k = r; k < r + n; ++k) {
+                const vqm::RowResult& row = result.rows[static_cast<std::size_t>(k)];
+                same = same && row.ok && row.bytes == chip[static_cast<std::size_t>(k)];
+            }
+            for (int k = r; k < r + n; ++k) {
+                const std::size_t i = static_cast<std::size_t>(k);
+                if (same) {
+                    ++view.keptRows;
+                } else {
+                    if (view.design.rows[i].type != vqm::FilterType::Off) ++view.replaced;
+                    view.design.rows[i] = asHeld(i);
+                }
+            }
+            r += n;
+        }
+        view.fromCandidate = true;
+        if (!best.fromCandidate || view.keptRows > best.keptRows) best = view;
+    }
+    return best;
+}
+
+void ParametricEqForm::ImageChanged(const vqm::RegisterChange& change) {
+    if (writing_) return;
+    bool ours = false;
+    bool biquad = false;
+    for (int c = 0; c < vqm::kEqChannelCount && !ours; ++c) {
+        for (int q = 0; q < vqm::kDesignBiquads; ++q) {
+            if (vqm::TEQ::BiquadSubaddress(c, q) != change.subaddress) continue;
+            biquad = true;
+            ours = c == channel_;
+            break;
+        }
+    }
+    if (!biquad) return;
+    const QString label = Text(change.cause.label);
+    switch (change.cause.kind) {
+        case vqm::ChangeKind::Undo: lastCause_ = "undo or redo of " + label; break;
+        case vqm::ChangeKind::DeviceRead: lastCause_ = QStringLiteral("read from the chip"); break;
+        default: lastCause_ = label; break;
+    }
+    if (followPending_ || overlayPending_) {
+        followPending_ = followPending_ || ours;
+        return;
+    }
+    followPending_ = ours;
+    overlayPending_ = true;
+    // A load or a replay sends many registers in a row: the window follows once, after.
+    QTimer::singleShot(0, this, [this] { FollowImage(); });
+}
+
+void ParametricEqForm::FollowImage() {
+    const bool follow = followPending_;
+    followPending_ = overlayPending_ = false;
+    if (follow) {
+        FollowSampleRate();
+        const std::array<vqm::SectionBytes, vqm::kDesignBiquads> chip = ChipSections(channel_);
+        bool same = result_.ok;
+        for (std::size_t q = 0; same && q < chip.size(); ++q) same = result_.rows[q].bytes == chip[q];
+        if (!same) {
+            // What the window shows first, then what it wrote, newest first.
+            std::vector<const vqm::ChannelDesign*> candidates{&design_};
+            for (const vqm::ChannelDesign& d : remembered_[static_cast<std::size_t>(channel_)])
+                candidates.push_back(&d);
+            const ChipView view = ViewOfChip(channel_, candidates);
+            design_ = view.design;
+            liveTimer_->stop();
+            Redesign();
+            const QString what = QStringLiteral("Ch%1 changed on the chip (%2): ").arg(channel_ + 1).arg(lastCause_);
+            if (view.replaced == 0)
+                ShowMessage(what + QStringLiteral("it holds a design made here, shown with its parameters."), false);
+            else
+                ShowMessage(what + QStringLiteral("the window shows what the chip holds, as it no longer "
+                                                  "matches the design; sections not designed here show as raw."),
+                            false);
+        }
+    }
+    UpdateOverlay();
+}
+
+void ParametricEqForm::Remember(int channelIndex, bool live) {
+    std::vector<vqm::ChannelDesign>& list = remembered_[static_cast<std::size_t>(channelIndex)];
+    bool& lastLive = lastWriteLive_[static_cast<std::size_t>(channelIndex)];
+    // The steps of one live drag are one design; only its last state is worth keeping.
+    if (live && lastLive && !list.empty()) list.erase(list.begin());
+    list.insert(list.begin(), design_);
+    if (list.size() > kRememberedDesigns) list.pop_back();
+    lastLive = live;
 }
 
 void ParametricEqForm::SetDesign(const vqm::ChannelDesign& design) {
@@ -470,6 +578,13 @@ bool ParametricEqForm::WriteChannel(int channelIndex, bool onlyChanged) {
     vqm::TConfigDataUnit::CauseScope scope(
         main_.Image(), {onlyChanged ? vqm::ChangeKind::Control : vqm::ChangeKind::ParametricEq,
                         "parametric EQ Ch" + std::to_string(channelIndex + 1)});
+    // The rows shown are what is sent: there is nothing for the window to follow.
+    const bool wasWriting = std::exchange(writing_, true);
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{writing_, wasWriting};
     bool wrote = false;
     if (onlyChanged) {
         for (int q = 0; q < vqm::kDesignBiquads; ++q) {
@@ -486,8 +601,7 @@ bool ParametricEqForm::WriteChannel(int channelIndex, bool onlyChanged) {
     } else {
         WriteBytes(channelIndex, result_);
     }
-    remembered_[static_cast<std::size_t>(channelIndex)] = design_;
-    hasRemembered_[static_cast<std::size_t>(channelIndex)] = true;
+    Remember(channelIndex, onlyChanged);
     if (eqPanel_) eqPanel_->ShowBiquad();  // the panel's boxes show what the chip holds
     UpdateOverlay();
     return true;
@@ -591,6 +705,7 @@ void ParametricEqForm::WriteBanksButtonClick() {
                rates[static_cast<std::size_t>(d.bank)].end();
     });
     const int userMode = modeGroup->itemIndex();
+    const bool wasWriting = std::exchange(writing_, true);
     QString report;
     for (const BankDesign& d : plan) {
         modeGroup->setItemIndex(kFirstUpdateMode + d.bank);
@@ -601,8 +716,8 @@ void ParametricEqForm::WriteBanksButtonClick() {
         report += ".";
     }
     modeGroup->setItemIndex(userMode);
-    remembered_[static_cast<std::size_t>(channel_)] = design_;
-    hasRemembered_[static_cast<std::size_t>(channel_)] = true;
+    writing_ = wasWriting;
+    Remember(channel_, false);
     if (eqPanel_) eqPanel_->ShowBiquad();
     UpdateOverlay();
     ShowMessage(QStringLiteral("Ch%1 written to every bank in use;").arg(channel_ + 1) + report, false);
@@ -747,6 +862,26 @@ void ParametricEqForm::SaveButtonClick() {
         ShowMessage(QStringLiteral("Cannot write %1.").arg(saveState_.fileName), true);
         return;
     }
-    ShowMessage(QStringLiteral("Saved %1 (made for %2 kHz).").arg(saveState_.fileName).arg(fs_ / 1000.0),
+    // Name what the file holds: a file of raw rows reopens without parameters.
+    int filters = 0;
+    int raw = 0;
+    for (const vqm::FilterParams& p : design_.rows) {
+        if (p.type == vqm::FilterType::Raw)
+            ++raw;
+        else if (p.type != vqm::FilterType::Off && p.type != vqm::FilterType::Continued)
+            ++filters;
+    }
+    QStringList parts;
+    if (filters > 0)
+        parts << QStringLiteral("%1 filter%2 with %3 parameters")
+                     .arg(filters)
+                     .arg(filters == 1 ? "" : "s")
+                     .arg(filters == 1 ? "its" : "their");
+    if (raw > 0) parts << QStringLiteral("%1 raw section%2").arg(raw).arg(raw == 1 ? "" : "s");
+    const QString held = parts.isEmpty() ? QStringLiteral("every section passing") : parts.join(", ");
+    ShowMessage(QStringLiteral("Saved Ch%1's Q1-Q7 to %2: %3, the bytes made for %4 kHz.")
+                    .arg(channel_ + 1)
+                    .arg(saveState_.fileName, held)
+                    .arg(fs_ / 1000.0),
                 false);
 }

@@ -9,6 +9,7 @@
 #include "coeff/EqText.h"
 #include "coeff/FilterDesign.h"
 #include "coeff/Measurement.h"
+#include "regimage/RegisterChange.h"
 #include "app/Seams.h"
 
 class EqFitPanel;
@@ -37,8 +38,8 @@ public:
     double SampleRateHz() const { return fs_; }
     int ChannelIndex() const { return channel_; }
 
-    // Takes the channel's biquads from the register image (its parameters when the
-    // window designed what is there).
+    // Takes the channel's biquads from the register image: as parameters where a design
+    // made here still gives the bytes there, else as raw sections.
     void LoadChannel(int channelIndex);
     // Replaces the design (from a file, an import, a test) and redesigns it.
     void SetDesign(const vqm::ChannelDesign& design);
@@ -87,6 +88,24 @@ private:
     bool WriteChannel(int channelIndex, bool onlyChanged);
     void WriteBytes(int channelIndex, const vqm::ChannelResult& result);
     void ShowMessage(const QString& text, bool error);
+    // The window is a view of the register image: any change to a biquad, whoever made it,
+    // brings the rows back in line with what the chip holds (once the event is handled).
+    void ImageChanged(const vqm::RegisterChange& change);
+    void FollowImage();
+    // The channel's sections in the image.
+    std::array<vqm::SectionBytes, vqm::kDesignBiquads> ChipSections(int channelIndex) const;
+    // The chip's sections of a channel as rows: each filter of the best-matching candidate
+    // whose sections, designed at the present rate, are exactly the bytes there keeps its
+    // parameters; the other rows become the bytes (Raw, or Off where they pass).
+    struct ChipView {
+        vqm::ChannelDesign design;
+        int keptRows = 0;     // rows a candidate gave
+        int replaced = 0;     // rows of the chosen candidate that no longer match
+        bool fromCandidate = false;
+    };
+    ChipView ViewOfChip(int channelIndex, const std::vector<const vqm::ChannelDesign*>& candidates) const;
+    // Keeps a design written to a channel, newest first; a run of live writes is one entry.
+    void Remember(int channelIndex, bool live);
     // The open dialog for a pattern ("*.txt"); false when cancelled or unreadable (said).
     // nameFilter: the file types offered where the pattern alone is too narrow; folder:
     // where this kind of file was last opened (kept for the session), or null.
@@ -105,10 +124,17 @@ private:
     double fs_ = 48000.0;
     int channel_ = 0;
     bool filling_ = false;
-    // What the window designed for each channel, with the rate, so that reopening a
-    // channel whose registers still hold those bytes shows the parameters again.
-    std::array<vqm::ChannelDesign, vqm::kEqChannelCount> remembered_{};
-    std::array<bool, vqm::kEqChannelCount> hasRemembered_{};
+    // What the window wrote to each channel, newest first, so that a channel whose
+    // registers hold those bytes again (reopened, undone, redone, a snapshot) shows the
+    // parameters again.
+    static constexpr std::size_t kRememberedDesigns = 16;
+    std::array<std::vector<vqm::ChannelDesign>, vqm::kEqChannelCount> remembered_{};
+    std::array<bool, vqm::kEqChannelCount> lastWriteLive_{};
+    int observerId_ = 0;
+    bool writing_ = false;        // the window's own sends: nothing to follow
+    bool followPending_ = false;  // a change to the channel's biquads awaits FollowImage
+    bool overlayPending_ = false; // a change to some channel's biquads awaits the overlay
+    QString lastCause_;           // what made the last change followed
     FileDialogState openState_;
     FileDialogState saveState_;
     QString openFolder_;         // where the last file was opened from
