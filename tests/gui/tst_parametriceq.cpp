@@ -570,7 +570,8 @@ private slots:
     void theWindowFollowsTheChip_data() { AddRateRows(); }
     void theWindowFollowsTheChip() {
         QFETCH(int, rate);
-        TestApp app(TestApp::WithDevice([rate](vqm::SimulatedDevice& d) { d.SetClockCodes(rate, kRatio256); }));
+        TestApp app(TestApp::WithDevice(
+            [rate](vqm::SimulatedDevice& d) { d.SetClockCodes(rate, kRatio256); }));
         ParametricEqForm* form = Open(app);
         const QStringList flat = ChipBiquads(app, 0);
         const QStringList off(vqm::kDesignBiquads, QStringLiteral("Off (pass)"));
@@ -614,7 +615,8 @@ private slots:
 
         // A configuration file that changes Q3: the first peak keeps its parameters, Q3
         // shows the file's bytes.
-        const QString q3 = QStringLiteral("53:00 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+        const QString q3 =
+            QStringLiteral("53:00 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
         QFile file(app.Path("q3.cfg"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(("X" + q3.left(2) + " " + q3.mid(3) + "\r\n").toLatin1());
@@ -646,9 +648,10 @@ private slots:
         form->SetDesign(d);
         app.dialogs.saveAnswers = {app.Path("two.EQ774X")};
         form->Ui().SaveButton->click();
-        QCOMPARE(form->Ui().MessageLabel->text(),
-                 "Saved Ch1's Q1-Q7 to " + app.Path("two.EQ774X") +
-                     ": 2 filters with their parameters, 1 raw section, the bytes made for 48 kHz.");
+        QCOMPARE(
+            form->Ui().MessageLabel->text(),
+            "Saved Ch1's Q1-Q7 to " + app.Path("two.EQ774X") +
+                ": 2 filters with their parameters, 1 raw section, the bytes made for 48 kHz.");
     }
 
     void copyToAnotherChannelAndReopenWithParameters() {

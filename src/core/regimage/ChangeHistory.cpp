@@ -79,7 +79,8 @@ TChangeHistory::~TChangeHistory() { image_.RemoveChangeObserver(observerId_); }
 void TChangeHistory::OnChange(const RegisterChange& change) {
     // Undo and redo move through the history; they do not add to it. A read sent nothing
     // to take back.
-    if (change.cause.kind == ChangeKind::Undo || change.cause.kind == ChangeKind::DeviceRead) return;
+    if (change.cause.kind == ChangeKind::Undo || change.cause.kind == ChangeKind::DeviceRead)
+        return;
     const int64_t now = clock_();
     HistoryStep* step = undo_.empty() ? nullptr : &undo_.back();
     const bool sameScope = step != nullptr && step->scope == change.scope;

@@ -220,7 +220,8 @@ void TConfigDataUnit::NotifyChange(int slotIndex) {
 void TConfigDataUnit::NotifyRead(int slotIndex) {
     const size_t i = static_cast<size_t>(slotIndex);
     const CElements& slot = slots_[i];
-    const bool same = std::equal(slot.Data.begin(), slot.Data.begin() + slot.ByteCount, device_[i].begin());
+    const bool same =
+        std::equal(slot.Data.begin(), slot.Data.begin() + slot.ByteCount, device_[i].begin());
     RegisterChange change;
     change.subaddress = slot.Subaddress;
     change.before.assign(device_[i].begin(), device_[i].begin() + slot.ByteCount);

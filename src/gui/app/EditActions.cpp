@@ -41,10 +41,17 @@ EditActions::EditActions(TMainForm& main)
     history_->SetEventSource([this] { return currentEvent_; });
     observerId_ = main_.Image().AddChangeObserver([this](const vqm::RegisterChange& change) {
         switch (change.cause.kind) {
-            case vqm::ChangeKind::Snapshot: break;
-            case vqm::ChangeKind::Undo: lastCause_ = "undo or redo of " + Text(change.cause.label); break;
-            case vqm::ChangeKind::DeviceRead: lastCause_ = QStringLiteral("a read from the chip"); break;
-            default: lastCause_ = Text(change.cause.label); break;
+            case vqm::ChangeKind::Snapshot:
+                break;
+            case vqm::ChangeKind::Undo:
+                lastCause_ = "undo or redo of " + Text(change.cause.label);
+                break;
+            case vqm::ChangeKind::DeviceRead:
+                lastCause_ = QStringLiteral("a read from the chip");
+                break;
+            default:
+                lastCause_ = Text(change.cause.label);
+                break;
         }
         ScheduleUpdate();
     });
@@ -239,8 +246,11 @@ void EditActions::FollowSnapshotMessage() {
     liveShown_ = -1;
     main_.ShowHelpfulComment(
         lastCause_.isEmpty()
-            ? QStringLiteral("The chip no longer holds snapshot %1: it has changed since.").arg(letter)
-            : QStringLiteral("The chip no longer holds snapshot %1: %2 changed it since.").arg(letter).arg(lastCause_));
+            ? QStringLiteral("The chip no longer holds snapshot %1: it has changed since.")
+                  .arg(letter)
+            : QStringLiteral("The chip no longer holds snapshot %1: %2 changed it since.")
+                  .arg(letter)
+                  .arg(lastCause_));
 }
 
 void EditActions::StoreSnapshot(int which) {

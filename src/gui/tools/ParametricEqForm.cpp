@@ -110,7 +110,8 @@ ParametricEqForm::ParametricEqForm(IToolHost& main, EqPanel* eqPanel)
     SetUpFit();
     fs_ = main_.DataClocks().GetSampleRateHz();
     LoadChannel(0);
-    observerId_ = main_.Image().AddChangeObserver([this](const vqm::RegisterChange& c) { ImageChanged(c); });
+    observerId_ =
+        main_.Image().AddChangeObserver([this](const vqm::RegisterChange& c) { ImageChanged(c); });
 }
 
 ParametricEqForm::~ParametricEqForm() { main_.Image().RemoveChangeObserver(observerId_); }
@@ -205,7 +206,8 @@ void ParametricEqForm::LoadChannel(int channelIndex) {
                                                 highRate);
     ui_->ChannelComboBox->setCurrentIndex(channel_);
     std::vector<const vqm::ChannelDesign*> candidates;
-    for (const vqm::ChannelDesign& d : remembered_[static_cast<std::size_t>(channel_)]) candidates.push_back(&d);
+    for (const vqm::ChannelDesign& d : remembered_[static_cast<std::size_t>(channel_)])
+        candidates.push_back(&d);
     const ChipView view = ViewOfChip(channel_, candidates);
     design_ = view.design;
     const bool known = view.fromCandidate && view.replaced == 0;
@@ -221,11 +223,14 @@ void ParametricEqForm::LoadChannel(int channelIndex) {
     Redesign();
 }
 
-std::array<vqm::SectionBytes, vqm::kDesignBiquads> ParametricEqForm::ChipSections(int channelIndex) const {
+std::array<vqm::SectionBytes, vqm::kDesignBiquads> ParametricEqForm::ChipSections(
+    int channelIndex) const {
     std::array<vqm::SectionBytes, vqm::kDesignBiquads> sections{};
     for (int q = 0; q < vqm::kDesignBiquads; ++q) {
-        const vqm::RegisterBytes bytes = main_.Image().GetRegister(vqm::TEQ::BiquadSubaddress(channelIndex, q));
-        std::copy(bytes.begin(), bytes.begin() + vqm::kBiquadByteCount, sections[static_cast<std::size_t>(q)].begin());
+        const vqm::RegisterBytes bytes =
+            main_.Image().GetRegister(vqm::TEQ::BiquadSubaddress(channelIndex, q));
+        std::copy(bytes.begin(), bytes.begin() + vqm::kBiquadByteCount,
+                  sections[static_cast<std::size_t>(q)].begin());
     }
     return sections;
 }
@@ -252,7 +257,8 @@ ParametricEqForm::ChipView ParametricEqForm::ViewOfChip(
         for (int r = 0; r < vqm::kDesignBiquads;) {
             int n = 1;
             while (r + n < vqm::kDesignBiquads &&
-                   view.design.rows[static_cast<std::size_t>(r + n)].type == vqm::FilterType::Continued)
+                   view.design.rows[static_cast<std::size_t>(r + n)].type ==
+                       vqm::FilterType::Continued)
                 ++n;
             bool same = true;
             for (int k = r; k < r + n; ++k) {
@@ -291,9 +297,15 @@ void ParametricEqForm::ImageChanged(const vqm::RegisterChange& change) {
     if (!biquad) return;
     const QString label = Text(change.cause.label);
     switch (change.cause.kind) {
-        case vqm::ChangeKind::Undo: lastCause_ = "undo or redo of " + label; break;
-        case vqm::ChangeKind::DeviceRead: lastCause_ = QStringLiteral("read from the chip"); break;
-        default: lastCause_ = label; break;
+        case vqm::ChangeKind::Undo:
+            lastCause_ = "undo or redo of " + label;
+            break;
+        case vqm::ChangeKind::DeviceRead:
+            lastCause_ = QStringLiteral("read from the chip");
+            break;
+        default:
+            lastCause_ = label;
+            break;
     }
     if (followPending_ || overlayPending_) {
         followPending_ = followPending_ || ours;
@@ -312,7 +324,8 @@ void ParametricEqForm::FollowImage() {
         FollowSampleRate();
         const std::array<vqm::SectionBytes, vqm::kDesignBiquads> chip = ChipSections(channel_);
         bool same = result_.ok;
-        for (std::size_t q = 0; same && q < chip.size(); ++q) same = result_.rows[q].bytes == chip[q];
+        for (std::size_t q = 0; same && q < chip.size(); ++q)
+            same = result_.rows[q].bytes == chip[q];
         if (!same) {
             // What the window shows first, then what it wrote, newest first.
             std::vector<const vqm::ChannelDesign*> candidates{&design_};
@@ -322,13 +335,18 @@ void ParametricEqForm::FollowImage() {
             design_ = view.design;
             liveTimer_->stop();
             Redesign();
-            const QString what = QStringLiteral("Ch%1 changed on the chip (%2): ").arg(channel_ + 1).arg(lastCause_);
+            const QString what =
+                QStringLiteral("Ch%1 changed on the chip (%2): ").arg(channel_ + 1).arg(lastCause_);
             if (view.replaced == 0)
-                ShowMessage(what + QStringLiteral("it holds a design made here, shown with its parameters."), false);
-            else
-                ShowMessage(what + QStringLiteral("the window shows what the chip holds, as it no longer "
-                                                  "matches the design; sections not designed here show as raw."),
+                ShowMessage(what + QStringLiteral(
+                                       "it holds a design made here, shown with its parameters."),
                             false);
+            else
+                ShowMessage(
+                    what + QStringLiteral(
+                               "the window shows what the chip holds, as it no longer "
+                               "matches the design; sections not designed here show as raw."),
+                    false);
         }
     }
     UpdateOverlay();
@@ -878,7 +896,8 @@ void ParametricEqForm::SaveButtonClick() {
                      .arg(filters == 1 ? "" : "s")
                      .arg(filters == 1 ? "its" : "their");
     if (raw > 0) parts << QStringLiteral("%1 raw section%2").arg(raw).arg(raw == 1 ? "" : "s");
-    const QString held = parts.isEmpty() ? QStringLiteral("every section passing") : parts.join(", ");
+    const QString held =
+        parts.isEmpty() ? QStringLiteral("every section passing") : parts.join(", ");
     ShowMessage(QStringLiteral("Saved Ch%1's Q1-Q7 to %2: %3, the bytes made for %4 kHz.")
                     .arg(channel_ + 1)
                     .arg(saveState_.fileName, held)

@@ -4,13 +4,13 @@
 #include <array>
 #include <memory>
 
+#include "app/Seams.h"
 #include "blocks/Equnit.h"
 #include "coeff/EqFit.h"
 #include "coeff/EqText.h"
 #include "coeff/FilterDesign.h"
 #include "coeff/Measurement.h"
 #include "regimage/RegisterChange.h"
-#include "app/Seams.h"
 
 class EqFitPanel;
 class EqPanel;
@@ -99,11 +99,12 @@ private:
     // parameters; the other rows become the bytes (Raw, or Off where they pass).
     struct ChipView {
         vqm::ChannelDesign design;
-        int keptRows = 0;     // rows a candidate gave
-        int replaced = 0;     // rows of the chosen candidate that no longer match
+        int keptRows = 0;  // rows a candidate gave
+        int replaced = 0;  // rows of the chosen candidate that no longer match
         bool fromCandidate = false;
     };
-    ChipView ViewOfChip(int channelIndex, const std::vector<const vqm::ChannelDesign*>& candidates) const;
+    ChipView ViewOfChip(int channelIndex,
+                        const std::vector<const vqm::ChannelDesign*>& candidates) const;
     // Keeps a design written to a channel, newest first; a run of live writes is one entry.
     void Remember(int channelIndex, bool live);
     // The open dialog for a pattern ("*.txt"); false when cancelled or unreadable (said).
@@ -131,10 +132,10 @@ private:
     std::array<std::vector<vqm::ChannelDesign>, vqm::kEqChannelCount> remembered_{};
     std::array<bool, vqm::kEqChannelCount> lastWriteLive_{};
     int observerId_ = 0;
-    bool writing_ = false;        // the window's own sends: nothing to follow
-    bool followPending_ = false;  // a change to the channel's biquads awaits FollowImage
-    bool overlayPending_ = false; // a change to some channel's biquads awaits the overlay
-    QString lastCause_;           // what made the last change followed
+    bool writing_ = false;         // the window's own sends: nothing to follow
+    bool followPending_ = false;   // a change to the channel's biquads awaits FollowImage
+    bool overlayPending_ = false;  // a change to some channel's biquads awaits the overlay
+    QString lastCause_;            // what made the last change followed
     FileDialogState openState_;
     FileDialogState saveState_;
     QString openFolder_;         // where the last file was opened from
