@@ -83,6 +83,33 @@ TEST(ChangePath, ReportsBeforeAfterAndTheOutermostCause) {
     EXPECT_EQ(Hex(rig.image->DeviceBytes(0x41)), "00 10 00 00");
 }
 
+// A read that finds other bytes than the program knew is a change of what the device
+// holds (views follow it) but nothing that was sent: no undo step, whatever scope is open.
+TEST(ChangePath, AReadThatFindsOtherBytesIsReportedButNotUndoable) {
+    Rig rig;
+    vqm::TChangeHistory history(*rig.image, [&rig] { return rig.now; });
+    std::vector<vqm::RegisterChange> seen;
+    const int id = rig.image->AddChangeObserver([&](const vqm::RegisterChange& c) { seen.push_back(c); });
+    const std::string known = rig.OnDevice(0x41);
+    rig.image->ReadRegisterList(kSubs);  // nothing new on the device
+    EXPECT_TRUE(seen.empty());
+    rig.device->SetRegisterBytes(0x41, Bytes("00 22 00 00"));
+    {
+        vqm::TConfigDataUnit::CauseScope scope(*rig.image, {vqm::ChangeKind::FileLoad, "load X.CFG"});
+        rig.image->ReadRegisterList(kSubs);
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].subaddress, 0x41);
+    EXPECT_EQ(seen[0].cause.kind, vqm::ChangeKind::DeviceRead);
+    EXPECT_EQ(Hex(seen[0].before), known);
+    EXPECT_EQ(Hex(seen[0].after), "00 22 00 00");
+    rig.image->StoreDeviceRead(0x42, Bytes("00 33 00 00"));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].cause.kind, vqm::ChangeKind::DeviceRead);
+    EXPECT_FALSE(history.CanUndo());
+    rig.image->RemoveChangeObserver(id);
+}
+
 TEST(ChangeHistory, OneControlBurstIsOneStepAndUndoRedoRestoreTheDevice) {
     Rig rig;
     vqm::TChangeHistory history(*rig.image, [&] { return rig.now; });

@@ -584,9 +584,6 @@ private slots:
         QVERIFY(applied != flat);
         const QStringList peaks = RowTypes(form);
         QCOMPARE(peaks[0], QStringLiteral("Peak"));
-        // The main window's line no longer says snapshot A is live: the chip left it.
-        const QString line = app.Main().HelpfulCommentsLabel()->text();
-        QVERIFY2(line.contains("no longer holds snapshot A"), qPrintable(line));
 
         Trigger(app, "UndoAction");
         QCOMPARE(ChipBiquads(app, 0), flat);
@@ -594,6 +591,7 @@ private slots:
         QVERIFY2(form->Ui().MessageLabel->text().contains("no longer matches the design"),
                  qPrintable(form->Ui().MessageLabel->text()));
         ApplyWritesNothingNew(app, form, "after undo");
+        form->Ui().RevertButton->click();  // the chip's rows, as a user would fetch them
 
         Trigger(app, "RedoAction");
         QCOMPARE(ChipBiquads(app, 0), applied);
@@ -635,6 +633,21 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(RowTypes(form)[0], QStringLiteral("Off (pass)"));
         ApplyWritesNothingNew(app, form, "after RESET");
+    }
+
+    // The main window's message line says a snapshot is live only while the chip holds it.
+    void anApplyEndsTheSnapshotMessage() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        Trigger(app, "StoreAAction");
+        QVERIFY(app.Main().HelpfulCommentsLabel()->text().contains("snapshot A is live"));
+        form->SetDesign(TwoPeaks());
+        form->Ui().ApplyButton->click();
+        QApplication::processEvents();
+        QCOMPARE(app.Main().HelpfulCommentsLabel()->text(),
+                 QStringLiteral("The chip no longer holds snapshot A: parametric EQ Ch1 changed it since."));
+        Trigger(app, "UndoAction");  // back as A was; the line says so no longer, nor again
+        QVERIFY(!app.Main().HelpfulCommentsLabel()->text().contains("is live"));
     }
 
     // Save names the file and what it holds.
