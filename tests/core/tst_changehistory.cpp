@@ -89,13 +89,15 @@ TEST(ChangePath, AReadThatFindsOtherBytesIsReportedButNotUndoable) {
     Rig rig;
     vqm::TChangeHistory history(*rig.image, [&rig] { return rig.now; });
     std::vector<vqm::RegisterChange> seen;
-    const int id = rig.image->AddChangeObserver([&](const vqm::RegisterChange& c) { seen.push_back(c); });
+    const int id =
+        rig.image->AddChangeObserver([&](const vqm::RegisterChange& c) { seen.push_back(c); });
     const std::string known = rig.OnDevice(0x41);
     rig.image->ReadRegisterList(kSubs);  // nothing new on the device
     EXPECT_TRUE(seen.empty());
     rig.device->SetRegisterBytes(0x41, Bytes("00 22 00 00"));
     {
-        vqm::TConfigDataUnit::CauseScope scope(*rig.image, {vqm::ChangeKind::FileLoad, "load X.CFG"});
+        vqm::TConfigDataUnit::CauseScope scope(*rig.image,
+                                               {vqm::ChangeKind::FileLoad, "load X.CFG"});
         rig.image->ReadRegisterList(kSubs);
     }
     ASSERT_EQ(seen.size(), 1u);

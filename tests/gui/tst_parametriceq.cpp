@@ -645,7 +645,8 @@ private slots:
         form->Ui().ApplyButton->click();
         QApplication::processEvents();
         QCOMPARE(app.Main().HelpfulCommentsLabel()->text(),
-                 QStringLiteral("The chip no longer holds snapshot A: parametric EQ Ch1 changed it since."));
+                 QStringLiteral(
+                     "The chip no longer holds snapshot A: parametric EQ Ch1 changed it since."));
         Trigger(app, "UndoAction");  // back as A was; the line says so no longer, nor again
         QVERIFY(!app.Main().HelpfulCommentsLabel()->text().contains("is live"));
     }

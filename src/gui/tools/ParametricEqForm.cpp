@@ -337,16 +337,21 @@ void ParametricEqForm::FollowImage() {
             Redesign();
             const QString what =
                 QStringLiteral("Ch%1 changed on the chip (%2): ").arg(channel_ + 1).arg(lastCause_);
-            if (view.replaced == 0)
+            if (view.replaced == 0) {
                 ShowMessage(what + QStringLiteral(
                                        "it holds a design made here, shown with its parameters."),
                             false);
-            else
-                ShowMessage(
-                    what + QStringLiteral(
-                               "the window shows what the chip holds, as it no longer "
-                               "matches the design; sections not designed here show as raw."),
-                    false);
+            } else {
+                const bool raw = std::any_of(
+                    design_.rows.begin(), design_.rows.end(),
+                    [](const vqm::FilterParams& p) { return p.type == vqm::FilterType::Raw; });
+                ShowMessage(what +
+                                QStringLiteral("the window shows what the chip holds, as it no "
+                                               "longer matches the design") +
+                                (raw ? QStringLiteral("; sections not designed here show as raw.")
+                                     : QStringLiteral(".")),
+                            false);
+            }
         }
     }
     UpdateOverlay();
