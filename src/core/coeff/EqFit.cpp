@@ -1,5 +1,7 @@
 #include "coeff/EqFit.h"
 
+#include "coeff/ResponseEngine.h"
+
 #include <nlopt.h>
 
 #include <algorithm>
@@ -22,20 +24,6 @@ std::string Text(const char* fmt, double a, double b = 0.0) {
     char buf[200];
     std::snprintf(buf, sizeof buf, fmt, a, b);
     return buf;
-}
-
-// Level in dB of a chip-sense section at phi = sin^2(w/2). With x0..x2 the coefficients
-// of a polynomial in z^-1, |X|^2 = (x0+x1+x2)^2 - 4 (x0 x1 + 4 x0 x2 + x1 x2) phi
-// + 16 x0 x2 phi^2: no cancellation near DC, where low sections at high rates live.
-double SquaredMagnitude(double x0, double x1, double x2, double phi) {
-    const double s = x0 + x1 + x2;
-    return s * s - 4.0 * (x0 * x1 + 4.0 * x0 * x2 + x1 * x2) * phi + 16.0 * x0 * x2 * phi * phi;
-}
-
-double SectionLevelDb(const BiquadCoefficients& c, double phi) {
-    const double num = SquaredMagnitude(c.b0, c.b1, c.b2, phi);
-    const double den = SquaredMagnitude(1.0, -c.a1, -c.a2, phi);
-    return kDbPerLog * std::log(num / den);
 }
 
 double Phi(double frequencyHz, double fs) {
@@ -116,13 +104,13 @@ Grid MakeGrid(const FitRequest& r, const std::vector<BiquadCoefficients>& locked
     for (double x : LogGrid(rangeHi, hi, perOctave))
         if (x > rangeHi * 1.001) f.push_back(x);
     g.f = f;
+    // The locked rows as the chip holds them, from the response engine.
+    g.locked = CascadeLevelsDb(lockedSections, f, r.sampleRateHz);
     for (std::size_t i = 0; i < f.size(); ++i) {
         const double phi = Phi(f[i], r.sampleRateHz);
         g.phi.push_back(phi);
         g.psi.push_back(phi * (1.0 - phi));
-        double lockedDb = 0.0;
-        for (const BiquadCoefficients& c : lockedSections) lockedDb += SectionLevelDb(c, phi);
-        g.locked.push_back(lockedDb);
+        const double lockedDb = g.locked[i];
         const bool in = i < rangePoints;
         g.inRange.push_back(in ? 1 : 0);
         g.base.push_back(in ? InterpolateLog(r.frequencies, r.measuredDb, f[i]) + lockedDb -
@@ -487,12 +475,7 @@ std::vector<BiquadCoefficients> Sections(const ChannelResult& result, const std:
 
 double CascadePeakDb(const std::vector<BiquadCoefficients>& sections, double lo, double hi, double fs) {
     double peak = -std::numeric_limits<double>::infinity();
-    for (double f : LogGrid(lo, hi, 96)) {
-        const double phi = Phi(f, fs);
-        double sum = 0.0;
-        for (const BiquadCoefficients& c : sections) sum += SectionLevelDb(c, phi);
-        peak = std::max(peak, sum);
-    }
+    for (double v : CascadeLevelsDb(sections, LogGrid(lo, hi, 96), fs)) peak = std::max(peak, v);
     return peak;
 }
 
@@ -538,26 +521,27 @@ bool ScoreDesign(const FitRequest& request, const ChannelDesign& design, FitScor
     }
     std::array<bool, kDesignBiquads> all{};
     all.fill(true);
-    const std::vector<BiquadCoefficients> sections = Sections(result, all);
-    const std::vector<double> f = LogGrid(lo, hi, std::max(4, request.pointsPerOctave));
-    std::vector<double> dev;
-    double mean = 0.0;
-    for (double x : f) {
-        const double phi = Phi(x, request.sampleRateHz);
-        double v = InterpolateLog(request.frequencies, request.measuredDb, x) -
-                   InterpolateLog(request.frequencies, request.targetDb, x);
-        for (const BiquadCoefficients& c : sections) v += SectionLevelDb(c, phi);
-        dev.push_back(v);
-        mean += v;
+    // Judged as the measurement panel judges it: the prediction at the measurement's own
+    // points, level aligned and log-frequency weighted over the range, from the engine.
+    FrequencyResponse measured;
+    measured.hz = request.frequencies;
+    measured.db = request.measuredDb;
+    const FrequencyResponse predicted = PredictResponse(measured, Sections(result, all), request.sampleRateHz);
+    std::vector<double> target(request.targetDb.begin(),
+                               request.targetDb.begin() + static_cast<std::ptrdiff_t>(predicted.hz.size()));
+    double offset = 0.0;
+    Deviation dev;
+    if (!AlignmentOffsetDb(predicted.hz, predicted.db, target, lo, hi, offset)) {
+        error = "the fit range holds no point of the measurement";
+        return false;
     }
-    mean /= static_cast<double>(dev.size());
-    double sq = 0.0, mx = 0.0;
-    for (double v : dev) {
-        sq += (v - mean) * (v - mean);
-        mx = std::max(mx, std::fabs(v - mean));
+    for (double& v : target) v -= offset;
+    if (!DeviationOver(predicted.hz, predicted.db, target, lo, hi, dev)) {
+        error = "the fit range holds no point of the measurement";
+        return false;
     }
-    score.rmsDb = std::sqrt(sq / static_cast<double>(dev.size()));
-    score.maxDb = mx;
+    score.rmsDb = dev.rmsDb;
+    score.maxDb = dev.maxDb;
     return true;
 }
 
