@@ -136,7 +136,21 @@ bool ReadPair(const std::string& text, double& a, double& b) {
     return std::isfinite(a) && std::isfinite(b);
 }
 
-// operands: MEASUREMENT, fs, out, target, filters, range, max boost
+// 1/N octave as the window offers it ("1/12" or "12"; "0" or "none": no smoothing).
+bool ReadSmoothing(const std::string& text, int& fraction) {
+    if (text == "none" || text == "0") {
+        fraction = 0;
+        return true;
+    }
+    const std::string n = text.compare(0, 2, "1/") == 0 ? text.substr(2) : text;
+    const double v = Number(n);
+    if (!(v >= 1.0) || v != std::floor(v) || !vqm::IsValidSmoothing(static_cast<int>(v))) return false;
+    fraction = static_cast<int>(v);
+    return true;
+}
+
+// operands: MEASUREMENT, fs, out, target, filters, range, max boost, smoothing, max
+// frequency, max loss, boost below roll-off
 std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std::ostream& out,
                   std::ostream& err) {
     const std::string& source = o[0];
@@ -155,9 +169,23 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
         double lo = 0.0, hi = 0.0;
         if (!ReadPair(o[5], lo, hi) || !(lo > 0.0) || !(hi > lo))
             return "--range takes LO:HI in Hz with 0 < LO < HI";
-        request.limits.rangeLowHz = request.limits.minFrequencyHz = lo;
-        request.limits.rangeHighHz = request.limits.maxFrequencyHz = hi;
+        request.limits.rangeLowHz = lo;
+        request.limits.rangeHighHz = hi;
     }
+    int smoothing = vqm::kDefaultFitSmoothing;
+    if (!o[7].empty() && !ReadSmoothing(o[7], smoothing))
+        return "--smoothing takes 1/N octave with N from 3 to 48, or none";
+    if (!o[8].empty()) {
+        const double f = Number(o[8]);
+        if (!(f > 0.0)) return "--max-freq takes a frequency in Hz";
+        request.limits.maxFrequencyHz = f;
+    }
+    if (!o[9].empty()) {
+        const double l = Number(o[9]);
+        if (!(l >= 0.0 && l <= 24.0)) return "--max-loss takes 0 to 24 dB";
+        request.limits.maxLossDb = l;
+    }
+    request.limits.boostBelowRollOff = !o[10].empty();
     if (!o[6].empty()) {
         const double b = Number(o[6]);
         if (!(b >= 0.0 && b <= 24.0)) return "--max-boost takes 0 to 24 dB";
@@ -188,10 +216,12 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
     std::error_code ec;
     if (!force && std::filesystem::exists(target, ec))
         return target + " exists; use --force to replace it";
-    request.frequencies = measured.response.hz;
-    request.measuredDb = measured.response.db;
-    request.targetDb = vqm::TargetDb(shape, request.frequencies);
-    const vqm::FitResult fit = vqm::FitChannel(request);
+    // The same request the Parametric EQ window makes of the same measurement.
+    const vqm::FitRequest made = vqm::MakeFitRequest(measured.response, smoothing, shape, fs, request.design,
+                                                     request.locked, request.limits);
+    vqm::FitRequest fitted = made;
+    fitted.maxFilters = request.maxFilters;
+    const vqm::FitResult fit = vqm::FitChannel(fitted);
     if (!fit.ok) return source + ": " + fit.error + "; nothing written";
     const vqm::ChannelResult designed = vqm::DesignChannel(fit.design, fs);
     if (!designed.ok) return source + ": " + designed.error + "; nothing written";
@@ -224,6 +254,9 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
         j["before"] = {{"rms_db", Rounded(fit.before.rmsDb, 3)}, {"max_db", Rounded(fit.before.maxDb, 3)}};
         j["after"] = {{"rms_db", Rounded(fit.after.rmsDb, 3)}, {"max_db", Rounded(fit.after.maxDb, 3)}};
         j["boost_db"] = Rounded(fit.boostDb, 2);
+        j["level_db"] = Rounded(fit.levelDb, 2);
+        j["roll_off_hz"] = Rounded(fit.rollOffHz, 1);
+        j["smoothing"] = smoothing;
         j["biquads"] = rows;
         out << JsonLine(j) << "\n";
     } else {
@@ -231,7 +264,10 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
         out << "deviation from the target over " << Fixed(fit.rangeLowHz, 0) << " .. "
             << Fixed(fit.rangeHighHz, 0) << " Hz: RMS " << Fixed(fit.before.rmsDb, 2) << " dB before, "
             << Fixed(fit.after.rmsDb, 2) << " dB after; largest " << Fixed(fit.before.maxDb, 2)
-            << " dB before, " << Fixed(fit.after.maxDb, 2) << " dB after\n";
+            << " dB before, " << Fixed(fit.after.maxDb, 2) << " dB after; level " << Fixed(fit.levelDb, 2)
+            << " dB, highest " << Fixed(fit.boostDb, 2) << " dB above it";
+        if (fit.rollOffHz > 0.0) out << "; roll-off below " << Fixed(fit.rollOffHz, 0) << " Hz";
+        out << "\n";
         out << "wrote " << target << " (" << fit.filtersUsed << " peaking filter(s) at " << Fixed(fs, 0)
             << " Hz)\n";
     }
@@ -248,9 +284,10 @@ std::string ParseEqOperands(const std::string& name, const std::vector<std::stri
                             std::size_t& i, std::vector<std::string>& operands) {
     // eq-import: FILTERS, --fs HZ, --out FILE;  eq-export: CHANNELFILE [--fs HZ]
     // eq-fit: MEASUREMENT, --fs HZ, --out FILE, [--target T] [--filters N] [--range LO:HI]
-    //         [--max-boost DB]
+    //         [--max-boost DB] [--smoothing 1/N] [--max-freq HZ] [--max-loss DB]
+    //         [--boost-below-roll-off]
     const bool fit = name == "eq-fit";
-    operands.assign(fit ? 7 : 3, "");
+    operands.assign(fit ? 11 : 3, "");
     const bool import = name == "eq-import" || fit;
     auto slot = [fit](const std::string& t) -> int {
         if (t == "--fs") return 1;
@@ -260,12 +297,19 @@ std::string ParseEqOperands(const std::string& name, const std::vector<std::stri
         if (t == "--filters") return 4;
         if (t == "--range") return 5;
         if (t == "--max-boost") return 6;
+        if (t == "--smoothing") return 7;
+        if (t == "--max-freq") return 8;
+        if (t == "--max-loss") return 9;
+        if (t == "--boost-below-roll-off") return 10;
         return -1;
     };
     while (i < args.size()) {
         const std::string& t = args[i];
         const int s = slot(t);
-        if (s == 1 || (import && s >= 2)) {
+        if (s == 10) {  // a switch: no value
+            operands[10] = "1";
+            ++i;
+        } else if (s == 1 || (import && s >= 2)) {
             if (i + 1 >= args.size()) return "missing value of " + t;
             operands[static_cast<std::size_t>(s)] = args[i + 1];
             i += 2;

@@ -83,9 +83,10 @@ private slots:
         const vqm::ChannelDesign& d = form->Design();
         QCOMPARE(d.rows[0].type, vqm::FilterType::HighShelf);
         QCOMPARE(d.rows[0].gainDb, -1.5);
+        // Up to the six free rows; a row whose filter would only cancel a neighbour stays off.
         int peaks = 0;
         for (const vqm::FilterParams& p : d.rows) peaks += p.type == vqm::FilterType::Peak;
-        QCOMPARE(peaks, 6);
+        QVERIFY(peaks >= 2 && peaks <= 6);
         const auto result = finished.at(0).at(0).value<vqm::FitResult>();
         QVERIFY(result.after.rmsDb < 0.5 * result.before.rmsDb);
         QVERIFY(form->Ui().MessageLabel->text().contains("Apply writes it"));

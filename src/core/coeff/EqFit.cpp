@@ -19,6 +19,11 @@ const double kDbPerLog = 10.0 / std::log(10.0);  // 10 log10(x) = kDbPerLog * ln
 constexpr int kCoarsePointsPerOctave = 12;
 constexpr double kBoostSlackDb = 0.01;
 constexpr int kReplacementRounds = 1;
+const double kLn2 = std::log(2.0);
+// Two filters of opposite gain closer than this (in octaves) are a wasted pair.
+constexpr double kPairOctaves = 1.0 / 6.0;
+// The low roll-off: where the measurement falls this far under its level in the range.
+constexpr double kRollOffDb = 6.0;
 
 std::string Text(const char* fmt, double a, double b = 0.0) {
     char buf[200];
@@ -85,13 +90,15 @@ bool EffectiveRange(const FitRequest& r, double& lo, double& hi, std::string& er
 struct Grid {
     std::vector<double> f, phi, psi;
     std::vector<double> base;    // measured + locked cascade - target
-    std::vector<double> locked;  // the locked rows' level (for the boost limit)
+    std::vector<double> locked;  // the locked rows' level (for the level limits)
+    std::vector<double> boostLimit;  // the highest level allowed above the median, per point
     std::vector<char> inRange;
     double rangeCount = 0.0;
 };
 
 Grid MakeGrid(const FitRequest& r, const std::vector<BiquadCoefficients>& lockedSections,
-              double rangeLo, double rangeHi, double filterLo, double filterHi, int perOctave) {
+              double rangeLo, double rangeHi, double filterLo, double filterHi, double rollOffHz,
+              int perOctave) {
     Grid g;
     const double lo = std::min(rangeLo, filterLo);
     const double hi = std::max(rangeHi, filterHi);
@@ -116,8 +123,17 @@ Grid MakeGrid(const FitRequest& r, const std::vector<BiquadCoefficients>& locked
         g.base.push_back(in ? InterpolateLog(r.frequencies, r.measuredDb, f[i]) + lockedDb -
                                   InterpolateLog(r.frequencies, r.targetDb, f[i])
                             : 0.0);
+        const bool belowRollOff = f[i] < rollOffHz && !r.limits.boostBelowRollOff;
+        g.boostLimit.push_back(belowRollOff ? 0.0 : r.limits.maxBoostDb);
     }
     g.rangeCount = static_cast<double>(rangePoints);
+    // The measurement's own level plays no part (a volume control sets it): it is taken
+    // out, and what is left is held to a nanodecibel, so that a constant added to every
+    // level gives the search the very same numbers.
+    double mean = 0.0;
+    for (std::size_t i = 0; i < rangePoints; ++i) mean += g.base[i];
+    mean /= g.rangeCount;
+    for (std::size_t i = 0; i < rangePoints; ++i) g.base[i] = std::round((g.base[i] - mean) * 1e9) / 1e9;
     return g;
 }
 
@@ -174,9 +190,9 @@ public:
     Search(const Grid& grid, const FitLimits& limits, double fs, const FitProgress& progress,
            double progressFrom, double progressTo)
         : g_(grid), fs_(fs), progress_(progress), from_(progressFrom), to_(progressTo) {
-        boost_ = limits.maxBoostDb;
+        loss_ = limits.maxLossDb;
         lower_ = {std::log(limits.minFrequencyHz), limits.minGainDb, std::log(limits.minQ)};
-        upper_ = {std::log(limits.maxFrequencyHz), std::min(limits.maxGainDb, limits.maxBoostDb),
+        upper_ = {std::log(limits.maxFrequencyHz), std::min(limits.maxGainDb, limits.maxBoostDb + limits.maxLossDb),
                   std::log(limits.maxQ)};
         if (upper_[1] < lower_[1]) upper_[1] = lower_[1];
     }
@@ -210,8 +226,18 @@ public:
         for (std::size_t i = 0; i < n; ++i)
             if (g_.inRange[i]) mean += dev_[i];
         mean /= g_.rangeCount;
+        // The cascade's level over the range (its median) is what the boost is measured
+        // from, and it may not fall more than the allowed loss: a broad cut is not free.
+        std::size_t at = 0;
+        const double level = MedianLevel(lvl_, at);
         double j2 = 0.0;
         weights_.assign(n, 0.0);
+        double medianWeight = 0.0;
+        const double lost = -loss_ - level;
+        if (lost > 0.0) {
+            j2 += penalty_ * lost * lost;
+            medianWeight -= 2.0 * penalty_ * lost;
+        }
         for (std::size_t i = 0; i < n; ++i) {
             double w = 0.0;
             if (g_.inRange[i]) {
@@ -219,13 +245,15 @@ public:
                 j2 += e * e;
                 w = 2.0 * e;
             }
-            const double over = lvl_[i] - boost_;
+            const double over = lvl_[i] - level - g_.boostLimit[i];
             if (over > 0.0) {
                 j2 += penalty_ * over * over;
                 w += 2.0 * penalty_ * over;
+                medianWeight -= 2.0 * penalty_ * over;
             }
             weights_[i] = w / g_.rangeCount;
         }
+        weights_[at] += medianWeight / g_.rangeCount;
         j2 /= g_.rangeCount;
         if (grad) {
             for (std::size_t j = 0; j < k; ++j) {
@@ -242,6 +270,18 @@ public:
             }
         }
         return j2;
+    }
+
+    // The median of `levels` over the range points, and the point that holds it.
+    double MedianLevel(const std::vector<double>& levels, std::size_t& at) {
+        const std::size_t nr = static_cast<std::size_t>(g_.rangeCount);
+        order_.resize(nr);
+        for (std::size_t i = 0; i < nr; ++i) order_[i] = i;
+        const auto mid = order_.begin() + static_cast<std::ptrdiff_t>(nr / 2);
+        std::nth_element(order_.begin(), mid, order_.end(),
+                         [&levels](std::size_t a, std::size_t b) { return levels[a] < levels[b]; });
+        at = *mid;
+        return levels[at];
     }
 
     // Level of the filters in x at every grid point (no base).
@@ -287,7 +327,7 @@ public:
     // The best single filter to add to `fixed`: centres at every other grid point of
     // the filter band, a few Q values, the gain that cancels the deviation there; then
     // a local search of it alone.
-    std::vector<double> Place(const std::vector<double>& fixed) {
+    std::vector<double> Place(const std::vector<double>& fixed, const std::vector<double>& others = {}) {
         const std::size_t n = g_.f.size();
         const std::size_t nr = static_cast<std::size_t>(g_.rangeCount);  // range points come first
         if (candidates_.empty()) MakeCandidates();
@@ -300,6 +340,8 @@ public:
             rr += v * v;
         }
         for (std::size_t i = 0; i < n; ++i) lvl[i] = g_.locked[i] + fixed[i];
+        std::size_t at = 0;
+        const double level = MedianLevel(lvl, at);
         // Each candidate's error with two gains (the one that cancels the deviation at
         // its centre, the least-squares one), from the level being nearly proportional
         // to the gain: J(g) = (rr + 2 g sr + g^2 ss) / n. The best few are then
@@ -315,12 +357,13 @@ public:
             const double* shape = &shapes_[k * nr];
             double sr = 0.0;
             for (std::size_t i = 0; i < nr; ++i) sr += shape[i] * r[i];
-            const double hi = std::max(lower_[1], std::min(upper_[1], boost_ - lvl[cand.point]));
+            const double hi =
+                std::max(lower_[1], std::min(upper_[1], level + g_.boostLimit[cand.point] - lvl[cand.point]));
             const double atCentre = cand.point < nr ? -r[cand.point] : 0.0;
             const double leastSquares = cand.ss > 0.0 ? -sr / cand.ss : 0.0;
             for (double g : {atCentre, leastSquares}) {
                 g = std::clamp(g, lower_[1], hi);
-                if (std::fabs(g) < 0.05) continue;
+                if (std::fabs(g) < 0.05 || OpposesAnother(cand.logF, g, others)) continue;
                 picks.push_back({(rr + 2.0 * g * sr + g * g * cand.ss) / g_.rangeCount, k, g});
             }
         }
@@ -388,6 +431,15 @@ public:
     }
 
     double penalty_ = 1000.0;
+
+    // Whether a filter at ln f with gain g would stand within a sixth of an octave of one
+    // of `others` (ln f, gain, ln Q triples) with the opposite sign: the two would mostly
+    // cancel, a wasted pair.
+    static bool OpposesAnother(double logF, double gain, const std::vector<double>& others) {
+        for (std::size_t j = 0; j + 2 < others.size(); j += 3)
+            if (std::fabs(others[j] - logF) < kPairOctaves * kLn2 && gain * others[j + 1] < 0.0) return true;
+        return false;
+    }
 
 private:
     struct Candidate {
@@ -457,7 +509,8 @@ private:
     double fs_;
     const FitProgress& progress_;
     double from_, to_;
-    double boost_ = 6.0;
+    double loss_ = 1.0;
+    std::vector<std::size_t> order_;
     std::array<double, 3> lower_{}, upper_{};
     long evaluations_ = 0;
     std::vector<PeakTerms> terms_;
@@ -473,10 +526,69 @@ std::vector<BiquadCoefficients> Sections(const ChannelResult& result, const std:
     return out;
 }
 
-double CascadePeakDb(const std::vector<BiquadCoefficients>& sections, double lo, double hi, double fs) {
-    double peak = -std::numeric_limits<double>::infinity();
-    for (double v : CascadeLevelsDb(sections, LogGrid(lo, hi, 96), fs)) peak = std::max(peak, v);
-    return peak;
+// The figures the level limits are held to, on the cascade as the chip holds it.
+struct LevelFigures {
+    double medianDb = 0.0;       // over the fit range
+    double boostDb = 0.0;        // highest level above the median, anywhere a filter may be
+    double rollOffBoostDb = 0.0; // the same below the low roll-off
+};
+
+LevelFigures CascadeLevels(const std::vector<BiquadCoefficients>& sections, double rangeLo, double rangeHi,
+                           double bandLo, double bandHi, double rollOffHz, double fs) {
+    LevelFigures out;
+    std::vector<double> range = CascadeLevelsDb(sections, LogGrid(rangeLo, rangeHi, 96), fs);
+    if (range.empty()) return out;
+    std::nth_element(range.begin(), range.begin() + static_cast<std::ptrdiff_t>(range.size() / 2), range.end());
+    out.medianDb = range[range.size() / 2];
+    const std::vector<double> f = LogGrid(std::min(rangeLo, bandLo), std::max(rangeHi, bandHi), 96);
+    const std::vector<double> levels = CascadeLevelsDb(sections, f, fs);
+    out.boostDb = -std::numeric_limits<double>::infinity();
+    out.rollOffBoostDb = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        out.boostDb = std::max(out.boostDb, levels[i] - out.medianDb);
+        if (f[i] < rollOffHz) out.rollOffBoostDb = std::max(out.rollOffBoostDb, levels[i] - out.medianDb);
+    }
+    return out;
+}
+
+// Where the measurement's low roll-off begins: walking up from the bottom of the range,
+// the first frequency where its level (1/3-octave smoothed, so a room's dips do not
+// count) comes within 6 dB of its median level over the range. 0 when the range starts
+// there already.
+double LowRollOffHz(const FitRequest& r, double rangeLo, double rangeHi) {
+    FrequencyResponse m;
+    m.hz = r.frequencies;
+    m.db = r.measuredDb;
+    const FrequencyResponse smooth = SmoothResponse(m, 3);
+    const std::vector<double> f = LogGrid(rangeLo, rangeHi, 48);
+    std::vector<double> level = InterpolateDb(smooth, f);
+    std::vector<double> sorted = level;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    for (std::size_t i = 0; i < f.size(); ++i)
+        if (level[i] >= median - kRollOffDb) return i == 0 ? 0.0 : f[i];
+    return 0.0;
+}
+
+// Two filters closer than a sixth of an octave with opposite gains: the indices of the
+// weaker and the stronger of the first such pair, or false.
+bool OppositePair(const std::vector<double>& x, std::size_t& weaker) {
+    const std::size_t k = x.size() / 3;
+    for (std::size_t i = 0; i < k; ++i)
+        for (std::size_t j = i + 1; j < k; ++j)
+            if (std::fabs(x[3 * i] - x[3 * j]) < kPairOctaves * kLn2 && x[3 * i + 1] * x[3 * j + 1] < 0.0) {
+                weaker = std::fabs(x[3 * i + 1]) < std::fabs(x[3 * j + 1]) ? i : j;
+                return true;
+            }
+    return false;
+}
+
+std::vector<double> Without(const std::vector<double>& x, std::size_t filter) {
+    std::vector<double> out;
+    for (std::size_t m = 0; m < x.size() / 3; ++m)
+        if (m != filter) out.insert(out.end(), x.begin() + static_cast<std::ptrdiff_t>(3 * m),
+                                    x.begin() + static_cast<std::ptrdiff_t>(3 * m + 3));
+    return out;
 }
 
 }  // namespace
@@ -545,6 +657,21 @@ bool ScoreDesign(const FitRequest& request, const ChannelDesign& design, FitScor
     return true;
 }
 
+FitRequest MakeFitRequest(const FrequencyResponse& measured, int smoothing, const Target& target, double fs,
+                          const ChannelDesign& design, const std::array<bool, kDesignBiquads>& locked,
+                          const FitLimits& limits) {
+    const FrequencyResponse shown = SmoothResponse(measured, IsValidSmoothing(smoothing) ? smoothing : 0);
+    FitRequest r;
+    r.frequencies = shown.hz;
+    r.measuredDb = shown.db;
+    r.targetDb = TargetDb(target, r.frequencies);
+    r.sampleRateHz = fs;
+    r.design = design;
+    r.locked = locked;
+    r.limits = limits;
+    return r;
+}
+
 FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
     // What the caller sees never goes back, whichever stage reports.
     double shown = 0.0;
@@ -564,18 +691,27 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
     result.rangeHighHz = hi;
     if (!(lim.minQ > 0.0) || !(lim.maxQ >= lim.minQ) || !(lim.maxGainDb >= lim.minGainDb) ||
         !(lim.minFrequencyHz > 0.0) || !(lim.maxFrequencyHz >= lim.minFrequencyHz) ||
-        !std::isfinite(lim.maxBoostDb) || !std::isfinite(lim.minGainDb) ||
-        !std::isfinite(lim.maxGainDb) || !std::isfinite(lim.maxQ)) {
+        !std::isfinite(lim.maxBoostDb) || !(lim.maxBoostDb >= 0.0) || !std::isfinite(lim.minGainDb) ||
+        !std::isfinite(lim.maxGainDb) || !std::isfinite(lim.maxQ) || !std::isfinite(lim.maxLossDb) ||
+        !(lim.maxLossDb >= 0.0)) {
         result.error = "the limits contradict each other (a lower limit above its upper limit)";
         return result;
     }
+    // Filters go where the measurement says something and the deviation is judged: inside
+    // its data and the fit range, below the upper limit and fs/2.
     FitLimits limits = lim;
-    limits.maxFrequencyHz = std::min(limits.maxFrequencyHz, 0.49 * fs);
-    if (limits.minFrequencyHz > limits.maxFrequencyHz) {
-        result.error = Text("no filter can be placed: the lowest frequency allowed is above %.6g Hz",
-                            limits.maxFrequencyHz);
+    limits.minFrequencyHz = std::max({limits.minFrequencyHz, request.frequencies.front(), lo});
+    limits.maxFrequencyHz = std::min({limits.maxFrequencyHz, request.frequencies.back(), hi});
+    if (!(limits.maxFrequencyHz > limits.minFrequencyHz)) {
+        result.error = Text("no filter can be placed: the measurement and the limits leave no band "
+                            "(filters from %.6g Hz",
+                            limits.minFrequencyHz) +
+                       Text(" to %.6g Hz)", limits.maxFrequencyHz);
         return result;
     }
+    const double bandLo = limits.minFrequencyHz, bandHi = limits.maxFrequencyHz;
+    const double rollOff = LowRollOffHz(request, lo, hi);
+    result.rollOffHz = rollOff;
     if (!ScoreDesign(request, request.design, result.before, result.error)) return result;
 
     // Locked rows as the chip holds them.
@@ -603,20 +739,20 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
     const int k = static_cast<int>(rows.size());
 
     try {
-        const Grid coarse = MakeGrid(request, lockedSections, lo, hi, limits.minFrequencyHz,
-                                     limits.maxFrequencyHz, kCoarsePointsPerOctave);
+        const Grid coarse = MakeGrid(request, lockedSections, lo, hi, bandLo, bandHi, rollOff, kCoarsePointsPerOctave);
         const double stages = 2.0 * k + 2.0;
         Search search(coarse, limits, fs, progress, 0.0, 1.0 / stages);
         auto report = [&progress](double fraction) {
             if (progress && !progress(fraction)) throw Cancelled{};
         };
+        auto levelsOf = [&](Search& s, const Grid& g, const std::vector<double>& filters) {
+            return filters.empty() ? std::vector<double>(g.f.size(), 0.0) : s.Levels(filters);
+        };
         // Greedy placement, each new filter refined with the others.
         std::vector<double> x;
         for (int j = 0; j < k; ++j) {
             search.SetStage(j / stages, (j + 1) / stages);
-            const std::vector<double> fixed = x.empty() ? std::vector<double>(coarse.f.size(), 0.0)
-                                                        : search.Levels(x);
-            const std::vector<double> one = search.Place(fixed);
+            const std::vector<double> one = search.Place(levelsOf(search, coarse, x), x);
             x.insert(x.end(), one.begin(), one.end());
             search.Refine(x, nullptr, 80);
             report((j + 1) / stages);
@@ -627,7 +763,8 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
             std::vector<double> area = search.AreaStart(static_cast<std::size_t>(k));
             if (area.size() == x.size()) {
                 const double v = search.Refine(area, nullptr, 400);
-                if (v < best) {
+                std::size_t weaker = 0;
+                if (v < best && !OppositePair(area, weaker)) {
                     best = v;
                     x = area;
                 }
@@ -639,16 +776,12 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
             for (int j = 0; j < k; ++j) {
                 const double done = k + (round * k + j + 1.0) / kReplacementRounds;
                 search.SetStage((done - 1.0 / kReplacementRounds) / stages, done / stages);
-                std::vector<double> others;
-                for (int m = 0; m < k; ++m)
-                    if (m != j) others.insert(others.end(), x.begin() + 3 * m, x.begin() + 3 * m + 3);
-                const std::vector<double> fixed = others.empty() ? std::vector<double>(coarse.f.size(), 0.0)
-                                                                 : search.Levels(others);
-                std::vector<double> trial = others;
-                const std::vector<double> one = search.Place(fixed);
+                std::vector<double> trial = Without(x, static_cast<std::size_t>(j));
+                const std::vector<double> one = search.Place(levelsOf(search, coarse, trial), trial);
                 trial.insert(trial.end(), one.begin(), one.end());
                 const double v = search.Refine(trial, nullptr, 150);
-                if (v < best * (1.0 - 1e-6)) {
+                std::size_t weaker = 0;
+                if (v < best * (1.0 - 1e-6) && !OppositePair(trial, weaker)) {
                     best = v;
                     x = trial;
                     improved = true;
@@ -657,36 +790,58 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
             }
             if (!improved) break;
         }
-        // Polish on the full grid; tighten the boost penalty if it is still exceeded.
-        const Grid fine = MakeGrid(request, lockedSections, lo, hi, limits.minFrequencyHz,
-                                   limits.maxFrequencyHz, std::max(kCoarsePointsPerOctave, request.pointsPerOctave));
+        // Polish on the full grid; tighten the penalty while a level limit is still exceeded.
+        const Grid fine = MakeGrid(request, lockedSections, lo, hi, bandLo, bandHi, rollOff,
+                                   std::max(kCoarsePointsPerOctave, request.pointsPerOctave));
         Search polish(fine, limits, fs, progress, (stages - 2.0) / stages, 1.0);
-        for (int round = 0; round < 3; ++round) {
-            polish.Refine(x, nullptr, 400, NLOPT_LD_LBFGS);
-            const std::vector<double> lv = polish.Levels(x);
-            double peak = -1e9;
-            for (std::size_t i = 0; i < lv.size(); ++i) peak = std::max(peak, lv[i] + fine.locked[i]);
-            if (peak <= limits.maxBoostDb + kBoostSlackDb) break;
-            polish.penalty_ *= 10.0;
+        auto polishAll = [&]() {
+            for (int round = 0; round < 3; ++round) {
+                polish.Refine(x, nullptr, 400, NLOPT_LD_LBFGS);
+                const std::vector<double> lv = polish.Levels(x);
+                std::vector<double> cascade(lv.size());
+                for (std::size_t i = 0; i < lv.size(); ++i) cascade[i] = lv[i] + fine.locked[i];
+                std::size_t at = 0;
+                const double level = polish.MedianLevel(cascade, at);
+                bool within = level >= -limits.maxLossDb - kBoostSlackDb;
+                for (std::size_t i = 0; i < cascade.size(); ++i)
+                    within = within && cascade[i] - level <= fine.boostLimit[i] + kBoostSlackDb;
+                if (within) break;
+                polish.penalty_ *= 10.0;
+            }
+        };
+        polishAll();
+        // A pair of opposite filters close together mostly cancels: the weaker goes, and
+        // its row is placed again away from the pair; once that fails, it stays off.
+        for (int attempt = 0; attempt < 2 * kDesignBiquads; ++attempt) {
+            std::size_t weaker = 0;
+            if (!OppositePair(x, weaker)) break;
+            x = Without(x, weaker);
+            if (attempt < kDesignBiquads) {
+                const std::vector<double> one = polish.Place(levelsOf(polish, fine, x), x);
+                x.insert(x.end(), one.begin(), one.end());
+            }
+            polishAll();
         }
         report((stages - 0.5) / stages);
 
         // The rows, in row order by frequency.
         std::vector<std::array<double, 3>> filters;
-        for (int j = 0; j < k; ++j) filters.push_back({std::exp(x[3 * j]), x[3 * j + 1], std::exp(x[3 * j + 2])});
+        for (std::size_t j = 0; j < x.size() / 3; ++j)
+            filters.push_back({std::exp(x[3 * j]), x[3 * j + 1], std::exp(x[3 * j + 2])});
         std::sort(filters.begin(), filters.end());
         ChannelDesign fitted = request.design;
         for (std::size_t i = 0; i < free.size(); ++i)
             if (free[i]) fitted.rows[i] = FilterParams{};  // Off
-        // The boost limit, held on the quantised cascade: positive gains give way.
+        // The level limits, held on the quantised cascade: boosts give way while the
+        // cascade rises too far above its level, cuts while the level falls too far.
         for (int attempt = 0; attempt < 60; ++attempt) {
-            for (int j = 0; j < k; ++j) {
-                FilterParams& p = fitted.rows[static_cast<std::size_t>(rows[static_cast<std::size_t>(j)])];
+            for (std::size_t j = 0; j < filters.size(); ++j) {
+                FilterParams& p = fitted.rows[static_cast<std::size_t>(rows[j])];
                 p.type = FilterType::Peak;
                 p.on = true;
-                p.frequencyHz = filters[static_cast<std::size_t>(j)][0];
-                p.gainDb = filters[static_cast<std::size_t>(j)][1];
-                p.q = filters[static_cast<std::size_t>(j)][2];
+                p.frequencyHz = filters[j][0];
+                p.gainDb = filters[j][1];
+                p.q = filters[j][2];
             }
             NormaliseRows(fitted);
             const ChannelResult designed = DesignChannel(fitted, fs);
@@ -696,29 +851,42 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
             }
             std::array<bool, kDesignBiquads> all{};
             all.fill(true);
-            result.boostDb = CascadePeakDb(Sections(designed, all), std::min(lo, limits.minFrequencyHz),
-                                           std::max(hi, limits.maxFrequencyHz), fs);
-            if (result.boostDb <= limits.maxBoostDb + kBoostSlackDb) break;
+            const LevelFigures figures = CascadeLevels(Sections(designed, all), lo, hi, bandLo, bandHi,
+                                                       limits.boostBelowRollOff ? 0.0 : rollOff, fs);
+            result.boostDb = figures.boostDb;
+            result.levelDb = figures.medianDb;
+            const bool tooHigh = figures.boostDb > limits.maxBoostDb + kBoostSlackDb ||
+                                 figures.rollOffBoostDb > kBoostSlackDb;
+            const bool tooLow = figures.medianDb < -limits.maxLossDb - kBoostSlackDb;
+            if (!tooHigh && !tooLow) break;
             bool any = false;
             for (auto& f : filters)
-                if (f[1] > 0.0) {
-                    f[1] = f[1] > 0.05 ? f[1] * 0.95 : 0.0;
+                if ((tooHigh && f[1] > 0.0) || (tooLow && f[1] < 0.0)) {
+                    f[1] = std::fabs(f[1]) > 0.05 ? f[1] * 0.95 : 0.0;
                     any = true;
                 }
             if (attempt == 0)
-                result.notes.push_back("boosts reduced to stay within the maximum boost");
+                result.notes.push_back(tooHigh ? "boosts reduced to stay within the maximum boost"
+                                               : "cuts reduced to stay within the level loss allowed");
             if (!any) {
-                result.notes.push_back(Text("the locked rows alone boost by %.2f dB, more than the maximum boost",
-                                            result.boostDb));
+                result.notes.push_back(Text("the locked rows alone exceed the level limits (%.2f dB above their "
+                                            "level, which is %.2f dB)",
+                                            figures.boostDb, figures.medianDb));
                 break;
             }
         }
-        result.filtersUsed = k;
+        result.filtersUsed = static_cast<int>(filters.size());
+        if (result.filtersUsed < k)
+            result.notes.push_back(Text("%.0f row(s) left off: a filter there would only cancel its neighbour",
+                                        static_cast<double>(k - result.filtersUsed)));
         if (!ScoreDesign(request, fitted, result.after, result.error)) return result;
-        if (result.after.rmsDb > result.before.rmsDb) {
-            result.notes.push_back("the fit found nothing closer than the rows as they are; they stay");
-            result.after = result.before;
-            fitted = request.design;
+        // Judged against the locked rows alone, never against what the free rows held.
+        FitScore lockedScore;
+        if (ScoreDesign(request, lockedOnly, lockedScore, result.error) && lockedScore.rmsDb < result.after.rmsDb) {
+            result.notes.push_back("the fit found nothing closer than the locked rows alone; the free rows are off");
+            result.after = lockedScore;
+            fitted = lockedOnly;
+            result.filtersUsed = 0;
         }
         result.design = fitted;
         report(1.0);

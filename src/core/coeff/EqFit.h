@@ -7,8 +7,17 @@
 // response, measurement + the channel's cascade, comes closest to the target over the
 // fit range. Closeness is the RMS of the difference in dB on a log-spaced grid, with
 // the level aligned over the range (the mean difference is taken out, as a volume
-// control would). The figures reported before and after are those of the coefficients
-// as the chip holds them (quantised, at the channel's rate).
+// control would): the measurement's own level plays no part. The figures reported before
+// and after are those of the coefficients as the chip holds them (quantised, at the
+// channel's rate), judged by the response engine as the window's deviation line judges
+// them: at the measurement's points, log-frequency weighted.
+//
+// What an engineer would ship: the cascade's level over the fit range (its median) falls
+// at most maxLossDb, and nowhere rises more than maxBoostDb above that level; filters stay
+// inside the measured data and below maxFrequencyHz; below the measurement's low roll-off
+// (where it falls 6 dB under its level in the range) the cascade does not rise above its
+// level unless boostBelowRollOff; no two filters within a sixth of an octave have
+// opposite gains. Only the locked rows of the design given play a part in the result.
 //
 // How: each free filter is placed in turn where it removes most of the remaining error
 // (a scan over centre frequencies and Q values, then a local search of that filter),
@@ -16,8 +25,8 @@
 // analytic gradients) on a 1/12-octave grid; a second start with each filter on the
 // largest remaining area between the curves is refined the same way and the better one
 // kept; each filter is tried once more at the best other place, and the result is
-// polished on the full grid (L-BFGS). The boost limit holds for the whole cascade (locked rows
-// included) at every grid point.
+// polished on the full grid (L-BFGS). The level limits hold for the whole cascade (locked
+// rows included) at every grid point.
 //
 // FitChannel uses nothing but its arguments: several fits may run at once on different
 // threads, and the progress callback is called on the thread that runs the fit.
@@ -28,19 +37,22 @@
 #include <vector>
 
 #include "coeff/FilterDesign.h"
+#include "coeff/Measurement.h"
 
 namespace vqm {
 
 struct FitLimits {
     double rangeLowHz = 20.0;        // where the deviation counts
     double rangeHighHz = 20000.0;
-    double minFrequencyHz = 20.0;    // where filters may be placed
-    double maxFrequencyHz = 20000.0;
+    double minFrequencyHz = 20.0;    // where filters may be placed (inside the range and the data)
+    double maxFrequencyHz = 10000.0; // a rig's top octave is not the speaker's
     double minQ = 0.5;
     double maxQ = 10.0;
     double minGainDb = -15.0;
     double maxGainDb = 6.0;
-    double maxBoostDb = 6.0;         // the cascade's level above 0 dB, anywhere
+    double maxBoostDb = 6.0;         // the cascade's level above its median over the range
+    double maxLossDb = 1.0;          // how far that median may fall below 0 dB
+    bool boostBelowRollOff = false;  // whether the cascade may rise below the low roll-off
 };
 
 struct FitRequest {
@@ -69,7 +81,9 @@ struct FitResult {
     ChannelDesign design;   // the fitted rows (locked rows as given)
     FitScore before;        // of the rows as given
     FitScore after;         // of the fitted rows
-    double boostDb = 0.0;   // the fitted cascade's highest level
+    double boostDb = 0.0;   // the fitted cascade's highest level above levelDb
+    double levelDb = 0.0;   // the fitted cascade's median level over the range
+    double rollOffHz = 0.0; // the measurement's low roll-off (0: none in the range)
     int filtersUsed = 0;
     double rangeLowHz = 0.0;   // the range judged: the request's, inside the measurement
     double rangeHighHz = 0.0;  // and below fs/2
@@ -87,6 +101,14 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& progress = {}
 // made at the rate or the range holds no measurement.
 bool ScoreDesign(const FitRequest& request, const ChannelDesign& design, FitScore& score,
                  std::string& error);
+
+// The request the Parametric EQ window and vqm7740ctl eq-fit both make of a measurement as
+// read: smoothed 1/smoothing octave (0: not at all), the target at its points. The same
+// question gives the same filters, whichever asks it.
+constexpr int kDefaultFitSmoothing = 12;
+FitRequest MakeFitRequest(const FrequencyResponse& measured, int smoothing, const Target& target,
+                          double sampleRateHz, const ChannelDesign& design,
+                          const std::array<bool, kDesignBiquads>& locked, const FitLimits& limits);
 
 // Which rows a fit may change: not locked, and not the second section of a locked
 // filter.
