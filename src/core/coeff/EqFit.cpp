@@ -91,7 +91,8 @@ struct Grid {
     std::vector<double> f, phi, psi;
     std::vector<double> base;    // measured + locked cascade - target
     std::vector<double> locked;  // the locked rows' level (for the level limits)
-    std::vector<double> boostLimit;  // the highest level allowed above the median, per point
+    std::vector<double> boostLimit;  // the highest level allowed above the reference, per point
+    std::vector<char> belowRollOff;  // the reference is 0 dB or the median, whichever is higher
     std::vector<char> inRange;
     double rangeCount = 0.0;
 };
@@ -125,6 +126,7 @@ Grid MakeGrid(const FitRequest& r, const std::vector<BiquadCoefficients>& locked
                             : 0.0);
         const bool belowRollOff = f[i] < rollOffHz && !r.limits.boostBelowRollOff;
         g.boostLimit.push_back(belowRollOff ? 0.0 : r.limits.maxBoostDb);
+        g.belowRollOff.push_back(belowRollOff ? 1 : 0);
     }
     g.rangeCount = static_cast<double>(rangePoints);
     // The measurement's own level plays no part (a volume control sets it): it is taken
@@ -245,11 +247,13 @@ public:
                 j2 += e * e;
                 w = 2.0 * e;
             }
-            const double over = lvl_[i] - level - g_.boostLimit[i];
+            // Below the roll-off the cascade may not rise above 0 dB either: no boost there.
+            const bool fromMedian = !g_.belowRollOff[i] || level > 0.0;
+            const double over = lvl_[i] - (fromMedian ? level : 0.0) - g_.boostLimit[i];
             if (over > 0.0) {
                 j2 += penalty_ * over * over;
                 w += 2.0 * penalty_ * over;
-                medianWeight -= 2.0 * penalty_ * over;
+                if (fromMedian) medianWeight -= 2.0 * penalty_ * over;
             }
             weights_[i] = w / g_.rangeCount;
         }
@@ -357,8 +361,9 @@ public:
             const double* shape = &shapes_[k * nr];
             double sr = 0.0;
             for (std::size_t i = 0; i < nr; ++i) sr += shape[i] * r[i];
+            const double reference = g_.belowRollOff[cand.point] ? std::max(level, 0.0) : level;
             const double hi =
-                std::max(lower_[1], std::min(upper_[1], level + g_.boostLimit[cand.point] - lvl[cand.point]));
+                std::max(lower_[1], std::min(upper_[1], reference + g_.boostLimit[cand.point] - lvl[cand.point]));
             const double atCentre = cand.point < nr ? -r[cand.point] : 0.0;
             const double leastSquares = cand.ss > 0.0 ? -sr / cand.ss : 0.0;
             for (double g : {atCentre, leastSquares}) {
@@ -530,7 +535,7 @@ std::vector<BiquadCoefficients> Sections(const ChannelResult& result, const std:
 struct LevelFigures {
     double medianDb = 0.0;       // over the fit range
     double boostDb = 0.0;        // highest level above the median, anywhere a filter may be
-    double rollOffBoostDb = 0.0; // the same below the low roll-off
+    double rollOffBoostDb = 0.0; // below the low roll-off: above the median or 0 dB, the higher
 };
 
 LevelFigures CascadeLevels(const std::vector<BiquadCoefficients>& sections, double rangeLo, double rangeHi,
@@ -546,7 +551,8 @@ LevelFigures CascadeLevels(const std::vector<BiquadCoefficients>& sections, doub
     out.rollOffBoostDb = -std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < levels.size(); ++i) {
         out.boostDb = std::max(out.boostDb, levels[i] - out.medianDb);
-        if (f[i] < rollOffHz) out.rollOffBoostDb = std::max(out.rollOffBoostDb, levels[i] - out.medianDb);
+        if (f[i] < rollOffHz)
+            out.rollOffBoostDb = std::max(out.rollOffBoostDb, levels[i] - std::max(out.medianDb, 0.0));
     }
     return out;
 }
@@ -803,8 +809,10 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
                 std::size_t at = 0;
                 const double level = polish.MedianLevel(cascade, at);
                 bool within = level >= -limits.maxLossDb - kBoostSlackDb;
-                for (std::size_t i = 0; i < cascade.size(); ++i)
-                    within = within && cascade[i] - level <= fine.boostLimit[i] + kBoostSlackDb;
+                for (std::size_t i = 0; i < cascade.size(); ++i) {
+                    const double reference = fine.belowRollOff[i] ? std::max(level, 0.0) : level;
+                    within = within && cascade[i] - reference <= fine.boostLimit[i] + kBoostSlackDb;
+                }
                 if (within) break;
                 polish.penalty_ *= 10.0;
             }
