@@ -782,7 +782,7 @@ const CommandEntry kCommands[] = {
     {"adapters", OperandForm::Fixed, 0, "", &Session::CmdAdapters},
     {"eq-fit", OperandForm::Eq, 0,
      "MEASUREMENT --fs HZ --out FILE [--target flat|tilt:DB|FILE] [--filters N] [--range LO:HI] "
-     "[--max-boost DB]",
+     "[--max-boost DB] [--smoothing 1/N] [--max-freq HZ] [--max-loss DB] [--boost-below-roll-off]",
      &Session::CmdEq},
 };
 
@@ -987,13 +987,18 @@ standard output for save and dump):
                            device answers at the address (asked with a read, never
                            a write)
   eq-fit MEASUREMENT --fs HZ --out FILE [--target flat|tilt:DB|FILE] [--filters N]
-         [--range LO:HI] [--max-boost DB]
+         [--range LO:HI] [--max-boost DB] [--smoothing 1/N] [--max-freq HZ]
+         [--max-loss DB] [--boost-below-roll-off]
                            fit N peaking filters (default 7) so that the measurement
-                           (REW text, .frd, CSV) through them comes closest to the
-                           target over LO..HI (default 20:20000) with at most DB of
-                           boost (default 6); writes a channel file with the
-                           parameters in !PEQ lines and prints the RMS and largest
-                           deviation before and after
+                           (REW text, .frd, CSV; smoothed 1/N octave, default 1/12)
+                           through them comes closest to the target over LO..HI
+                           (default 20:20000), with filters up to HZ (default 10000),
+                           the cascade's level over the range at most DB below 0 dB
+                           (--max-loss, default 1), at most DB above that level
+                           (--max-boost, default 6) and no boost below the
+                           measurement's low roll-off unless asked; writes a channel
+                           file with the parameters in !PEQ lines and prints the RMS
+                           and largest deviation before and after
 )" + std::string(ExportHelpText()) + R"(
 Exit status: 0 success; 1 the device failed or no adapter was found (the link's error
 text, the subaddress and the system's reason on standard error); 2 bad usage or a file

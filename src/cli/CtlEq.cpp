@@ -189,8 +189,8 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
     if (!o[6].empty()) {
         const double b = Number(o[6]);
         if (!(b >= 0.0 && b <= 24.0)) return "--max-boost takes 0 to 24 dB";
+        // The gain of one filter keeps the window's limit: the boost bounds the cascade.
         request.limits.maxBoostDb = b;
-        request.limits.maxGainDb = std::max(b, 0.0);
     }
     std::string text;
     if (!vqm::ReadTextFile(source, text)) return "cannot read " + source;
