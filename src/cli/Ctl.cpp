@@ -1,6 +1,5 @@
 #include "Ctl.h"
 
-#include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <optional>
 #include <sstream>
 
+#include "CommandOption.h"
 #include "CtlEq.h"
 #include "CtlExport.h"
 #include "Json.h"
@@ -346,7 +346,7 @@ void Session::Report(const std::string& text, const Json& json) {
 void Session::CmdExport(const Command& c) {
     // A live export reads back only the registers a whole-configuration file holds, and a
     // failure names the register.
-    const std::string target = c.operands[1].empty() ? std::string("the output") : c.operands[1];
+    const std::string target = c.operands[2].empty() ? std::string("the output") : c.operands[2];
     ExportSession s{Image(), [this, target] { ReadAll(Image().SavedRegisterList(), target); },
                     options_.force, out_, [](const std::string& m) { throw UsageError{m}; }};
     RunExport(c.operands, s);
@@ -678,11 +678,11 @@ void Session::CmdConvert(const Command& c) {
     Report(result, j);
 }
 
-// operands: channel, sample rate ("" = from the source), source (a file or "live").
+// operands: source (a file or "live"), channel, sample rate ("" = from the source).
 void Session::CmdResponse(const Command& c) {
-    int channel = ParseInteger(c.operands[0], "--channel");
+    int channel = ParseInteger(c.operands[1], "--channel");
     if (channel < 1 || channel > 8) throw UsageError{"--channel takes 1..8"};
-    const std::string& source = c.operands[2];
+    const std::string& source = c.operands[0];
     constexpr int kFirstBiquad = 0x51;
     constexpr int kBiquadsPerChannel = 7;
     std::map<int, std::vector<uint8_t>> regs;
@@ -695,18 +695,18 @@ void Session::CmdResponse(const Command& c) {
             int sub = kFirstBiquad + kBiquadsPerChannel * (channel - 1) + i;
             regs[sub] = ReadRegister(sub);
         }
-        if (c.operands[1].empty()) fs = rateOfClockByte(ReadRegister(0x00).at(0));
+        if (c.operands[2].empty()) fs = rateOfClockByte(ReadRegister(0x00).at(0));
     } else {
         regs = FileRegisters(source);
         const double fileFs = AddChannelFileBiquads(ReadFileOrFail(source), channel, regs);
-        if (c.operands[1].empty()) {
+        if (c.operands[2].empty()) {
             auto clock = regs.find(0x00);
             fs = clock != regs.end() && !clock->second.empty() ? rateOfClockByte(clock->second[0])
                                                                : fileFs > 0.0 ? fileFs : 48000.0;
         }
     }
-    if (!c.operands[1].empty()) {
-        fs = vqm::ParseDecimal(c.operands[1]);
+    if (!c.operands[2].empty()) {
+        fs = vqm::ParseDecimal(c.operands[2]);
         if (!(fs >= 2.0 && fs <= 1.0e6)) throw UsageError{"--fs takes a sample rate in Hz"};
     }
     std::vector<vqm::BiquadCoefficients> sections;
@@ -744,45 +744,95 @@ void Session::CmdResponse(const Command& c) {
     }
 }
 
-// How a command takes its operands from the command line.
-enum class OperandForm {
-    Fixed,     // exactly `count` operands
-    HexBytes,  // `count` operands, then hexadecimal byte tokens for as long as they come
-    Response,  // --channel N [--fs HZ] SOURCE
-    Export,    // --format FORMAT [--output OUT] SOURCE
-    Eq,        // the filter-text commands' own operands
+// What a command takes after its positional operands.
+enum class Rest {
+    None,
+    HexBytes,  // hexadecimal byte tokens for as long as they come
+    Convert,   // hex and db: byte tokens as HexBytes; the other forms: exactly one value
 };
 
-// One command of the tool: adding a command is one entry here and its Session method.
+// One command of the tool: adding a command is one entry here and its Session method;
+// adding an option to a command is one entry in its option table.
 struct CommandEntry {
     const char* name;
-    OperandForm form;
-    size_t count;
-    const char* operandNames;  // for the usage message
+    std::vector<const char*> positional;  // the names of its positional operands
+    Rest rest;
+    std::vector<CommandOption> (*options)(const std::string& command);  // null: none
+    // A check of the parsed operands that needs no file and no device; "" when fine.
+    std::string (*check)(const std::vector<std::string>& operands);
+    const char* summary;  // for the help, lines without indentation
     void (Session::*run)(const Command&);
 };
 
+std::vector<CommandOption> ResponseOptions(const std::string&) {
+    return {
+        {"--channel", "N", 1, "the DAP channel, 1 to 8", true},
+        {"--fs", "HZ", 2, "the sample rate (default: the chip's clock register or the file's)"},
+    };
+}
+
+std::vector<CommandOption> ExportCommandOptions(const std::string&) { return ExportOptions(); }
+
 const CommandEntry kCommands[] = {
-    {"read", OperandForm::Fixed, 1, "SUB", &Session::CmdRead},
-    {"write", OperandForm::HexBytes, 1, "SUB HEX...", &Session::CmdWrite},
-    {"dump", OperandForm::Fixed, 3, "START STOP FILE", &Session::CmdDump},
-    {"load", OperandForm::Fixed, 1, "FILE", &Session::CmdLoad},
-    {"load-channel", OperandForm::Fixed, 2, "FILE BASE", &Session::CmdLoadChannel},
-    {"save", OperandForm::Fixed, 1, "FILE", &Session::CmdSave},
-    {"verify", OperandForm::Fixed, 1, "FILE", &Session::CmdVerify},
-    {"verify-channel", OperandForm::Fixed, 2, "FILE BASE", &Session::CmdVerifyChannel},
-    {"diff", OperandForm::Fixed, 2, "A B", &Session::CmdDiff},
-    {"convert", OperandForm::HexBytes, 1, "FORM VALUE...", &Session::CmdConvert},
-    {"response", OperandForm::Response, 0, "--channel N [--fs HZ] FILE|live",
+    {"read", {"SUB"}, Rest::None, nullptr, nullptr, "print the register's bytes (lower-case hex)",
+     &Session::CmdRead},
+    {"write", {"SUB"}, Rest::HexBytes, nullptr, nullptr,
+     "write the register (exactly its number of bytes)", &Session::CmdWrite},
+    {"dump", {"START", "STOP", "FILE"}, Rest::None, nullptr, nullptr,
+     "read START..STOP (START alone when STOP is below it; never\n"
+     "0xFF from below) and write those registers",
+     &Session::CmdDump},
+    {"load", {"FILE"}, Rest::None, nullptr, nullptr,
+     "store and send each record in file order, between a mute\n"
+     "and an unmute of all channels; the file's own channel\n"
+     "mutes (0x0F) are sent last, in the unmute's place",
+     &Session::CmdLoad},
+    {"load-channel", {"FILE", "BASE"}, Rest::None, nullptr, nullptr,
+     "load a channel file (Q1..Q7, T, K, O relative to BASE 0..255)", &Session::CmdLoadChannel},
+    {"save", {"FILE"}, Rest::None, nullptr, nullptr,
+     "read back the registers of a whole configuration, write it", &Session::CmdSave},
+    {"verify", {"FILE"}, Rest::None, nullptr, nullptr,
+     "read back each register the file sets; list differences", &Session::CmdVerify},
+    {"verify-channel", {"FILE", "BASE"}, Rest::None, nullptr, nullptr,
+     "the same for a channel file placed at BASE", &Session::CmdVerifyChannel},
+    {"diff", {"A", "B"}, Rest::None, nullptr, nullptr,
+     "compare two files, or a file and \"live\" (the chip)", &Session::CmdDiff},
+    {"convert", {"FORM"}, Rest::Convert, nullptr, nullptr,
+     "5.23 VALUE, 25.23 VALUE: decimal to 5.23 (25.23) bytes;\n"
+     "hex B B B B: 5.23 bytes to decimal (8 bytes: 25.23);\n"
+     "db B B B B: 5.23 bytes to decibels; linear DB: decibels\n"
+     "to the linear coefficient",
+     &Session::CmdConvert},
+    {"response", {"FILE|live"}, Rest::None, &ResponseOptions, nullptr,
+     "the channel's seven-biquad cascade as CSV (frequency_hz,\n"
+     "gain_db) at every whole frequency up to fs/2; fs from\n"
+     "--fs, else the chip's clock register (live) or the file's\n"
+     "0x00 record, else 48000. FILE may be a channel file\n"
+     "(Q1..Q7 records, e.g. *.EQ774X) for the channel",
      &Session::CmdResponse},
-    {"export", OperandForm::Export, 0, "--format FORMAT [--output OUT] FILE|live",
-     &Session::CmdExport},
-    {"eq-import", OperandForm::Eq, 0, "FILTERS --fs HZ --out FILE", &Session::CmdEq},
-    {"eq-export", OperandForm::Eq, 0, "FILE [--fs HZ]", &Session::CmdEq},
-    {"adapters", OperandForm::Fixed, 0, "", &Session::CmdAdapters},
-    {"eq-fit", OperandForm::Eq, 0,
-     "MEASUREMENT --fs HZ --out FILE [--target flat|tilt:DB|FILE] [--filters N] [--range LO:HI] "
-     "[--max-boost DB] [--smoothing 1/N] [--max-freq HZ] [--max-loss DB] [--boost-below-roll-off]",
+    {"export", {"FILE|live"}, Rest::None, &ExportCommandOptions, &CheckExportOperands,
+     ExportSummary(), &Session::CmdExport},
+    {"eq-import", {"FILTERS"}, Rest::None, &EqCommandOptions, nullptr,
+     "REW / Equalizer APO filter text to a channel file\n"
+     "designed at HZ, with the parameters in !PEQ lines",
+     &Session::CmdEq},
+    {"eq-export", {"FILE"}, Rest::None, &EqCommandOptions, nullptr,
+     "a designer channel file's filters as filter text", &Session::CmdEq},
+    {"adapters", {}, Rest::None, nullptr, nullptr,
+     "list the i2c-dev buses: the adapter's name, the USB device\n"
+     "it sits on (path, vendor:product, serial) and whether a\n"
+     "device answers at the address (asked with a read, never\n"
+     "a write)",
+     &Session::CmdAdapters},
+    {"eq-fit", {"MEASUREMENT"}, Rest::None, &EqCommandOptions, nullptr,
+     "fit N peaking filters (default 7) so that the measurement\n"
+     "(REW text, .frd, CSV; smoothed 1/12 octave unless asked)\n"
+     "through them comes closest to the target over LO..HI\n"
+     "(default 20:20000), with filters up to 10 kHz, the\n"
+     "cascade's level over the range at most 1 dB down, at most\n"
+     "6 dB above that level and no boost below the low roll-off;\n"
+     "writes a channel file with the parameters in !PEQ lines and\n"
+     "prints the RMS and largest deviation before and after",
      &Session::CmdEq},
 };
 
@@ -792,140 +842,296 @@ const CommandEntry* FindCommand(const std::string& name) {
     return nullptr;
 }
 
+std::vector<CommandOption> OptionsOf(const CommandEntry& entry) {
+    return entry.options ? entry.options(entry.name) : std::vector<CommandOption>{};
+}
+
+// The options that hold for the whole run, wherever they stand.
+enum class Global { Link, Address, Dir, Trace, Json, NoMute, Force, Help, Version };
+
+struct GlobalOption {
+    const char* name;
+    const char* alias;
+    bool value;
+    Global id;
+};
+
+const GlobalOption kGlobalOptions[] = {
+    {"--link", nullptr, true, Global::Link},       {"--address", nullptr, true, Global::Address},
+    {"--dir", nullptr, true, Global::Dir},         {"--trace", nullptr, false, Global::Trace},
+    {"--json", nullptr, false, Global::Json},      {"--no-mute", nullptr, false, Global::NoMute},
+    {"--force", nullptr, false, Global::Force},    {"--help", "-h", false, Global::Help},
+    {"--version", "-V", false, Global::Version},
+};
+
+// The usage line of a command, from its table entry. `inner` joins an option and its
+// value, so that a line break can be kept out of the pair.
+std::string UsageOf(const CommandEntry& entry, char inner = ' ') {
+    std::string usage = entry.name;
+    for (const char* p : entry.positional) usage += std::string(" ") + p;
+    if (entry.rest == Rest::HexBytes) usage += " HEX...";
+    if (entry.rest == Rest::Convert) usage += " VALUE...";
+    for (const CommandOption& o : OptionsOf(entry)) {
+        std::string text = o.name;
+        if (o.value) text += inner + std::string(o.value);
+        usage += o.required ? " " + text : " [" + text + "]";
+    }
+    return usage;
+}
+
+// Words of `text` in lines of at most `width` columns; the first line starts at column
+// `start`, the later ones are indented by `indent`.
+std::string Wrap(const std::string& text, size_t width, size_t indent, size_t start = 0) {
+    std::istringstream words(text);
+    std::string result, word;
+    size_t column = start;
+    bool lineEmpty = true;
+    while (words >> word) {
+        if (!lineEmpty && column + 1 + word.size() > width) {
+            result += "\n" + std::string(indent, ' ');
+            column = indent;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            result += ' ';
+            ++column;
+        }
+        result += word;
+        column += word.size();
+        lineEmpty = false;
+    }
+    return result;
+}
+
+// Holds an option and its value together through Wrap.
+constexpr char kGlue = '\x01';
+
+std::string Unglue(std::string text) {
+    std::replace(text.begin(), text.end(), kGlue, ' ');
+    return text;
+}
+
+std::string CommandHelp(const CommandEntry& entry) {
+    const std::string prefix = "Usage: vqm7740ctl [OPTIONS] ";
+    std::string text = prefix +
+                       Unglue(Wrap(UsageOf(entry, kGlue), 88,
+                                   prefix.size() + std::strlen(entry.name) + 1, prefix.size())) +
+                       "\n\n";
+    std::string summary = entry.summary;
+    for (size_t p; (p = summary.find('\n')) != std::string::npos;) summary[p] = ' ';
+    text += Wrap(summary, 88, 0) + "\n";
+    const std::vector<CommandOption> options = OptionsOf(entry);
+    if (!options.empty()) {
+        text += "\nOptions of " + std::string(entry.name) + ":\n";
+        for (const CommandOption& o : options) {
+            std::string left = "  " + std::string(o.alias ? std::string(o.alias) + ", " : "") + o.name;
+            if (o.value) left += std::string(" ") + o.value;
+            left += left.size() < 26 ? std::string(26 - left.size(), ' ') : "\n" + std::string(26, ' ');
+            text += left + Wrap(std::string(o.help) + (o.required ? " (required)" : ""), 88, 26, 26) +
+                    "\n";
+        }
+    }
+    text += "\nThe options of the whole run (--link, --dir, --force, ...) may stand anywhere:\n"
+            "see vqm7740ctl --help.\n";
+    return text;
+}
+
 struct ParsedCommand {
     const CommandEntry* entry;
     Command command;
 };
 
-// Takes the operands of one command from args[i...]; i ends after them.
-Command TakeOperands(const CommandEntry& entry, const std::vector<std::string>& args, size_t& i) {
-    Command c{entry.name, {}};
-    auto need = [&](const std::string& what) -> const std::string& {
-        if (i >= args.size())
-            throw UsageError{"missing " + what + " (" + entry.name + " " + entry.operandNames + ")"};
-        return args[i++];
-    };
-    switch (entry.form) {
-        case OperandForm::Fixed:
-            for (size_t k = 0; k < entry.count; ++k) c.operands.push_back(need("operand"));
-            break;
-        case OperandForm::HexBytes: {
-            c.operands.push_back(need("operand"));
-            const bool bytes = c.name == "write" || c.operands[0] == "hex" || c.operands[0] == "db";
-            if (bytes) {
-                while (i < args.size() && IsHexByteToken(args[i]) && !FindCommand(args[i]))
-                    c.operands.push_back(args[i++]);
-            } else {
-                c.operands.push_back(need("value to convert"));
-            }
-            break;
-        }
-        case OperandForm::Export:
-            c.operands = ParseExportOperands(args, i, [](const std::string& m) { throw UsageError{m}; });
-            break;
-        case OperandForm::Eq: {
-            const std::string error = ParseEqOperands(entry.name, args, i, c.operands);
-            if (!error.empty()) throw UsageError{error};
-            break;
-        }
-        case OperandForm::Response: {
-            c.operands = {"", "", ""};
-            for (;;) {
-                const std::string o = need("source (a file or live)");
-                auto value = [&](const std::string& option) -> std::optional<std::string> {
-                    if (o == option) return need("value of " + option);
-                    if (o.compare(0, option.size() + 1, option + "=") == 0)
-                        return o.substr(option.size() + 1);
-                    return std::nullopt;
-                };
-                if (auto v = value("--channel")) {
-                    c.operands[0] = *v;
-                } else if (auto f = value("--fs")) {
-                    c.operands[1] = *f;
-                } else {
-                    c.operands[2] = o;
-                    break;
-                }
-            }
-            if (c.operands[0].empty()) throw UsageError{"response needs --channel N"};
-            break;
-        }
+// What the command line asks for: commands to run, or a help or the version to print.
+struct ParsedLine {
+    std::vector<ParsedCommand> commands;
+    bool help = false;
+    const CommandEntry* helpFor = nullptr;  // a command's own help; null: the whole help
+    bool version = false;
+};
+
+// A word that names an option: "-" alone is standard input or output, and "-0.1" a number.
+bool IsOptionWord(const std::string& w) {
+    return w.size() >= 2 && w[0] == '-' &&
+           !(std::isdigit(static_cast<unsigned char>(w[1])) || w[1] == '.');
+}
+
+// Whether the command takes `word` as one more operand after its positional ones.
+bool TakesMore(const Command& c, const CommandEntry& entry, const std::string& word) {
+    switch (entry.rest) {
+        case Rest::None:
+            return false;
+        case Rest::HexBytes:
+            return IsHexByteToken(word) && !FindCommand(word);
+        case Rest::Convert:
+            if (c.operands[0] == "hex" || c.operands[0] == "db")
+                return IsHexByteToken(word) && !FindCommand(word);
+            return c.operands.size() < 2;
     }
-    return c;
+    return false;
+}
+
+// The checks a command's words allow before anything runs: its operands and required
+// options are there, and its own check passes.
+void FinishCommand(const ParsedCommand& p, size_t positionalTaken) {
+    const CommandEntry& e = *p.entry;
+    if (positionalTaken < e.positional.size()) {
+        const std::string name = e.positional[positionalTaken];
+        const std::string what =
+            name == "FILE|live" ? "source (a file or live)" : name;
+        throw UsageError{"missing " + what + " (" + UsageOf(e) + ")"};
+    }
+    if (e.rest == Rest::Convert && p.command.operands.size() < 2 &&
+        p.command.operands[0] != "hex" && p.command.operands[0] != "db")
+        throw UsageError{"missing value to convert (" + UsageOf(e) + ")"};
+    // Naming all the required options shows the whole form, not only the part left out.
+    std::string required;
+    bool missing = false;
+    for (const CommandOption& o : OptionsOf(e)) {
+        if (!o.required) continue;
+        missing = missing || p.command.operands[o.slot].empty();
+        required += (required.empty() ? "" : " and ") + std::string(o.name) +
+                    (o.value ? std::string(" ") + o.value : std::string());
+    }
+    if (missing) throw UsageError{std::string(e.name) + " needs " + required};
+    if (e.check) {
+        const std::string error = e.check(p.command.operands);
+        if (!error.empty()) throw UsageError{error};
+    }
 }
 
 // Splits the command line into options and commands, checking arity before anything runs.
-// Options may stand before and between commands; after "--" every word is a command or
-// an operand, so a file may be named "--force".
-std::vector<ParsedCommand> Parse(const std::vector<std::string>& args, Options& options) {
-    enum LongOnly { kLink = 256, kDir, kTrace, kJson, kNoMute, kForce, kAddress };
-    static const struct option kLongOptions[] = {
-        {"link", required_argument, nullptr, kLink},
-        {"address", required_argument, nullptr, kAddress},
-        {"dir", required_argument, nullptr, kDir},
-        {"trace", no_argument, nullptr, kTrace},
-        {"json", no_argument, nullptr, kJson},
-        {"no-mute", no_argument, nullptr, kNoMute},
-        {"force", no_argument, nullptr, kForce},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
-        {nullptr, 0, nullptr, 0},
-    };
-    // getopt_long wants a C argument vector with the program name first.
-    std::vector<std::string> words;
-    words.reserve(args.size() + 1);
-    words.push_back("vqm7740ctl");
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(words.size());
-
-    std::vector<ParsedCommand> commands;
+// The options of the run and those of a command may stand anywhere, in any order, as
+// --name VALUE or --name=VALUE (a unique beginning of a name will do); after "--" every
+// word is a command or an operand, so a file may be named "--force".
+ParsedLine Parse(const std::vector<std::string>& args, Options& options) {
+    ParsedLine line;
+    ParsedCommand* current = nullptr;
+    std::vector<CommandOption> currentOptions;
+    size_t positionalTaken = 0;
     bool optionsEnded = false;
-    ::opterr = 0;   // messages are ours, on the error stream we were given
-    ::optind = 0;   // start afresh: Run may be called many times in one process
-    int next = 1;
-    while (next < argc) {
-        if (!optionsEnded) {
-            const int roundStart = next;
-            ::optind = next;
-            for (;;) {
-                // '+': stop at the first command word; ':': report a missing value as ':'.
-                const int opt = ::getopt_long(argc, argv.data(), "+:hV", kLongOptions, nullptr);
-                if (opt == -1) break;
-                const std::string word = argv[static_cast<size_t>(::optind - 1)];
-                switch (opt) {
-                    case kLink: options.link = ::optarg; options.linkGiven = true; break;
-                    case kAddress: options.address = ::optarg; options.addressGiven = true; break;
-                    case kDir: options.dir = ::optarg; break;
-                    case kTrace: options.trace = true; break;
-                    case kJson: options.json = true; break;
-                    case kNoMute: options.mute = false; break;
-                    case kForce: options.force = true; break;
-                    case 'h': options.help = true; break;
-                    case 'V': options.version = true; break;
-                    case ':': throw UsageError{"missing value of " + word};
-                    default:
-                        throw UsageError{"unknown option: " +
-                                         (::optopt ? std::string("-") + static_cast<char>(::optopt)
-                                                   : word)};
-                }
-            }
-            next = ::optind;
-            if (next > roundStart && std::strcmp(argv[static_cast<size_t>(next - 1)], "--") == 0)
-                optionsEnded = true;
-            if (next >= argc) break;
-        }
-        size_t i = static_cast<size_t>(next - 1);  // index into args
+    auto finish = [&] {
+        if (current) FinishCommand(*current, positionalTaken);
+    };
+    for (size_t i = 0; i < args.size();) {
         const std::string word = args[i++];
+        if (!optionsEnded && word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const bool anyWord = current && positionalTaken == current->entry->positional.size() &&
+                             current->entry->rest == Rest::Convert &&
+                             TakesMore(current->command, *current->entry, word);
+        if (!optionsEnded && !anyWord && IsOptionWord(word)) {
+            const size_t eq = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
+            const std::string name = word.substr(0, eq);
+            // An exact name first, then a unique beginning of one.
+            const CommandOption* commandOption = nullptr;
+            const GlobalOption* global = nullptr;
+            for (const CommandOption& o : currentOptions)
+                if (name == o.name || (o.alias && name == o.alias)) commandOption = &o;
+            for (const GlobalOption& g : kGlobalOptions)
+                if (!commandOption && (name == g.name || (g.alias && name == g.alias))) global = &g;
+            if (!commandOption && !global && name.rfind("--", 0) == 0 && name.size() > 2) {
+                std::string candidates;
+                int found = 0;
+                for (const CommandOption& o : currentOptions) {
+                    if (std::string(o.name).rfind(name, 0) != 0) continue;
+                    commandOption = &o;
+                    candidates += (found++ ? ", " : "") + std::string(o.name);
+                }
+                for (const GlobalOption& g : kGlobalOptions) {
+                    if (std::string(g.name).rfind(name, 0) != 0) continue;
+                    global = &g;
+                    candidates += (found++ ? ", " : "") + std::string(g.name);
+                }
+                if (found > 1) throw UsageError{"ambiguous option " + name + " (" + candidates + ")"};
+            }
+            if (!commandOption && !global) throw UsageError{"unknown option: " + name};
+            const bool takesValue = commandOption ? commandOption->value != nullptr : global->value;
+            const std::string shown = commandOption ? commandOption->name : global->name;
+            std::string value;
+            if (eq != std::string::npos) {
+                if (!takesValue) throw UsageError{shown + " takes no value"};
+                value = word.substr(eq + 1);
+            } else if (takesValue) {
+                if (i >= args.size()) throw UsageError{"missing value of " + shown};
+                value = args[i++];
+            }
+            if (commandOption) {
+                current->command.operands[commandOption->slot] = takesValue ? value : "1";
+                continue;
+            }
+            switch (global->id) {
+                case Global::Link: options.link = value; options.linkGiven = true; break;
+                case Global::Address: options.address = value; options.addressGiven = true; break;
+                case Global::Dir: options.dir = value; break;
+                case Global::Trace: options.trace = true; break;
+                case Global::Json: options.json = true; break;
+                case Global::NoMute: options.mute = false; break;
+                case Global::Force: options.force = true; break;
+                case Global::Version: line.version = true; return line;
+                case Global::Help:
+                    // The help of the command it stands in, or of the next one named.
+                    line.help = true;
+                    line.helpFor = current ? current->entry : nullptr;
+                    for (size_t k = i; !line.helpFor && k < args.size(); ++k)
+                        line.helpFor = FindCommand(args[k]);
+                    return line;
+            }
+            continue;
+        }
+        if (current && positionalTaken < current->entry->positional.size()) {
+            current->command.operands[positionalTaken++] = word;
+            continue;
+        }
+        if (current && TakesMore(current->command, *current->entry, word)) {
+            current->command.operands.push_back(word);
+            continue;
+        }
         const CommandEntry* entry = FindCommand(word);
         if (!entry) throw UsageError{"unknown command: " + word};
-        Command c = TakeOperands(*entry, args, i);
-        commands.push_back({entry, std::move(c)});
-        next = static_cast<int>(i) + 1;
+        finish();
+        currentOptions = OptionsOf(*entry);
+        size_t slots = entry->positional.size();
+        for (const CommandOption& o : currentOptions) slots = std::max(slots, o.slot + 1);
+        line.commands.push_back({entry, Command{entry->name, std::vector<std::string>(slots)}});
+        current = &line.commands.back();
+        positionalTaken = 0;
+        if (entry->rest != Rest::None) current->command.operands.resize(entry->positional.size());
     }
-    return commands;
+    finish();
+    return line;
+}
+
+}  // namespace
+
+namespace {
+
+// Each command's usage and what it does, from the command table.
+std::string CommandsHelp() {
+    constexpr size_t kColumn = 27;
+    std::string text;
+    for (const CommandEntry& entry : kCommands) {
+        const std::string usage =
+            Unglue(Wrap(UsageOf(entry, kGlue), 88, 4 + std::strlen(entry.name), 2));
+        std::string summary = entry.summary;
+        std::vector<std::string> lines;
+        for (size_t from = 0;;) {
+            const size_t nl = summary.find('\n', from);
+            lines.push_back(summary.substr(from, nl == std::string::npos ? nl : nl - from));
+            if (nl == std::string::npos) break;
+            from = nl + 1;
+        }
+        size_t first = 0;
+        if (usage.find('\n') == std::string::npos && usage.size() + 3 <= kColumn) {
+            text += "  " + usage + std::string(kColumn - 2 - usage.size(), ' ') + lines[0] + "\n";
+            first = 1;
+        } else {
+            text += "  " + usage + "\n";
+        }
+        for (size_t k = first; k < lines.size(); ++k) text += std::string(kColumn, ' ') + lines[k] + "\n";
+    }
+    return text;
 }
 
 }  // namespace
@@ -936,7 +1142,8 @@ std::string HelpText() {
 Programs and checks a VQM7740 from scripts, with the address map, configuration files
 and link rules of the configuration tool. Several commands run in order in one session.
 
-Options (also as --option=value; "--" ends the options):
+Options of the whole run, anywhere on the line, also among a command's own options and in
+any order (--option VALUE or --option=VALUE; "--" ends the options):
   --link LINK      the adapter: i2c:/dev/i2c-N, auto (the first USB-backed i2c-dev
                    bus), sim (the simulated device; sim:fail-at=K fails transfer K and
                    every later one), none. Default: $VQM7740_LINK, else auto. Without
@@ -950,62 +1157,30 @@ Options (also as --option=value; "--" ends the options):
   --trace          print every transfer on standard error
   --json           one JSON object per result line on standard output
   --no-mute        load without muting all channels around the records
-  --force          let save and dump replace an existing file
+  --force          let save, dump, export and the eq commands replace an existing file
   -h, --help       this text
   -V, --version    the version
 
 Commands (SUB, START, STOP: hexadecimal subaddress, with or without 0x; FILE "-":
 standard input for load, load-channel, verify, verify-channel, diff and response,
-standard output for save and dump):
-  read SUB                 print the register's bytes (lower-case hex)
-  write SUB HEX...         write the register (exactly its number of bytes)
-  dump START STOP FILE     read START..STOP (START alone when STOP is below it; never
-                           0xFF from below) and write those registers
-  load FILE                store and send each record in file order, between a mute
-                           and an unmute of all channels; the file's own channel
-                           mutes (0x0F) are sent last, in the unmute's place
-  load-channel FILE BASE   load a channel file (Q1..Q7, T, K, O relative to BASE 0..255)
-  save FILE                read back the registers of a whole configuration, write it
-  verify FILE              read back each register the file sets; list differences
-  verify-channel FILE BASE the same for a channel file placed at BASE
-  diff A B                 compare two files, or a file and "live" (the chip)
-  convert 5.23 VALUE       decimal to 5.23 bytes       convert 25.23 VALUE
-  convert hex B B B B      5.23 bytes to decimal (8 bytes: 25.23)
-  convert db B B B B       5.23 bytes to decibels      convert linear DB
-  response --channel N [--fs HZ] FILE|live
-                           the channel's seven-biquad cascade as CSV (frequency_hz,
-                           gain_db) at every whole frequency up to fs/2; fs from
-                           --fs, else the chip's clock register (live) or the file's
-                           0x00 record, else 48000. FILE may be a channel file
-                           (Q1..Q7 records, e.g. *.EQ774X) for the channel
-  eq-import FILTERS --fs HZ --out FILE
-                           REW / Equalizer APO filter text to a channel file
-                           designed at HZ, with the parameters in !PEQ lines
-  eq-export FILE [--fs HZ] a designer channel file's filters as filter text
-  adapters                 list the i2c-dev buses: the adapter's name, the USB device
-                           it sits on (path, vendor:product, serial) and whether a
-                           device answers at the address (asked with a read, never
-                           a write)
-  eq-fit MEASUREMENT --fs HZ --out FILE [--target flat|tilt:DB|FILE] [--filters N]
-         [--range LO:HI] [--max-boost DB] [--smoothing 1/N] [--max-freq HZ]
-         [--max-loss DB] [--boost-below-roll-off]
-                           fit N peaking filters (default 7) so that the measurement
-                           (REW text, .frd, CSV; smoothed 1/N octave, default 1/12)
-                           through them comes closest to the target over LO..HI
-                           (default 20:20000), with filters up to HZ (default 10000),
-                           the cascade's level over the range at most DB below 0 dB
-                           (--max-loss, default 1), at most DB above that level
-                           (--max-boost, default 6) and no boost below the
-                           measurement's low roll-off unless asked; writes a channel
-                           file with the parameters in !PEQ lines and prints the RMS
-                           and largest deviation before and after
-)" + std::string(ExportHelpText()) + R"(
+standard output for save and dump; "vqm7740ctl COMMAND --help": the command's own help):
+)" + CommandsHelp() + R"(
 Exit status: 0 success; 1 the device failed or no adapter was found (the link's error
 text, the subaddress and the system's reason on standard error); 2 bad usage or a file
 that cannot be read or written (nothing is changed); 3 verify or diff found differences.
 
 Example: vqm7740ctl --link sim load a.cfg read 0x41 verify a.cfg
 )";
+}
+
+std::vector<CommandNames> Commands() {
+    std::vector<CommandNames> list;
+    for (const CommandEntry& entry : kCommands) {
+        CommandNames c{entry.name, {}};
+        for (const CommandOption& o : OptionsOf(entry)) c.options.push_back(o.name);
+        list.push_back(c);
+    }
+    return list;
 }
 
 std::vector<std::string> DefaultDataDirectories() {
@@ -1025,21 +1200,22 @@ std::vector<std::string> DefaultDataDirectories() {
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
         const Environment& env) {
     Options options;
-    std::vector<ParsedCommand> commands;
+    ParsedLine line;
     try {
-        commands = Parse(args, options);
+        line = Parse(args, options);
     } catch (const UsageError& e) {
         err << "vqm7740ctl: " << e.message << "\n" << "Try vqm7740ctl --help\n";
         return kExitUsage;
     }
-    if (options.help) {
-        out << HelpText();
+    if (line.help) {
+        out << (line.helpFor ? CommandHelp(*line.helpFor) : HelpText());
         return kExitOk;
     }
-    if (options.version) {
+    if (line.version) {
         out << kVersion << "\n";
         return kExitOk;
     }
+    const std::vector<ParsedCommand>& commands = line.commands;
     if (commands.empty()) {
         err << HelpText();
         return kExitUsage;

@@ -46,6 +46,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 std::string HelpText();
 
+// Each command with the names of its own options, as the parser knows them (for the tests
+// that hold the man page and the completion to them).
+struct CommandNames {
+    std::string name;
+    std::vector<std::string> options;
+};
+std::vector<CommandNames> Commands();
+
 // The directories searched for the data files when --dir is not given: the current
 // directory, the per-user working directory the launcher prepares ($VQM7740_HOME, else
 // ~/VQM7740) and the installed data directory next to the program (../share/vqm7740/data).

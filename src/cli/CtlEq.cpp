@@ -280,49 +280,40 @@ bool IsEqCommand(const std::string& name) {
     return name == "eq-import" || name == "eq-export" || name == "eq-fit";
 }
 
-std::string ParseEqOperands(const std::string& name, const std::vector<std::string>& args,
-                            std::size_t& i, std::vector<std::string>& operands) {
-    // eq-import: FILTERS, --fs HZ, --out FILE;  eq-export: CHANNELFILE [--fs HZ]
-    // eq-fit: MEASUREMENT, --fs HZ, --out FILE, [--target T] [--filters N] [--range LO:HI]
-    //         [--max-boost DB] [--smoothing 1/N] [--max-freq HZ] [--max-loss DB]
-    //         [--boost-below-roll-off]
-    const bool fit = name == "eq-fit";
-    operands.assign(fit ? 11 : 3, "");
-    const bool import = name == "eq-import" || fit;
-    auto slot = [fit](const std::string& t) -> int {
-        if (t == "--fs") return 1;
-        if (t == "--out") return 2;
-        if (!fit) return -1;
-        if (t == "--target") return 3;
-        if (t == "--filters") return 4;
-        if (t == "--range") return 5;
-        if (t == "--max-boost") return 6;
-        if (t == "--smoothing") return 7;
-        if (t == "--max-freq") return 8;
-        if (t == "--max-loss") return 9;
-        if (t == "--boost-below-roll-off") return 10;
-        return -1;
-    };
-    while (i < args.size()) {
-        const std::string& t = args[i];
-        const int s = slot(t);
-        if (s == 10) {  // a switch: no value
-            operands[10] = "1";
-            ++i;
-        } else if (s == 1 || (import && s >= 2)) {
-            if (i + 1 >= args.size()) return "missing value of " + t;
-            operands[static_cast<std::size_t>(s)] = args[i + 1];
-            i += 2;
-        } else if (operands[0].empty() && !t.empty() && t[0] != '-') {
-            operands[0] = args[i++];
-        } else {
-            break;
-        }
-    }
-    if (operands[0].empty()) return name + " needs a file";
-    if (import && (operands[1].empty() || operands[2].empty()))
-        return name + " needs --fs HZ and --out FILE";
-    return "";
+namespace {
+
+struct EqOptionEntry {
+    const char* command;
+    CommandOption option;
+};
+
+// The options of the eq commands, one entry each. Operand 0 is the command's file; each
+// option fills the operand its slot names, and the command reads it from there.
+const EqOptionEntry kEqOptions[] = {
+    {"eq-import", {"--fs", "HZ", 1, "the sample rate the biquads are designed for", true}},
+    {"eq-import", {"--out", "FILE", 2, "the channel file to write (replaced only with --force)", true}},
+    {"eq-export", {"--fs", "HZ", 1, "the sample rate to give the filters for (default: the file's)"}},
+    {"eq-fit", {"--fs", "HZ", 1, "the sample rate the biquads are designed for", true}},
+    {"eq-fit", {"--out", "FILE", 2, "the channel file to write (replaced only with --force)", true}},
+    {"eq-fit", {"--target", "flat|tilt:DB|FILE", 3,
+                "the response to reach: flat, a tilt in dB per octave, or a house curve file"}},
+    {"eq-fit", {"--filters", "N", 4, "at most N peaking filters, 1 to 7 (default 7)"}},
+    {"eq-fit", {"--range", "LO:HI", 5, "the frequencies the fit looks at (default 20:20000)"}},
+    {"eq-fit", {"--max-boost", "DB", 6,
+                "how far the cascade may rise above its level over the range, 0 to 24 dB (default 6)"}},
+    {"eq-fit", {"--smoothing", "1/N", 7, "smooth the measurement to 1/N octave, N 3 to 48, or none (default 1/12)"}},
+    {"eq-fit", {"--max-freq", "HZ", 8, "no filter above HZ (default 10000)"}},
+    {"eq-fit", {"--max-loss", "DB", 9, "how far the cascade's level over the range may fall, 0 to 24 dB (default 1)"}},
+    {"eq-fit", {"--boost-below-roll-off", nullptr, 10, "let the cascade rise below the measurement's low roll-off"}},
+};
+
+}  // namespace
+
+std::vector<CommandOption> EqCommandOptions(const std::string& name) {
+    std::vector<CommandOption> options;
+    for (const EqOptionEntry& e : kEqOptions)
+        if (name == e.command) options.push_back(e.option);
+    return options;
 }
 
 std::string RunEqCommand(const std::string& name, const std::vector<std::string>& operands,

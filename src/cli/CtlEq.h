@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "CommandOption.h"
+
 namespace vqmctl {
 
 bool IsEqCommand(const std::string& name);
 
-// Collects the operands of an eq command from args[i..], advancing i. Gives an error
-// text for bad usage, empty when fine.
-std::string ParseEqOperands(const std::string& name, const std::vector<std::string>& args,
-                            std::size_t& i, std::vector<std::string>& operands);
+// The options of an eq command (its file is operand 0; each option fills its slot).
+std::vector<CommandOption> EqCommandOptions(const std::string& name);
 
 // Runs an eq command. Gives an error text (the command failed, nothing was written),
 // empty on success.

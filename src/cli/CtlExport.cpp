@@ -15,37 +15,27 @@ constexpr const char* kFormats = "c, i2ctransfer, json";
 
 }  // namespace
 
-std::vector<std::string> ParseExportOperands(const std::vector<std::string>& args, size_t& i,
-                                             const UsageFailure& fail) {
-    std::vector<std::string> operands(3);
-    auto value = [&](const char* option) -> std::string {
-        if (i >= args.size()) fail(std::string("missing value of ") + option);
-        return args[i++];
+const std::vector<CommandOption>& ExportOptions() {
+    static const std::vector<CommandOption> options = {
+        {"--format", "c|i2ctransfer|json", 1, "the form of the writes", true},
+        {"--output", "OUT", 2, "the file to write (replaced only with --force); default: standard output",
+         false, "-o"},
     };
-    for (;;) {
-        if (i >= args.size()) fail("missing source of export (a file or live)");
-        const std::string word = args[i++];
-        if (word == "--format") {
-            operands[0] = value("--format");
-        } else if (word == "--output" || word == "-o") {
-            operands[1] = value("--output");
-        } else {
-            operands[2] = word;
-            break;
-        }
-    }
+    return options;
+}
+
+std::string CheckExportOperands(const std::vector<std::string>& operands) {
     vqm::ExportFormat format;
-    if (operands[0].empty()) fail(std::string("export needs --format (") + kFormats + ")");
-    if (!vqm::ParseExportFormat(operands[0], format))
-        fail("export: unknown format " + operands[0] + " (" + kFormats + ")");
-    return operands;
+    if (!vqm::ParseExportFormat(operands[1], format))
+        return "export: unknown format " + operands[1] + " (" + kFormats + ")";
+    return std::string();
 }
 
 void RunExport(const std::vector<std::string>& operands, ExportSession& session) {
     vqm::ExportFormat format = vqm::ExportFormat::Json;
-    vqm::ParseExportFormat(operands[0], format);
-    const std::string& output = operands[1];
-    const std::string& source = operands[2];
+    vqm::ParseExportFormat(operands[1], format);
+    const std::string& source = operands[0];
+    const std::string& output = operands[2];
     if (!output.empty() && !session.force && std::filesystem::exists(output))
         session.fail(output + " exists; use --force to replace it");
 
@@ -66,13 +56,11 @@ void RunExport(const std::vector<std::string>& operands, ExportSession& session)
     }
 }
 
-const char* ExportHelpText() {
-    return R"(  export --format c|i2ctransfer|json [--output OUT] FILE|live
-                           the writes that load a configuration file (or the chip's
-                           registers read back) for firmware: a C header, an
-                           i2ctransfer script taking the bus number, or JSON; all
-                           between a mute and an unmute of all channels
-)";
+const char* ExportSummary() {
+    return "the writes that load a configuration file (or the chip's\n"
+           "registers read back) for firmware: a C header, an\n"
+           "i2ctransfer script taking the bus number, or JSON; all\n"
+           "between a mute and an unmute of all channels";
 }
 
 }  // namespace vqmctl

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "CommandOption.h"
+
 namespace vqm {
 class TConfigDataUnit;
 }
@@ -18,10 +20,10 @@ namespace vqmctl {
 // Reports a usage problem; does not return (the session turns it into exit status 2).
 using UsageFailure = std::function<void(const std::string& message)>;
 
-// Takes the words of "export" from args at i: --format FORMAT, optionally --output FILE,
-// then the source. Returns the operands {format, output, source}.
-std::vector<std::string> ParseExportOperands(const std::vector<std::string>& args, size_t& i,
-                                             const UsageFailure& fail);
+// The options of "export"; the source (a file or "live") is operand 0.
+const std::vector<CommandOption>& ExportOptions();
+// The operands as parsed: a usage error text, empty when they are fine.
+std::string CheckExportOperands(const std::vector<std::string>& operands);
 
 struct ExportSession {
     vqm::TConfigDataUnit& image;       // with the address map loaded
@@ -33,7 +35,7 @@ struct ExportSession {
 
 void RunExport(const std::vector<std::string>& operands, ExportSession& session);
 
-// The help lines of the command.
-const char* ExportHelpText();
+// What the command does, for the help (lines without indentation).
+const char* ExportSummary();
 
 }  // namespace vqmctl

@@ -42,4 +42,7 @@ expect "0x1b" vqm7740ctl --address ""
 expect "FILES" vqm7740ctl eq-fit ""
 expect "--filters" vqm7740ctl eq-fit m.txt --fs 48000 --fi
 expect "tilt: FILES" vqm7740ctl eq-fit m.txt --target t
+expect "--format --force" vqm7740ctl export live --fo
+expect "c i2ctransfer json" vqm7740ctl export --format ""
+expect "--range" vqm7740ctl eq-fit m.txt --out f --force --r
 exit $((failures > 0))

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -95,6 +96,106 @@ TEST_F(CtlTest, ReadWriteAndStateLastForTheRun) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "00 00 00 48\n00 00 00 40\n");
     EXPECT_EQ(device->Register(0xD9), vqmtest::Bytes("00 00 00 40"));
+}
+
+// The options of the run and a command's own options, in any order and anywhere among
+// the command's words; a word the command cannot take is named.
+TEST_F(CtlTest, OptionsStandAnywhereInAnyOrder) {
+    vqmtest::WriteFile(dir.File("a.cfg"), "Xd9 00 00 00 50\r\n");
+    const std::vector<std::vector<std::string>> same = {
+        {"--json", "load", dir.File("a.cfg"), "read", "d9"},
+        {"load", dir.File("a.cfg"), "--json", "read", "d9"},
+        {"load", "--json", dir.File("a.cfg"), "read", "d9"},
+        {"read", "--json", "d9", "load", dir.File("a.cfg"), "read", "d9"},
+        {"load", dir.File("a.cfg"), "read", "d9", "--json"},
+        {"load", dir.File("a.cfg"), "read", "d9", "--js"},  // a unique beginning will do
+    };
+    for (const auto& args : same) {
+        Result r = Run(args);
+        EXPECT_EQ(r.code, 0) << args[0] << ": " << r.err;
+        EXPECT_NE(r.out.find("\"bytes\":\"00 00 00 50\""), std::string::npos) << r.out;
+    }
+    // response's own options before, after and around its source.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"response", "--channel", "2", "--fs", "8000", "live"},
+          {"response", "live", "--fs=8000", "--channel", "2"},
+          {"response", "--fs", "8000", "live", "--json", "--channel=2"}}) {
+        Result r = Run(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("4000"), std::string::npos);
+        EXPECT_EQ(r.out.find("4001"), std::string::npos);
+    }
+    struct Refused {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {{"read", "d9", "--range", "1:2"}, "unknown option: --range"},  // not an option of read
+        {{"response", "live", "--frob", "1"}, "unknown option: --frob"},
+        {{"export", "live", "--fo", "c"}, "ambiguous option --fo (--format, --force)"},
+        {{"--force=yes", "read", "d9"}, "--force takes no value"},
+        {{"response", "live", "--channel"}, "missing value of --channel"},
+        {{"eq-import", "f.txt", "--out", "x"}, "eq-import needs --fs HZ and --out FILE"},
+    };
+    for (const Refused& c : refused) {
+        device = nullptr;
+        Result r = Run(c.args);
+        EXPECT_EQ(r.code, vqmctl::kExitUsage) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(device, nullptr) << c.message;
+    }
+}
+
+// "COMMAND --help" gives the command's usage and its options, and nothing runs: not the
+// commands before it, not the adapter.
+TEST_F(CtlTest, EveryCommandAnswersHelp) {
+    vqmtest::WriteFile(dir.File("a.cfg"), "Xd9 00 00 00 50\r\n");
+    for (const vqmctl::CommandNames& c : vqmctl::Commands()) {
+        const std::string usage = "Usage: vqm7740ctl [OPTIONS] " + c.name;
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{c.name, "--help"}, {"--help", c.name},
+              {"load", dir.File("a.cfg"), c.name, "-h"}}) {
+            device = nullptr;
+            Result r = Run(args);
+            EXPECT_EQ(r.code, 0) << c.name << ": " << r.err;
+            EXPECT_EQ(r.out.rfind(usage, 0), 0u) << r.out;
+            for (const std::string& option : c.options)
+                EXPECT_NE(r.out.find(" " + option + " ", r.out.find("\nOptions of " + c.name)),
+                          std::string::npos)
+                    << c.name << " " << option;
+            EXPECT_EQ(device, nullptr) << c.name;
+        }
+    }
+    // Also among a command's words, before what it still needs.
+    Result partial = Run({"eq-fit", "m.txt", "--help", "--out"});
+    EXPECT_EQ(partial.code, 0);
+    EXPECT_NE(partial.out.find("--max-boost DB"), std::string::npos);
+}
+
+// The man page and the completion know every command and every option of each.
+TEST_F(CtlTest, ManPageAndCompletionKnowEveryCommandAndOption) {
+    std::string page = vqmtest::ReadFile(VQM_MAN_PAGE);
+    for (size_t p; (p = page.find("\\-")) != std::string::npos;) page.replace(p, 2, "-");
+    // The completion's words: its lists are words between blanks, quotes and bars.
+    std::set<std::string> completion;
+    {
+        std::string text = vqmtest::ReadFile(VQM_COMPLETION);
+        for (char& ch : text)
+            if (ch == '"' || ch == '|' || ch == ')' || ch == '(') ch = ' ';
+        std::istringstream words(text);
+        for (std::string w; words >> w;) completion.insert(w);
+    }
+    for (const vqmctl::CommandNames& c : vqmctl::Commands()) {
+        EXPECT_TRUE(page.find(".BI " + c.name) != std::string::npos ||
+                    page.find(".BI \"" + c.name) != std::string::npos ||
+                    page.find(".B " + c.name + "\n") != std::string::npos)
+            << c.name;
+        EXPECT_EQ(completion.count(c.name), 1u) << c.name;
+        for (const std::string& option : c.options) {
+            EXPECT_NE(page.find(option), std::string::npos) << c.name << " " << option;
+            EXPECT_EQ(completion.count(option), 1u) << c.name << " " << option;
+        }
+    }
 }
 
 TEST_F(CtlTest, UsageErrorsStopBeforeAnyTransfer) {

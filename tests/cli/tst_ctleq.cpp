@@ -160,6 +160,27 @@ TEST_F(CtlEqTest, FitWritesAChannelFileAndPrintsTheDeviationBeforeAndAfter) {
     EXPECT_NE(house.out.find("4 peaking filter(s) at 44100 Hz"), std::string::npos) << house.out;
 }
 
+// Where --force or the file stands among the options decides nothing.
+TEST_F(CtlEqTest, FitOptionsInAnyOrder) {
+    vqmtest::WriteFile(dir.File("m.csv"), MeasurementCsv());
+    const std::string m = dir.File("m.csv");
+    const std::string out = dir.File("fit.EQ774X");
+    const std::vector<std::vector<std::string>> orders = {
+        {"eq-fit", m, "--out", out, "--force", "--range", "60:16000", "--fs", "48000", "--filters", "3"},
+        {"--force", "eq-fit", m, "--fs", "48000", "--range", "60:16000", "--out", out, "--filters", "3"},
+        {"eq-fit", "--filters=3", "--range", "60:16000", "--force", "--out", out, m, "--fs", "48000"},
+    };
+    std::string first;
+    for (const auto& args : orders) {
+        Result r = Run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("over 60 .. 16000 Hz"), std::string::npos) << r.out;
+        const std::string file = vqmtest::ReadFile(out);
+        if (first.empty()) first = file;
+        EXPECT_EQ(file, first);
+    }
+}
+
 TEST_F(CtlEqTest, FitRefusalsWriteNothing) {
     vqmtest::WriteFile(dir.File("m.csv"), MeasurementCsv());
     vqmtest::WriteFile(dir.File("bad.csv"), "frequency,raw\n100,80\n90,81\n");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command as a native Wayland client of a private headless Weston compositor:
 #   with_weston.sh COMMAND [ARGS...]
+# VQM_TEST_PRELOAD, when set, is put in front of LD_PRELOAD for COMMAND only.
 # The compositor gets its own runtime directory and socket, so the run neither needs nor
 # touches a desktop session; it is stopped when the command ends.
 set -euo pipefail
@@ -38,4 +39,9 @@ done
 unset DISPLAY
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland
 export QT_IM_MODULE=compose
-"$@"
+# VQM_TEST_PRELOAD is for the command alone: weston and this shell stay as they are.
+if [ -n "${VQM_TEST_PRELOAD:-}" ]; then
+    LD_PRELOAD="$VQM_TEST_PRELOAD${LD_PRELOAD:+:$LD_PRELOAD}" "$@"
+else
+    "$@"
+fi
