@@ -4,7 +4,9 @@
 The reference method, written here from its published description: a greedy start
 that puts each peaking filter on the largest remaining area between measurement and
 target, then SLSQP (scipy) over frequency, Q and gain within the limits, minimising the
-RMS error in dB. Both fits get the same problem: the same grid (1/24 octave over the
+RMS error in dB. Its filters are held to the level limits on the chip's coefficients
+the same way the fit holds its own, and of its --repeat runs the best is scored (scipy's
+SLSQP varies from run to run). Both fits get the same problem: the same grid (1/24 octave over the
 fit range), the same level alignment (the mean difference over the range is taken out),
 the same filter budget and limits, and the same rules an engineer would ship by: filters
 at most at 10 kHz (as the published method has it) and inside the measurement, the
@@ -152,6 +154,7 @@ def anchor_fit(f, dev, fs, n_filters, flim, roll_off=0.0):
 
     below = f < roll_off
     cons = [{"type": "ineq", "fun": lambda x: np.median(levels(x)) + LIMITS["loss"]},
+            {"type": "ineq", "fun": lambda x: LIMITS["loss"] - np.median(levels(x))},
             {"type": "ineq", "fun": lambda x: LIMITS["boost"] + np.median(levels(x)) - levels(x)}]
     if below.any():
         cons.append({"type": "ineq",
@@ -208,15 +211,20 @@ def main():
         grid = log_grid(lo, hi, 24)
         lf = np.log(freq)
         dev = np.interp(np.log(grid), lf, level) - np.interp(np.log(grid), lf, target)
+        # scipy's SLSQP does not give the same result twice from the same start (its
+        # workspace is not all set before use): each run is scored and the best one kept.
         times = []
+        theirs = None
         for _ in range(args.repeat):
             t0 = time.perf_counter()
             filters = anchor_fit(grid, dev, args.fs, args.filters, flim, roll_off_hz(freq, level, lo, hi))
             times.append(time.perf_counter() - t0)
-        ffile = os.path.join(work, name + ".filters")
-        np.savetxt(ffile, np.array(filters), fmt="%.6f")
-        theirs = json.loads(subprocess.run([args.bench_eqfit, problem] + common + ["--score", ffile],
-                                           check=True, capture_output=True, text=True).stdout)
+            ffile = os.path.join(work, name + ".filters")
+            np.savetxt(ffile, np.array(filters), fmt="%.6f")
+            scored = json.loads(subprocess.run([args.bench_eqfit, problem] + common + ["--score", ffile],
+                                               check=True, capture_output=True, text=True).stdout)
+            if theirs is None or scored["rms"] < theirs["rms"]:
+                theirs = scored
         rows.append((name, ours["rms_before"], theirs["rms"], ours["rms"], theirs["max"], ours["max"],
                      statistics.median(times), ours["seconds"]))
 
@@ -237,7 +245,9 @@ def main():
     print()
     print("median fit time: reference %.0f ms, ours %.1f ms (ratio %.3f)" % (t_ref * 1e3, t_ours * 1e3, t_ours / t_ref))
     print("RMS at or below the reference on every measurement: %s" % ("yes" if not worse else "no: " + ", ".join(worse)))
-    return 0 if not worse else 1
+    fast = t_ours <= t_ref / 3.0
+    print("median time at most a third of the reference's: %s" % ("yes" if fast else "no"))
+    return 0 if not worse and fast else 1
 
 
 if __name__ == "__main__":

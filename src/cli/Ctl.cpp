@@ -829,7 +829,7 @@ const CommandEntry kCommands[] = {
      "(REW text, .frd, CSV; smoothed 1/12 octave unless asked)\n"
      "through them comes closest to the target over LO..HI\n"
      "(default 20:20000), with filters up to 10 kHz, the\n"
-     "cascade's level over the range at most 1 dB down, at most\n"
+     "cascade's level over the range within 1 dB of 0 dB, at most\n"
      "6 dB above that level and no boost below the low roll-off;\n"
      "writes a channel file with the parameters in !PEQ lines and\n"
      "prints the RMS and largest deviation before and after",

@@ -303,7 +303,7 @@ const EqOptionEntry kEqOptions[] = {
                 "how far the cascade may rise above its level over the range, 0 to 24 dB (default 6)"}},
     {"eq-fit", {"--smoothing", "1/N", 7, "smooth the measurement to 1/N octave, N 3 to 48, or none (default 1/12)"}},
     {"eq-fit", {"--max-freq", "HZ", 8, "no filter above HZ (default 10000)"}},
-    {"eq-fit", {"--max-loss", "DB", 9, "how far the cascade's level over the range may fall, 0 to 24 dB (default 1)"}},
+    {"eq-fit", {"--max-loss", "DB", 9, "how far the cascade's level over the range may move from 0 dB, 0 to 24 dB (default 1)"}},
     {"eq-fit", {"--boost-below-roll-off", nullptr, 10, "let the cascade rise below the measurement's low roll-off"}},
 };
 

@@ -53,6 +53,10 @@ double Bell(double f, double hz, double db, double octaves) {
     return db / (1.0 + std::pow(std::log2(f / hz) / octaves, 2.0));
 }
 
+// Our own grid samples the cascade at other points than the fit's: the figures agree to
+// this much.
+constexpr double kGridDb = 0.05;
+
 // The fitted cascade as the chip holds it, judged the way the limits are stated: its
 // median level over the range, and how far it rises above that anywhere between lo and
 // hi, and below `belowHz` how far it rises above that level or 0 dB, the higher.
@@ -230,9 +234,10 @@ TEST(EqFit, HoldsTheCascadesLevelWithinTheLossAndTheBoostAboveIt) {
         const vqm::FitResult fit = vqm::FitChannel(r);
         ASSERT_TRUE(fit.ok) << fit.error;
         const Levels l = CascadeLevels(fit.design, 48000.0, 20.0, 20000.0);
-        EXPECT_GE(l.median, -c.maxLoss - 0.02) << "boost " << c.maxBoost << " loss " << c.maxLoss;
-        EXPECT_LE(l.boost, c.maxBoost + 0.02) << "boost " << c.maxBoost << " loss " << c.maxLoss;
-        EXPECT_NEAR(fit.levelDb, l.median, 0.02);
+        EXPECT_GE(l.median, -c.maxLoss - kGridDb) << "boost " << c.maxBoost << " loss " << c.maxLoss;
+        EXPECT_LE(l.boost, c.maxBoost + kGridDb) << "boost " << c.maxBoost << " loss " << c.maxLoss;
+        EXPECT_NEAR(fit.levelDb, l.median, kGridDb);
+        EXPECT_LE(l.median, c.maxLoss + kGridDb);
         EXPECT_LE(fit.after.rmsDb, fit.before.rmsDb);
     }
 }
@@ -280,7 +285,7 @@ TEST(EqFit, DoesNotBoostBelowTheLowRollOffUnlessAllowed) {
     EXPECT_GT(fit.rollOffHz, 35.0);
     EXPECT_LT(fit.rollOffHz, 60.0);
     const Levels held = CascadeLevels(fit.design, 48000.0, 20.0, 20000.0, fit.rollOffHz);
-    EXPECT_LE(held.boostBelow, 0.02);
+    EXPECT_LE(held.boostBelow, kGridDb);
 
     r.limits.boostBelowRollOff = true;
     const vqm::FitResult allowed = vqm::FitChannel(r);
@@ -334,9 +339,10 @@ TEST(EqFit, PublicMeasurementsKeepEveryLimit) {
         const std::string name = entry.path().filename().string();
         EXPECT_EQ(OppositePair(fit.design), "") << name;
         const Levels l = CascadeLevels(fit.design, 48000.0, fit.rangeLowHz, fit.rangeHighHz, fit.rollOffHz);
-        EXPECT_GE(l.median, -1.02) << name;
-        EXPECT_LE(l.boost, 6.02) << name;
-        EXPECT_LE(l.boostBelow, 0.02) << name;
+        EXPECT_GE(l.median, -1.0 - kGridDb) << name;
+        EXPECT_LE(l.median, 1.0 + kGridDb) << name;
+        EXPECT_LE(l.boost, 6.0 + kGridDb) << name;
+        EXPECT_LE(l.boostBelow, kGridDb) << name;
         for (const vqm::FilterParams& p : fit.design.rows)
             if (p.type == vqm::FilterType::Peak) {
                 EXPECT_LE(p.frequencyHz, 10000.0 * (1 + 1e-9)) << name;
@@ -362,6 +368,25 @@ TEST(EqFit, IgnoresTheMeasurementsLevelAndTheUnlockedRows) {
         edited.design.rows[i].frequencyHz = 100.0 * (i + 1);
         edited.design.rows[i].gainDb = -3.0;
         edited.design.rows[i].q = 2.0;
+    }
+    // Free rows that already hold a near-perfect answer do not become the answer either.
+    const std::vector<Peak> shaping{{80, -8, 3}, {900, 4, 1.2}, {6000, -5, 2.5}};
+    const vqm::FitRequest clean = Problem(shaping, 48000.0);
+    vqm::FitRequest answered = clean;
+    for (std::size_t i = 0; i < shaping.size(); ++i) {
+        answered.design.rows[i].type = vqm::FilterType::Peak;
+        answered.design.rows[i].frequencyHz = shaping[i].hz;
+        answered.design.rows[i].gainDb = shaping[i].gainDb;
+        answered.design.rows[i].q = shaping[i].q;
+    }
+    const vqm::FitResult fromNothing = vqm::FitChannel(clean);
+    const vqm::FitResult fromAnswer = vqm::FitChannel(answered);
+    ASSERT_TRUE(fromNothing.ok && fromAnswer.ok);
+    EXPECT_LT(fromAnswer.before.rmsDb, fromNothing.after.rmsDb);  // the rows given are the closer answer
+    for (std::size_t i = 0; i < fromNothing.design.rows.size(); ++i) {
+        EXPECT_EQ(fromAnswer.design.rows[i].type, fromNothing.design.rows[i].type) << i;
+        EXPECT_EQ(fromAnswer.design.rows[i].frequencyHz, fromNothing.design.rows[i].frequencyHz) << i;
+        EXPECT_EQ(fromAnswer.design.rows[i].gainDb, fromNothing.design.rows[i].gainDb) << i;
     }
     for (const vqm::FitRequest* other : {&louder, &edited}) {
         const vqm::FitResult fit = vqm::FitChannel(*other);

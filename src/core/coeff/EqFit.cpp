@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <random>
 
 namespace vqm {
 
@@ -19,6 +20,10 @@ const double kDbPerLog = 10.0 / std::log(10.0);  // 10 log10(x) = kDbPerLog * ln
 constexpr int kCoarsePointsPerOctave = 12;
 constexpr double kBoostSlackDb = 0.01;
 constexpr int kReplacementRounds = 1;
+constexpr int kShakenStarts = 24;
+constexpr int kShakenEvaluations = 120;
+// The constrained search watches the grid points within this much of their limit.
+constexpr double kWatchDb = 3.0;
 const double kLn2 = std::log(2.0);
 // Two filters of opposite gain closer than this (in octaves) are a wasted pair.
 constexpr double kPairOctaves = 1.0 / 6.0;
@@ -170,7 +175,14 @@ inline double PeakLevel(const PeakTerms& t, double phi, double psi) {
     return kDbPerLog * std::log((p + t.beta * t.a2 * psi) / (p + t.beta * t.ia2 * psi));
 }
 
-inline double PeakLevelGrad(const PeakTerms& t, double phi, double psi, double* g) {
+// The same as power ratios N / D, for a cascade's level as one logarithm of their product.
+inline double PeakRatio(const PeakTerms& t, double phi, double psi) {
+    const double d = t.phi0 - phi;
+    const double p = d * d;
+    return (p + t.beta * t.a2 * psi) / (p + t.beta * t.ia2 * psi);
+}
+
+inline double PeakRatioGrad(const PeakTerms& t, double phi, double psi, double* g) {
     const double d = t.phi0 - phi;
     const double p = d * d;
     const double dp = 2.0 * d * t.dphi0;
@@ -181,7 +193,7 @@ inline double PeakLevelGrad(const PeakTerms& t, double phi, double psi, double* 
     const double dA = kLn10 / 20.0;
     g[1] = kDbPerLog * t.beta * psi * dA * (t.a2 * in + t.ia2 * id);
     g[2] = kDbPerLog * 2.0 * t.beta * psi * (t.ia2 * id - t.a2 * in);
-    return kDbPerLog * std::log(n * id);
+    return n * id;
 }
 
 struct Cancelled {};
@@ -216,14 +228,18 @@ public:
         lvl_.assign(n, 0.0);
         if (grad) dh_.resize(3 * k * n);
         for (std::size_t i = 0; i < n; ++i) {
-            double sum = fixed ? (*fixed)[i] : 0.0;
+            double ratio = 1.0;
             for (std::size_t j = 0; j < k; ++j) {
-                sum += grad ? PeakLevelGrad(terms_[j], g_.phi[i], g_.psi[i], &dh_[3 * (j * n + i)])
-                            : PeakLevel(terms_[j], g_.phi[i], g_.psi[i]);
+                ratio *= grad ? PeakRatioGrad(terms_[j], g_.phi[i], g_.psi[i], &dh_[3 * (j * n + i)])
+                              : PeakRatio(terms_[j], g_.phi[i], g_.psi[i]);
             }
+            const double sum = (fixed ? (*fixed)[i] : 0.0) + kDbPerLog * std::log(ratio);
             dev_[i] = g_.base[i] + sum;
             lvl_[i] = g_.locked[i] + sum;
         }
+        // The constrained search asks for the limits at the point it just evaluated.
+        levelsAt_ = fixed ? std::vector<double>{} : x;
+        levelsWithGradient_ = grad != nullptr;
         double mean = 0.0;
         for (std::size_t i = 0; i < n; ++i)
             if (g_.inRange[i]) mean += dev_[i];
@@ -235,10 +251,17 @@ public:
         double j2 = 0.0;
         weights_.assign(n, 0.0);
         double medianWeight = 0.0;
-        const double lost = -loss_ - level;
+        const double lost = penalised_ ? -loss_ - level : 0.0;
         if (lost > 0.0) {
             j2 += penalty_ * lost * lost;
             medianWeight -= 2.0 * penalty_ * lost;
+        }
+        // Nor may it rise by more: a broad lift buys nothing a volume control would not,
+        // and spends the headroom the boost limit is there to keep.
+        const double gained = penalised_ ? level - loss_ : 0.0;
+        if (gained > 0.0) {
+            j2 += penalty_ * gained * gained;
+            medianWeight += 2.0 * penalty_ * gained;
         }
         for (std::size_t i = 0; i < n; ++i) {
             double w = 0.0;
@@ -249,7 +272,7 @@ public:
             }
             // Below the roll-off the cascade may not rise above 0 dB either: no boost there.
             const bool fromMedian = !g_.belowRollOff[i] || level > 0.0;
-            const double over = lvl_[i] - (fromMedian ? level : 0.0) - g_.boostLimit[i];
+            const double over = penalised_ ? lvl_[i] - (fromMedian ? level : 0.0) - g_.boostLimit[i] : 0.0;
             if (over > 0.0) {
                 j2 += penalty_ * over * over;
                 w += 2.0 * penalty_ * over;
@@ -286,6 +309,128 @@ public:
                          [&levels](std::size_t a, std::size_t b) { return levels[a] < levels[b]; });
         at = *mid;
         return levels[at];
+    }
+
+    // The error alone, without the penalties of the limits.
+    double Error(const std::vector<double>& x) {
+        penalised_ = false;
+        const double v = Objective(x, nullptr, nullptr);
+        penalised_ = true;
+        return v;
+    }
+
+    // The level limits as constraints c <= 0: the median within the loss either way, and
+    // at every grid point the cascade at most its limit above the median (below the
+    // roll-off, above the median or 0 dB). With grad, their gradients (row per constraint).
+    std::size_t ConstraintCount() const { return 2 + (watchAll_ ? g_.f.size() : watched_.size()); }
+    void Constraints(const std::vector<double>& x, double* c, double* grad) {
+        Tick();
+        const std::size_t n = g_.f.size();
+        const std::size_t k = x.size() / 3;
+        const std::size_t dim = x.size();
+        if (x != levelsAt_ || (grad && !levelsWithGradient_)) {
+            terms_.resize(k);
+            for (std::size_t j = 0; j < k; ++j) terms_[j] = Terms(&x[3 * j], fs_);
+            lvl_.assign(n, 0.0);
+            if (grad) dh_.resize(3 * k * n);
+            for (std::size_t i = 0; i < n; ++i) {
+                double ratio = 1.0;
+                for (std::size_t j = 0; j < k; ++j)
+                    ratio *= grad ? PeakRatioGrad(terms_[j], g_.phi[i], g_.psi[i], &dh_[3 * (j * n + i)])
+                                  : PeakRatio(terms_[j], g_.phi[i], g_.psi[i]);
+                lvl_[i] = g_.locked[i] + kDbPerLog * std::log(ratio);
+            }
+            levelsAt_ = x;
+            levelsWithGradient_ = grad != nullptr;
+        }
+        std::size_t at = 0;
+        const double level = MedianLevel(lvl_, at);
+        auto row = [&](std::size_t r, std::size_t i, double sign, bool minusMedian) {
+            if (!grad) return;
+            for (std::size_t j = 0; j < k; ++j)
+                for (std::size_t q = 0; q < 3; ++q) {
+                    double d = sign * dh_[3 * (j * n + i) + q];
+                    if (minusMedian) d -= dh_[3 * (j * n + at) + q];
+                    grad[r * dim + 3 * j + q] = d;
+                }
+        };
+        c[0] = -loss_ - level;
+        row(0, at, -1.0, false);
+        c[1] = level - loss_;
+        row(1, at, 1.0, false);
+        const std::size_t count = watchAll_ ? n : watched_.size();
+        for (std::size_t r = 0; r < count; ++r) {
+            const std::size_t i = watchAll_ ? r : watched_[r];
+            const bool fromMedian = !g_.belowRollOff[i] || level > 0.0;
+            c[2 + r] = lvl_[i] - (fromMedian ? level : 0.0) - g_.boostLimit[i];
+            row(2 + r, i, 1.0, fromMedian);
+        }
+    }
+
+    // The largest excess over the level limits (0 when x keeps them all).
+    double Excess(const std::vector<double>& x) {
+        watchAll_ = true;
+        std::vector<double> c(ConstraintCount());
+        Constraints(x, c.data(), nullptr);
+        return std::max(0.0, *std::max_element(c.begin(), c.end()));
+    }
+
+    // A local search of all filters with the limits as constraints (SLSQP) rather than
+    // penalties: where a limit is reached the penalised search stops short of it.
+    void RefineConstrained(std::vector<double>& x, int maxEval) {
+        // The points a limit could bind at are those near it now; a point the search then
+        // pushes over is watched from there on. Fewer constraints make each step of SLSQP
+        // far cheaper.
+        watchAll_ = true;
+        std::vector<double> c(ConstraintCount());
+        Constraints(x, c.data(), nullptr);
+        watched_.clear();
+        for (std::size_t i = 0; i + 2 < c.size(); ++i)
+            if (c[2 + i] > -kWatchDb) watched_.push_back(i);
+        for (int round = 0; round < 3; ++round) {
+            RefineWatched(x, maxEval);
+            watchAll_ = true;
+            Constraints(x, c.data(), nullptr);
+            bool added = false;
+            for (std::size_t i = 0; i + 2 < c.size(); ++i)
+                if (c[2 + i] > 0.5 * kBoostSlackDb &&
+                    std::find(watched_.begin(), watched_.end(), i) == watched_.end()) {
+                    watched_.push_back(i);
+                    added = true;
+                }
+            if (!added) break;
+        }
+    }
+
+    void RefineWatched(std::vector<double>& x, int maxEval) {
+        watchAll_ = false;
+        const unsigned dim = static_cast<unsigned>(x.size());
+        nlopt_opt opt = nlopt_create(NLOPT_LD_SLSQP, dim);
+        std::vector<double> lo(dim), hi(dim);
+        for (unsigned i = 0; i < dim; ++i) {
+            lo[i] = lower_[i % 3];
+            hi[i] = upper_[i % 3];
+            x[i] = std::clamp(x[i], lo[i], hi[i]);
+        }
+        nlopt_set_lower_bounds(opt, lo.data());
+        nlopt_set_upper_bounds(opt, hi.data());
+        Call call{this, nullptr, opt, false, {}};
+        penalised_ = false;
+        nlopt_set_min_objective(opt, &Search::Thunk, &call);
+        const std::vector<double> tolerance(ConstraintCount(), 1e-4);
+        nlopt_add_inequality_mconstraint(opt, static_cast<unsigned>(tolerance.size()), &Search::ConstraintThunk, &call,
+                                         tolerance.data());
+        nlopt_set_ftol_rel(opt, 1e-8);
+        nlopt_set_xtol_rel(opt, 1e-8);
+        nlopt_set_maxeval(opt, maxEval);
+        double value = 0.0;
+        const std::vector<double> start = x;
+        const nlopt_result rc = nlopt_optimize(opt, x.data(), &value);
+        nlopt_destroy(opt);
+        penalised_ = true;
+        watchAll_ = true;
+        if (call.cancelled) throw Cancelled{};
+        if (rc < 0 && rc != NLOPT_ROUNDOFF_LIMITED) x = start;
     }
 
     // Level of the filters in x at every grid point (no base).
@@ -490,6 +635,17 @@ private:
         bool cancelled = false;
         std::vector<double> x;
     };
+    static void ConstraintThunk(unsigned m, double* result, unsigned n, const double* x, double* grad, void* data) {
+        Call* call = static_cast<Call*>(data);
+        call->x.assign(x, x + n);
+        try {
+            call->self->Constraints(call->x, result, grad);
+        } catch (const Cancelled&) {
+            call->cancelled = true;
+            nlopt_force_stop(call->opt);
+            for (unsigned i = 0; i < m; ++i) result[i] = 0.0;
+        }
+    }
     static double Thunk(unsigned n, const double* x, double* grad, void* data) {
         Call* call = static_cast<Call*>(data);
         call->x.assign(x, x + n);
@@ -515,6 +671,11 @@ private:
     const FitProgress& progress_;
     double from_, to_;
     double loss_ = 1.0;
+    bool penalised_ = true;
+    bool watchAll_ = true;              // the constraints cover every grid point ...
+    std::vector<std::size_t> watched_;  // ... or only these
+    std::vector<double> levelsAt_;  // lvl_ (and, with levelsWithGradient_, dh_) hold this x
+    bool levelsWithGradient_ = false;
     std::vector<std::size_t> order_;
     std::array<double, 3> lower_{}, upper_{};
     long evaluations_ = 0;
@@ -663,6 +824,54 @@ bool ScoreDesign(const FitRequest& request, const ChannelDesign& design, FitScor
     return true;
 }
 
+bool HoldLevelLimits(const FitRequest& request, ChannelDesign& design, FitResult& result) {
+    double lo = 0.0, hi = 0.0;
+    if (!EffectiveRange(request, lo, hi, result.error)) return false;
+    const FitLimits& limits = request.limits;
+    const double fs = request.sampleRateHz;
+    const double bandLo = std::max({limits.minFrequencyHz, request.frequencies.front(), lo});
+    const double bandHi = std::min({limits.maxFrequencyHz, request.frequencies.back(), hi});
+    result.rollOffHz = LowRollOffHz(request, lo, hi);
+    const double rollOff = limits.boostBelowRollOff ? 0.0 : result.rollOffHz;
+    const std::array<bool, kDesignBiquads> free = FreeRows(request);
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        const ChannelResult designed = DesignChannel(design, fs);
+        if (!designed.ok) {
+            result.error = designed.error;
+            return false;
+        }
+        std::array<bool, kDesignBiquads> all{};
+        all.fill(true);
+        const LevelFigures figures = CascadeLevels(Sections(designed, all), lo, hi, bandLo, bandHi, rollOff, fs);
+        result.boostDb = figures.boostDb;
+        result.levelDb = figures.medianDb;
+        const bool tooHigh = figures.boostDb > limits.maxBoostDb + kBoostSlackDb ||
+                             figures.rollOffBoostDb > kBoostSlackDb ||
+                             figures.medianDb > limits.maxLossDb + kBoostSlackDb;
+        const bool tooLow = figures.medianDb < -limits.maxLossDb - kBoostSlackDb;
+        if (!tooHigh && !tooLow) return true;
+        bool any = false;
+        for (std::size_t i = 0; i < design.rows.size(); ++i) {
+            FilterParams& p = design.rows[i];
+            if (!free[i] || p.type != FilterType::Peak) continue;
+            if ((tooHigh && p.gainDb > 0.0) || (tooLow && p.gainDb < 0.0)) {
+                p.gainDb = std::fabs(p.gainDb) > 0.05 ? p.gainDb * 0.95 : 0.0;
+                any = true;
+            }
+        }
+        if (attempt == 0)
+            result.notes.push_back(tooHigh ? "boosts reduced to stay within the maximum boost"
+                                           : "cuts reduced to stay within the level loss allowed");
+        if (!any) {
+            result.notes.push_back(Text("the locked rows alone exceed the level limits (%.2f dB above their "
+                                        "level, which is %.2f dB)",
+                                        figures.boostDb, figures.medianDb));
+            return true;
+        }
+    }
+    return true;
+}
+
 FitRequest MakeFitRequest(const FrequencyResponse& measured, int smoothing, const Target& target, double fs,
                           const ChannelDesign& design, const std::array<bool, kDesignBiquads>& locked,
                           const FitLimits& limits) {
@@ -765,10 +974,14 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
         }
         double best = search.Refine(x, nullptr, 400);
         // A second start: each filter on the largest remaining area; the better one goes on.
+        // Both that start as it is and refined go on to the end as well.
+        std::vector<std::vector<double>> starts;
         {
             std::vector<double> area = search.AreaStart(static_cast<std::size_t>(k));
             if (area.size() == x.size()) {
+                starts.push_back(area);
                 const double v = search.Refine(area, nullptr, 400);
+                starts.push_back(area);
                 std::size_t weaker = 0;
                 if (v < best && !OppositePair(area, weaker)) {
                     best = v;
@@ -800,7 +1013,8 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
         const Grid fine = MakeGrid(request, lockedSections, lo, hi, bandLo, bandHi, rollOff,
                                    std::max(kCoarsePointsPerOctave, request.pointsPerOctave));
         Search polish(fine, limits, fs, progress, (stages - 2.0) / stages, 1.0);
-        auto polishAll = [&]() {
+        auto polishAll = [&](std::vector<double>& x) {
+            polish.penalty_ = 1000.0;
             for (int round = 0; round < 3; ++round) {
                 polish.Refine(x, nullptr, 400, NLOPT_LD_LBFGS);
                 const std::vector<double> lv = polish.Levels(x);
@@ -808,7 +1022,7 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
                 for (std::size_t i = 0; i < lv.size(); ++i) cascade[i] = lv[i] + fine.locked[i];
                 std::size_t at = 0;
                 const double level = polish.MedianLevel(cascade, at);
-                bool within = level >= -limits.maxLossDb - kBoostSlackDb;
+                bool within = std::fabs(level) <= limits.maxLossDb + kBoostSlackDb;
                 for (std::size_t i = 0; i < cascade.size(); ++i) {
                     const double reference = fine.belowRollOff[i] ? std::max(level, 0.0) : level;
                     within = within && cascade[i] - reference <= fine.boostLimit[i] + kBoostSlackDb;
@@ -817,32 +1031,110 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
                 polish.penalty_ *= 10.0;
             }
         };
-        polishAll();
         // A pair of opposite filters close together mostly cancels: the weaker goes, and
         // its row is placed again away from the pair; once that fails, it stays off.
-        for (int attempt = 0; attempt < 2 * kDesignBiquads; ++attempt) {
-            std::size_t weaker = 0;
-            if (!OppositePair(x, weaker)) break;
-            x = Without(x, weaker);
-            if (attempt < kDesignBiquads) {
-                const std::vector<double> one = polish.Place(levelsOf(polish, fine, x), x);
-                x.insert(x.end(), one.begin(), one.end());
+        auto withoutPairs = [&](std::vector<double>& x) {
+            for (int attempt = 0; attempt < 2 * kDesignBiquads; ++attempt) {
+                std::size_t weaker = 0;
+                if (!OppositePair(x, weaker)) break;
+                x = Without(x, weaker);
+                if (attempt < kDesignBiquads) {
+                    const std::vector<double> one = polish.Place(levelsOf(polish, fine, x), x);
+                    x.insert(x.end(), one.begin(), one.end());
+                }
+                polishAll(x);
             }
-            polishAll();
+        };
+        // The limits as constraints from there (where a limit is reached, the penalised
+        // search stops short of it); taken when that keeps them and comes closer.
+        auto constrain = [&](std::vector<double>& x) {
+            std::vector<double> constrained = x;
+            polish.RefineConstrained(constrained, 300);
+            std::size_t weaker = 0;
+            if (polish.Excess(constrained) <= kBoostSlackDb && !OppositePair(constrained, weaker) &&
+                (polish.Excess(x) > kBoostSlackDb || polish.Error(constrained) < polish.Error(x)))
+                x = constrained;
+        };
+        auto admissible = [&](const std::vector<double>& x) {
+            std::size_t weaker = 0;
+            return polish.Excess(x) <= kBoostSlackDb && !OppositePair(x, weaker);
+        };
+        polishAll(x);
+        withoutPairs(x);
+        constrain(x);
+        // The other starts to the end as well (and the largest-area start on the full
+        // grid, whose runs are found at its finer spacing); the closest that keeps the
+        // limits wins.
+        {
+            std::vector<double> area = polish.AreaStart(static_cast<std::size_t>(k));
+            if (area.size() == x.size()) starts.push_back(area);
+        }
+        std::vector<std::vector<double>> finished{x};
+        for (std::vector<double>& y : starts) {
+            polish.RefineConstrained(y, 300);
+            withoutPairs(y);
+            if (admissible(y)) finished.push_back(y);
+        }
+        // One more start: filters placed one by one on the full grid, all of them searched
+        // with the limits as constraints after each.
+        {
+            std::vector<double> y;
+            for (int j = 0; j < k; ++j) {
+                const std::vector<double> one = polish.Place(levelsOf(polish, fine, y), y);
+                y.insert(y.end(), one.begin(), one.end());
+                polish.RefineConstrained(y, 100);
+            }
+            polish.RefineConstrained(y, 300);
+            withoutPairs(y);
+            if (admissible(y)) finished.push_back(y);
+        }
+        // The closest of them once more with each filter moved to the best other place,
+        // the limits as constraints: on the full grid a limit that is reached shapes where
+        // the others go.
+        {
+            std::size_t best = 0;
+            for (std::size_t c = 1; c < finished.size(); ++c)
+                if (polish.Error(finished[c]) < polish.Error(finished[best])) best = c;
+            std::vector<double> y = finished[best];
+            double error = polish.Error(y);
+            for (std::size_t j = 0; j < y.size() / 3; ++j) {
+                std::vector<double> trial = Without(y, j);
+                const std::vector<double> one = polish.Place(levelsOf(polish, fine, trial), trial);
+                trial.insert(trial.end(), one.begin(), one.end());
+                polish.RefineConstrained(trial, 300);
+                if (admissible(trial) && polish.Error(trial) < error * (1.0 - 1e-6)) {
+                    y = trial;
+                    error = polish.Error(trial);
+                }
+            }
+            finished.push_back(y);
+            // And from a few shaken copies of it (a fixed seed: the same question gets the
+            // same answer): every filter moved up to an octave, its gain halved.
+            std::mt19937 shake(12345);
+            auto octaves = [&shake] { return 2.0 * static_cast<double>(shake()) / 4294967295.0 - 1.0; };
+            for (int copy = 0; copy < kShakenStarts; ++copy) {
+                std::vector<double> trial = y;
+                for (std::size_t j = 0; j < trial.size() / 3; ++j) {
+                    trial[3 * j] += octaves() * kLn2;
+                    trial[3 * j + 1] *= 0.5;
+                }
+                polish.RefineConstrained(trial, kShakenEvaluations);
+                withoutPairs(trial);
+                if (admissible(trial)) finished.push_back(trial);
+            }
         }
         report((stages - 0.5) / stages);
 
-        // The rows, in row order by frequency.
-        std::vector<std::array<double, 3>> filters;
-        for (std::size_t j = 0; j < x.size() / 3; ++j)
-            filters.push_back({std::exp(x[3 * j]), x[3 * j + 1], std::exp(x[3 * j + 2])});
-        std::sort(filters.begin(), filters.end());
-        ChannelDesign fitted = request.design;
-        for (std::size_t i = 0; i < free.size(); ++i)
-            if (free[i]) fitted.rows[i] = FilterParams{};  // Off
-        // The level limits, held on the quantised cascade: boosts give way while the
-        // cascade rises too far above its level, cuts while the level falls too far.
-        for (int attempt = 0; attempt < 60; ++attempt) {
+        // Each candidate as the chip would hold it, held to the limits and judged as the
+        // result will be; the closest is the fit.
+        auto designOf = [&](const std::vector<double>& y, FitResult& out, ChannelDesign& fitted) {
+            std::vector<std::array<double, 3>> filters;
+            for (std::size_t j = 0; j < y.size() / 3; ++j)
+                filters.push_back({std::exp(y[3 * j]), y[3 * j + 1], std::exp(y[3 * j + 2])});
+            std::sort(filters.begin(), filters.end());  // the rows in order of frequency
+            fitted = request.design;
+            for (std::size_t i = 0; i < free.size(); ++i)
+                if (free[i]) fitted.rows[i] = FilterParams{};  // Off
             for (std::size_t j = 0; j < filters.size(); ++j) {
                 FilterParams& p = fitted.rows[static_cast<std::size_t>(rows[j])];
                 p.type = FilterType::Peak;
@@ -852,42 +1144,30 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
                 p.q = filters[j][2];
             }
             NormaliseRows(fitted);
-            const ChannelResult designed = DesignChannel(fitted, fs);
-            if (!designed.ok) {
-                result.error = designed.error;
-                return result;
+            out.filtersUsed = static_cast<int>(filters.size());
+            return HoldLevelLimits(request, fitted, out) && ScoreDesign(request, fitted, out.after, out.error);
+        };
+        ChannelDesign fitted;
+        FitResult chosen;
+        bool any = false;
+        for (const std::vector<double>& y : finished) {
+            FitResult trial = result;
+            ChannelDesign design;
+            if (!designOf(y, trial, design)) {
+                if (!any) result.error = trial.error;
+                continue;
             }
-            std::array<bool, kDesignBiquads> all{};
-            all.fill(true);
-            const LevelFigures figures = CascadeLevels(Sections(designed, all), lo, hi, bandLo, bandHi,
-                                                       limits.boostBelowRollOff ? 0.0 : rollOff, fs);
-            result.boostDb = figures.boostDb;
-            result.levelDb = figures.medianDb;
-            const bool tooHigh = figures.boostDb > limits.maxBoostDb + kBoostSlackDb ||
-                                 figures.rollOffBoostDb > kBoostSlackDb;
-            const bool tooLow = figures.medianDb < -limits.maxLossDb - kBoostSlackDb;
-            if (!tooHigh && !tooLow) break;
-            bool any = false;
-            for (auto& f : filters)
-                if ((tooHigh && f[1] > 0.0) || (tooLow && f[1] < 0.0)) {
-                    f[1] = std::fabs(f[1]) > 0.05 ? f[1] * 0.95 : 0.0;
-                    any = true;
-                }
-            if (attempt == 0)
-                result.notes.push_back(tooHigh ? "boosts reduced to stay within the maximum boost"
-                                               : "cuts reduced to stay within the level loss allowed");
-            if (!any) {
-                result.notes.push_back(Text("the locked rows alone exceed the level limits (%.2f dB above their "
-                                            "level, which is %.2f dB)",
-                                            figures.boostDb, figures.medianDb));
-                break;
+            if (!any || trial.after.rmsDb < chosen.after.rmsDb) {
+                chosen = trial;
+                fitted = design;
+                any = true;
             }
         }
-        result.filtersUsed = static_cast<int>(filters.size());
+        if (!any) return result;
+        result = chosen;
         if (result.filtersUsed < k)
             result.notes.push_back(Text("%.0f row(s) left off: a filter there would only cancel its neighbour",
                                         static_cast<double>(k - result.filtersUsed)));
-        if (!ScoreDesign(request, fitted, result.after, result.error)) return result;
         // Judged against the locked rows alone, never against what the free rows held.
         FitScore lockedScore;
         if (ScoreDesign(request, lockedOnly, lockedScore, result.error) && lockedScore.rmsDb < result.after.rmsDb) {

@@ -12,21 +12,28 @@
 // channel's rate), judged by the response engine as the window's deviation line judges
 // them: at the measurement's points, log-frequency weighted.
 //
-// What an engineer would ship: the cascade's level over the fit range (its median) falls
-// at most maxLossDb, and nowhere rises more than maxBoostDb above that level; filters stay
-// inside the measured data and below maxFrequencyHz; below the measurement's low roll-off
-// (where it falls 6 dB under its level in the range) the cascade does not rise above its
-// level unless boostBelowRollOff; no two filters within a sixth of an octave have
-// opposite gains. Only the locked rows of the design given play a part in the result.
+// What an engineer would ship: the cascade's level over the fit range (its median) stays
+// within maxLossDb of 0 dB (a loss the volume has to make up, or a lift that only spends
+// headroom), and nowhere rises more than maxBoostDb above that level; filters stay inside
+// the measured data and the fit range and below maxFrequencyHz; below the measurement's
+// low roll-off (where, smoothed to 1/3 octave, it falls 6 dB under its median level over
+// the range) the cascade rises neither above its level nor above 0 dB unless
+// boostBelowRollOff; no two filters within a sixth of an octave have opposite gains (such a
+// pair mostly cancels: it is replaced, or the row left off). Only the locked rows of the
+// design given play a part in the result.
 //
 // How: each free filter is placed in turn where it removes most of the remaining error
-// (a scan over centre frequencies and Q values, then a local search of that filter),
-// all placed filters are then refined together by a gradient method from NLopt (MMA,
-// analytic gradients) on a 1/12-octave grid; a second start with each filter on the
-// largest remaining area between the curves is refined the same way and the better one
-// kept; each filter is tried once more at the best other place, and the result is
-// polished on the full grid (L-BFGS). The level limits hold for the whole cascade (locked
-// rows included) at every grid point.
+// (a scan over centre frequencies and Q values, then a local search of that filter), all
+// placed filters are refined together by a gradient method from NLopt (MMA, analytic
+// gradients, the limits as penalties) on a 1/12-octave grid; a second start puts each
+// filter on the largest remaining area between the curves; each filter is tried once more
+// at the best other place. On the full grid the limits then become constraints (SLSQP,
+// the grid points near their limit watched): from the result so far, from the
+// largest-area starts, from filters placed one by one, from each filter moved once more,
+// and from a few copies of the best shaken by up to an octave (a fixed seed, so the same
+// question gets the same answer). Every candidate is designed as the chip holds it, held
+// to the limits there (boosts or cuts give way) and judged as the result is; the closest
+// is the fit.
 //
 // FitChannel uses nothing but its arguments: several fits may run at once on different
 // threads, and the progress callback is called on the thread that runs the fit.
@@ -109,6 +116,13 @@ constexpr int kDefaultFitSmoothing = 12;
 FitRequest MakeFitRequest(const FrequencyResponse& measured, int smoothing, const Target& target,
                           double sampleRateHz, const ChannelDesign& design,
                           const std::array<bool, kDesignBiquads>& locked, const FitLimits& limits);
+
+// The last step of a fit, for any design: the free peaking rows held to the request's
+// level limits on the coefficients the chip holds (boosts give way while the cascade rises
+// too far above its level or, below the roll-off, above 0 dB; cuts while its level falls
+// too far). Sets result.levelDb, boostDb, rollOffHz and notes; false with result.error when the
+// design cannot be made.
+bool HoldLevelLimits(const FitRequest& request, ChannelDesign& design, FitResult& result);
 
 // Which rows a fit may change: not locked, and not the second section of a locked
 // filter.

@@ -54,7 +54,8 @@ EqFitPanel::EqFitPanel(QWidget* parent) : QGroupBox("Fit to the measurement", pa
     MaxFrequencySpinBox->setToolTip("No filter above this frequency: a measuring rig's top octave is not the "
                                     "loudspeaker's");
     MaxLossSpinBox = Spin(this, "FitMaxLossSpinBox", "Level loss", 0, 24, defaults.maxLossDb, 1, " dB");
-    MaxLossSpinBox->setToolTip("How far the cascade's level over the fit range may fall below 0 dB");
+    MaxLossSpinBox->setToolTip("How far the cascade's level over the fit range (its median) may move from 0 dB: "
+                               "a fall the volume has to make up, a rise that only spends headroom");
     BoostBelowRollOffCheckBox = new QCheckBox("Boost belo&w roll-off", this);
     BoostBelowRollOffCheckBox->setObjectName("FitBoostBelowRollOffCheckBox");
     BoostBelowRollOffCheckBox->setAccessibleName("Boost below roll-off");
