@@ -15,8 +15,8 @@ that level, and no boost above that level or 0 dB below the measurement's low ro
 (where its 1/3-octave smoothed level falls 6 dB under its median over the range). Both
 results are scored by bench_eqfit on the coefficients the chip would hold.
 
-This reimplementation is a stronger optimiser than the published code: on the same 21
-public inputs the published code scores a median RMS of 2.0 dB and this one 1.0 dB
+This reimplementation is a stronger optimiser than the published code: on twenty-one
+public measurements the published code scored a median RMS of 2.0 dB and this one 1.0 dB
 (SLSQP with the constraints written out, from a start on the largest areas), so being
 at or below it is a harder test than being at or below the published fitter.
 

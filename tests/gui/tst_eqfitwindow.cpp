@@ -128,6 +128,8 @@ private slots:
     // file, the same target, range, limits and smoothing (1/6 octave here, the window's
     // choice), give the same filters and the same RMS figure.
     void windowAndCliGiveTheSameFilters() {
+        // Left alone, both smooth alike.
+        QCOMPARE(MeasurementPanel::ChannelTuning{}.smoothing, vqm::kDefaultFitSmoothing);
         QTemporaryDir dir;
         const QString file = dir.filePath("speaker.txt");
         {
