@@ -2,6 +2,7 @@
 // smooths what it accepted and predicts it through a small cascade, so every accepted
 // response passes the code that works on it. An accepted response must hold the reader's
 // promises: increasing positive frequencies, finite levels, phase for every point or none.
+// A file refused for its several level columns is read again with the last one named.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte chooses the smoothing; the rest is the file.
     const int fraction = data[0] % 50;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    const vqm::MeasurementRead read = vqm::ReadFrequencyResponse(text);
+    vqm::MeasurementRead read = vqm::ReadFrequencyResponse(text);
+    if (!read.ok && read.columnNeeded) {
+        // A file with several level columns: each listed column, by number and by name,
+        // must be one the reader then takes.
+        if (read.levelColumns.size() < 2) __builtin_trap();
+        const vqm::MeasurementColumn last = read.levelColumns.back();
+        const vqm::MeasurementRead byName = vqm::ReadFrequencyResponse(text, last.name);
+        read = vqm::ReadFrequencyResponse(text, std::to_string(last.number));
+        // A name of digits only is read as a column number.
+        const bool numeric = last.name.find_first_not_of("0123456789") == std::string::npos;
+        if (byName.ok && !numeric && (!read.ok || byName.response.db != read.response.db))
+            __builtin_trap();
+    }
     if (!read.ok) {
         if (!read.response.Empty() || read.error.empty()) __builtin_trap();
         return 0;

@@ -43,18 +43,35 @@ std::string EqImport(const std::vector<std::string>& o, bool force, bool json, s
     const std::string& target = o[2];
     double fs = 0.0;
     if (!ReadRate(o[1], fs)) return "--fs takes a sample rate in Hz";
+    vqm::EqImportOptions options;
+    if (!o[3].empty()) {
+        const char* end = o[3].data() + o[3].size();
+        const auto [ptr, ec] = std::from_chars(o[3].data(), end, options.firstActive);
+        if (ec != std::errc() || ptr != end || options.firstActive < 1 ||
+            options.firstActive > vqm::kDesignBiquads)
+            return "--first takes a number of filters from 1 to " +
+                   std::to_string(vqm::kDesignBiquads);
+    }
     std::string text;
     if (!vqm::ReadTextFile(source, text)) return "cannot read " + source;
-    vqm::EqImport imported = vqm::ImportEqText(text, fs);
-    if (!imported.ok) return source + ", " + imported.error + "; nothing written";
+    vqm::EqImport imported = vqm::ImportEqText(text, fs, options);
+    if (!imported.ok) {
+        std::string message = source + ", " + imported.error + "; nothing written";
+        if (imported.activeInText > vqm::kDesignBiquads)
+            message += " (--first N takes only the first N, 1 to " +
+                       std::to_string(vqm::kDesignBiquads) + ")";
+        return message;
+    }
     vqm::NormaliseRows(imported.design);
     vqm::ChannelResult designed = vqm::DesignChannel(imported.design, fs);
     if (!designed.ok) return source + ": " + designed.error + "; nothing written";
     std::error_code ec;
     if (!force && std::filesystem::exists(target, ec))
         return target + " exists; use --force to replace it";
-    if (!vqm::SafeFileWriter::Write(target, vqm::DesignerFileText(imported.design, designed, fs)))
-        return "cannot write " + target;
+    std::string why;
+    if (!vqm::SafeFileWriter::Write(target, vqm::DesignerFileText(imported.design, designed, fs),
+                                    why))
+        return "cannot write " + why;
     for (const std::string& note : imported.notes) err << "note: " << note << "\n";
     Json rows = Json::array();
     for (std::size_t i = 0; i < designed.rows.size(); ++i) {
@@ -78,6 +95,7 @@ std::string EqImport(const std::vector<std::string>& o, bool force, bool json, s
         j["file"] = target;
         j["fs"] = Rounded(fs, 0);
         j["active"] = imported.activeFilters;
+        j["active_in_text"] = imported.activeInText;
         j["preamp_db"] = imported.hasPreamp ? Json(Rounded(imported.preampDb, 2)) : Json(nullptr);
         j["biquads"] = rows;
         out << JsonLine(j) << "\n";
@@ -149,8 +167,8 @@ bool ReadSmoothing(const std::string& text, int& fraction) {
     return true;
 }
 
-// operands: MEASUREMENT, fs, out, target, filters, range, max boost, smoothing, max
-// frequency, max loss, boost below roll-off
+// operands: MEASUREMENT, fs, out, target, filters, range, max boost, column, smoothing,
+// max frequency, max loss, boost below roll-off
 std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std::ostream& out,
                   std::ostream& err) {
     const std::string& source = o[0];
@@ -173,19 +191,19 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
         request.limits.rangeHighHz = hi;
     }
     int smoothing = vqm::kDefaultFitSmoothing;
-    if (!o[7].empty() && !ReadSmoothing(o[7], smoothing))
+    if (!o[8].empty() && !ReadSmoothing(o[8], smoothing))
         return "--smoothing takes 1/N octave with N from 3 to 48, or none";
-    if (!o[8].empty()) {
-        const double f = Number(o[8]);
+    if (!o[9].empty()) {
+        const double f = Number(o[9]);
         if (!(f > 0.0)) return "--max-freq takes a frequency in Hz";
         request.limits.maxFrequencyHz = f;
     }
-    if (!o[9].empty()) {
-        const double l = Number(o[9]);
+    if (!o[10].empty()) {
+        const double l = Number(o[10]);
         if (!(l >= 0.0 && l <= 24.0)) return "--max-loss takes 0 to 24 dB";
         request.limits.maxLossDb = l;
     }
-    request.limits.boostBelowRollOff = !o[10].empty();
+    request.limits.boostBelowRollOff = !o[11].empty();
     if (!o[6].empty()) {
         const double b = Number(o[6]);
         if (!(b >= 0.0 && b <= 24.0)) return "--max-boost takes 0 to 24 dB";
@@ -194,7 +212,9 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
     }
     std::string text;
     if (!vqm::ReadTextFile(source, text)) return "cannot read " + source;
-    const vqm::MeasurementRead measured = vqm::ReadFrequencyResponse(text);
+    const vqm::MeasurementRead measured = vqm::ReadFrequencyResponse(text, o[7]);
+    if (!measured.ok && measured.columnNeeded)
+        return source + ", " + measured.error + " with --column NAME|N; nothing written";
     if (!measured.ok) return source + ", " + measured.error + "; nothing written";
     vqm::Target shape;
     const std::string t = o[3].empty() ? std::string("flat") : o[3];
@@ -209,6 +229,9 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
         std::string house;
         if (!vqm::ReadTextFile(t, house)) return "cannot read " + t;
         const vqm::MeasurementRead curve = vqm::ReadFrequencyResponse(house);
+        if (!curve.ok && curve.columnNeeded)
+            return t + ", " + curve.error +
+                   ": a house curve for --target needs a file with one level column; nothing written";
         if (!curve.ok) return t + ", " + curve.error + "; nothing written";
         shape.kind = vqm::Target::Kind::House;
         shape.house = curve.response;
@@ -225,8 +248,9 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
     if (!fit.ok) return source + ": " + fit.error + "; nothing written";
     const vqm::ChannelResult designed = vqm::DesignChannel(fit.design, fs);
     if (!designed.ok) return source + ": " + designed.error + "; nothing written";
-    if (!vqm::SafeFileWriter::Write(target, vqm::DesignerFileText(fit.design, designed, fs)))
-        return "cannot write " + target;
+    std::string why;
+    if (!vqm::SafeFileWriter::Write(target, vqm::DesignerFileText(fit.design, designed, fs), why))
+        return "cannot write " + why;
     for (const std::string& note : measured.notes) err << "note: " << note << "\n";
     for (const std::string& note : fit.notes) err << "note: " << note << "\n";
     Json rows = Json::array();
@@ -292,6 +316,7 @@ struct EqOptionEntry {
 const EqOptionEntry kEqOptions[] = {
     {"eq-import", {"--fs", "HZ", 1, "the sample rate the biquads are designed for", true}},
     {"eq-import", {"--out", "FILE", 2, "the channel file to write (replaced only with --force)", true}},
+    {"eq-import", {"--first", "N", 3, "only the first N active filters (1 to 7) of a text with more"}},
     {"eq-export", {"--fs", "HZ", 1, "the sample rate to give the filters for (default: the file's)"}},
     {"eq-fit", {"--fs", "HZ", 1, "the sample rate the biquads are designed for", true}},
     {"eq-fit", {"--out", "FILE", 2, "the channel file to write (replaced only with --force)", true}},
@@ -301,10 +326,12 @@ const EqOptionEntry kEqOptions[] = {
     {"eq-fit", {"--range", "LO:HI", 5, "the frequencies the fit looks at (default 20:20000)"}},
     {"eq-fit", {"--max-boost", "DB", 6,
                 "how far the cascade may rise above its level over the range, 0 to 24 dB (default 6)"}},
-    {"eq-fit", {"--smoothing", "1/N", 7, "smooth the measurement to 1/N octave, N 3 to 48, or none (default 1/12)"}},
-    {"eq-fit", {"--max-freq", "HZ", 8, "no filter above HZ (default 10000)"}},
-    {"eq-fit", {"--max-loss", "DB", 9, "how far the cascade's level over the range may move from 0 dB, 0 to 24 dB (default 1)"}},
-    {"eq-fit", {"--boost-below-roll-off", nullptr, 10, "let the cascade rise below the measurement's low roll-off"}},
+    {"eq-fit", {"--column", "NAME|N", 7,
+                "the level column of a file that has several: its name (Right) or number"}},
+    {"eq-fit", {"--smoothing", "1/N", 8, "smooth the measurement to 1/N octave, N 3 to 48, or none (default 1/12)"}},
+    {"eq-fit", {"--max-freq", "HZ", 9, "no filter above HZ (default 10000)"}},
+    {"eq-fit", {"--max-loss", "DB", 10, "how far the cascade's level over the range may move from 0 dB, 0 to 24 dB (default 1)"}},
+    {"eq-fit", {"--boost-below-roll-off", nullptr, 11, "let the cascade rise below the measurement's low roll-off"}},
 };
 
 }  // namespace

@@ -41,8 +41,11 @@ expect "--address" vqm7740ctl --ad
 expect "0x1b" vqm7740ctl --address ""
 expect "FILES" vqm7740ctl eq-fit ""
 expect "--filters" vqm7740ctl eq-fit m.txt --fs 48000 --fi
+expect "--column" vqm7740ctl eq-fit m.txt --fs 48000 --co
 expect "tilt: FILES" vqm7740ctl eq-fit m.txt --target t
 expect "--format --force" vqm7740ctl export live --fo
 expect "c i2ctransfer json" vqm7740ctl export --format ""
 expect "--range" vqm7740ctl eq-fit m.txt --out f --force --r
+expect "--first" vqm7740ctl eq-import f.txt --fi
+expect "1 2 3 4 5 6 7" vqm7740ctl eq-import f.txt --first ""
 exit $((failures > 0))

@@ -191,6 +191,50 @@ TEST_F(CtlEqTest, FitTakesTheWindowsLimits) {
     EXPECT_NE(boosted.out.find("\"gain_db\":"), std::string::npos) << boosted.out;
 }
 
+// An Audio Precision export holds the left and the right channel: the fit takes the one
+// named by --column, by name or number, and without it refuses with the list.
+TEST_F(CtlEqTest, FitTakesTheNamedColumnOfATwoChannelExport) {
+    const std::string apx =
+        std::string(VQM_FIXTURE_DIR) + "/measurement/apx-asr-bowers-wilkins-p7-left-right.csv";
+    const std::string out = dir.File("right.EQ774X");
+    Result refused = Run({"eq-fit", apx, "--fs", "48000", "--out", out});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("2 \"Left (94 dB)\", 4 \"Right\""), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("--column NAME|N"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    Result right =
+        Run({"--json", "eq-fit", apx, "--column", "right", "--fs", "48000", "--out", out});
+    ASSERT_EQ(right.code, 0) << right.err;
+    EXPECT_NE(right.err.find("level taken from the column \"Right\""), std::string::npos)
+        << right.err;
+    Result byNumber =
+        Run({"--json", "--force", "eq-fit", apx, "--fs", "48000", "--out", out, "--column", "4"});
+    ASSERT_EQ(byNumber.code, 0) << byNumber.err;
+    EXPECT_EQ(byNumber.out, right.out);
+    Result left =
+        Run({"--json", "--force", "eq-fit", apx, "--fs", "48000", "--out", out, "--column", "2"});
+    ASSERT_EQ(left.code, 0) << left.err;
+    EXPECT_NE(left.out, right.out);
+
+    // --column is the measurement's; a house curve must have one level column.
+    vqmtest::WriteFile(dir.File("m.csv"), MeasurementCsv());
+    Result target = Run({"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out",
+                         dir.File("x.EQ774X"), "--target", apx});
+    EXPECT_EQ(target.code, 2);
+    EXPECT_NE(target.err.find("a house curve for --target needs a file with one level column"),
+              std::string::npos)
+        << target.err;
+
+    Result missing = Run({"--force", "eq-fit", apx, "--fs", "48000", "--out", dir.File("x.EQ774X"),
+                          "--column", "Centre"});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_NE(missing.err.find("no level column is called \"Centre\""), std::string::npos)
+        << missing.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("x.EQ774X")));
+}
+
 // Where --force or the file stands among the options decides nothing.
 TEST_F(CtlEqTest, FitOptionsInAnyOrder) {
     vqmtest::WriteFile(dir.File("m.csv"), MeasurementCsv());
@@ -238,6 +282,46 @@ TEST_F(CtlEqTest, FitRefusalsWriteNothing) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.message;
     }
+}
+
+// AutoEq's ten filters: refused with the filters that would go and how to take fewer;
+// --first N takes the first N and names the rest; a wrong N is a usage error.
+TEST_F(CtlEqTest, FirstTakesOnlyTheFirstFilters) {
+    const std::string autoeq = std::string(VQM_FIXTURE_DIR) + "/eqtext/autoeq-hd650-parametric.txt";
+    const std::string out = dir.File("hd650.EQ774X");
+    Result refused = Run({"eq-import", autoeq, "--fs", "48000", "--out", out});
+    EXPECT_EQ(refused.code, vqmctl::kExitUsage);
+    EXPECT_NE(refused.err.find("line 9: more than 7 active filters (10 in the text)"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("Filter 8 .. Filter 10 (lines 9-11)"), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("--first N"), std::string::npos) << refused.err;
+    EXPECT_FALSE(vqmtest::FileExists(out));
+
+    Result r = Run({"--json", "eq-import", autoeq, "--first", "7", "--fs", "48000", "--out", out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"active\":7"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"active_in_text\":10"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("note: left out 3 active filter(s) after the first 7: Filter 8 .. Filter "
+                         "10 (lines 9-11)"),
+              std::string::npos)
+        << r.err;
+    // AutoEq's LSC at 105 Hz comes out as the centre shelf it is, with a Preamp line.
+    Result e = Run({"eq-export", out});
+    ASSERT_EQ(e.code, 0) << e.err;
+    EXPECT_NE(e.out.find("Filter 1: ON LSC Fc 105 Hz Gain 6.4 dB Q 0.7\n"), std::string::npos)
+        << e.out;
+    EXPECT_NE(e.out.find("\nPreamp: -6.41 dB\n"), std::string::npos) << e.out;
+
+    for (const char* n : {"0", "8", "x", "3.5", "-2"}) {
+        Result bad = Run(
+            {"eq-import", autoeq, "--fs", "48000", "--out", dir.File("b.EQ774X"), "--first", n});
+        EXPECT_EQ(bad.code, vqmctl::kExitUsage) << n;
+        EXPECT_NE(bad.err.find("--first takes a number of filters from 1 to 7"), std::string::npos)
+            << n << bad.err;
+    }
+    EXPECT_FALSE(vqmtest::FileExists(dir.File("b.EQ774X")));
 }
 
 }  // namespace

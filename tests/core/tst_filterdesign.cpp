@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <complex>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -284,6 +287,57 @@ TEST(FilterDesign, BytesGoThroughThePanelPathUnchanged) {
         eq.ApplyBiquad(4, i, vqm::TEQ::BytesToBoxes(r.rows[static_cast<std::size_t>(i)].bytes));
         EXPECT_EQ(eq.ShowBiquad(4, i), vqm::TEQ::BytesToBoxes(r.rows[static_cast<std::size_t>(i)].bytes));
     }
+}
+
+// The user's guide's table of filter types is the program's own: one row per type a user
+// can choose, in menu order, as the type's description gives it.
+TEST(FilterDesign, GuideTableIsTheTypeDescriptions) {
+    std::ifstream in(VQM_GUIDE);
+    ASSERT_TRUE(in.good()) << VQM_GUIDE;
+    std::string line;
+    while (std::getline(in, line) && line.find("<!-- filter types:") == std::string::npos) {
+    }
+    ASSERT_TRUE(in.good()) << "no filter type table in the guide";
+    std::getline(in, line);  // heading
+    std::getline(in, line);  // rule
+    std::vector<std::string> rows;
+    while (std::getline(in, line) && !line.empty() && line[0] == '|') rows.push_back(line);
+    std::vector<std::string> expected;
+    for (const vqm::FilterTypeDescription& d : vqm::FilterTypeDescriptions())
+        if (d.selectable) expected.push_back(vqm::FilterTypeGuideRow(d));
+    EXPECT_EQ(rows, expected);
+}
+
+// Each type is one entry, and the entries agree with what the rest of the program asks.
+TEST(FilterDesign, EveryTypeHasOneCompleteDescription) {
+    std::set<FilterType> seen;
+    std::set<std::string> keywords, tokens;
+    for (const vqm::FilterTypeDescription& d : vqm::FilterTypeDescriptions()) {
+        SCOPED_TRACE(d.name);
+        EXPECT_TRUE(seen.insert(d.type).second);
+        EXPECT_TRUE(tokens.insert(d.token).second);
+        EXPECT_EQ(&vqm::DescribeFilterType(d.type), &d);
+        // Whatever has a frequency is designed and has a handle.
+        EXPECT_EQ(d.frequency, d.design != nullptr);
+        EXPECT_EQ(d.frequency, d.handle != vqm::HandleKind::None);
+        EXPECT_EQ(d.handle != vqm::HandleKind::None, d.handleLevelDb != nullptr);
+        EXPECT_EQ(d.gain,
+                  d.handle == vqm::HandleKind::Gain || d.handle == vqm::HandleKind::HalfGain);
+        // A keyword reads as one type only.
+        if (d.textForm != vqm::TextForm::Sections) {
+            std::istringstream words(d.textKeywords);
+            for (std::string w; words >> w;) EXPECT_TRUE(keywords.insert(w).second) << w;
+        }
+        EXPECT_EQ(d.textForm == vqm::TextForm::None, std::string(d.textKeywords).empty());
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(FilterType::Continued) + 1);
+    // A handle moved up by some dB asks for the gain that puts it there.
+    vqm::FilterParams shelf;
+    shelf.type = FilterType::LowShelf;
+    shelf.gainDb = 6.0;
+    EXPECT_DOUBLE_EQ(vqm::GainFromHandleLevel(shelf.type, vqm::FilterHandleLevelDb(shelf)), 6.0);
+    shelf.type = FilterType::Peak;
+    EXPECT_DOUBLE_EQ(vqm::GainFromHandleLevel(shelf.type, vqm::FilterHandleLevelDb(shelf)), 6.0);
 }
 
 }  // namespace

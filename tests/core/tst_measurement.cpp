@@ -58,6 +58,180 @@ TEST(Measurement, ReadsFilesAsToolsWriteThem) {
     }
 }
 
+// Klippel's text export (ASR's published loudspeaker data): a quoted title, TAB-separated
+// names with blanks in them, and thousands commas in the frequencies ("1,034.91",
+// "12,126") where '.' is the decimal point. Audio Precision's export (ASR's headphone
+// data): the left and right channel side by side, each with its own frequency column,
+// named in the line above "X,Y,X,Y". A file with several level columns is read only with
+// the column named, by name or number.
+TEST(Measurement, ReadsKlippelAndAudioPrecisionExports) {
+    const struct {
+        const char* file;
+        const char* column;
+        std::size_t points;
+        std::size_t at;  // a point to check
+        double hz, db;
+        double lastHz, lastDb;
+    } cases[] = {
+        {"klippel-asr-estimated-in-room-derived-cut.txt", "", 14, 11, 12126, 92.2517, 19999.5,
+         89.8936},
+        {"klippel-asr-estimated-in-room-derived-cut.txt", "2", 14, 7, 1034.91, 94.0438, 19999.5,
+         89.8936},
+        {"klippel-asr-cea2034-derived-cut.txt", "Listening Window", 5, 3, 1034.91, 96.8461, 1071.53,
+         97.2229},
+        {"klippel-asr-cea2034-derived-cut.txt", "4", 5, 3, 1034.91, 96.8461, 1071.53, 97.2229},
+        {"klippel-asr-cea2034-derived-cut.txt", "di offset", 5, 0, 20.5078, 59.9794, 1071.53,
+         59.9794},
+        {"apx-asr-bowers-wilkins-p7-left-right.csv", "Left (94 dB)", 1200, 0, 19.2307692307692,
+         98.6112641037865, 20000, 79.1806921653242},
+        {"apx-asr-bowers-wilkins-p7-left-right.csv", "right", 1200, 0, 19.2307692307692,
+         101.47120974009, 20000, 84.6198472778296},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " column " + c.column);
+        const vqm::MeasurementRead r = vqm::ReadFrequencyResponse(Fixture(c.file), c.column);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.response.Size(), c.points);
+        EXPECT_EQ(r.response.hz[c.at], c.hz);
+        EXPECT_EQ(r.response.db[c.at], c.db);
+        EXPECT_EQ(r.response.hz.back(), c.lastHz);
+        EXPECT_EQ(r.response.db.back(), c.lastDb);
+        EXPECT_TRUE(r.response.phase.empty());
+    }
+
+    // Without a column named, the files with several are refused with the list.
+    const struct {
+        const char* file;
+        int line;
+        std::vector<int> numbers;
+        std::vector<std::string> names;
+    } several[] = {
+        {"apx-asr-bowers-wilkins-p7-left-right.csv", 4, {2, 4}, {"Left (94 dB)", "Right"}},
+        {"klippel-asr-cea2034-derived-cut.txt",
+         3,
+         {2, 4, 6, 8, 10, 12, 14},
+         {"On Axis", "Listening Window", "Early Reflections", "Sound Power", "Sound Power DI",
+          "Early Reflections DI", "DI offset"}},
+    };
+    for (const auto& c : several) {
+        SCOPED_TRACE(c.file);
+        const vqm::MeasurementRead r = vqm::ReadFrequencyResponse(Fixture(c.file));
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.columnNeeded);
+        EXPECT_TRUE(r.response.Empty());
+        EXPECT_EQ(r.errorLine, c.line);
+        ASSERT_EQ(r.levelColumns.size(), c.numbers.size());
+        for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+            EXPECT_EQ(r.levelColumns[i].number, c.numbers[i]);
+            EXPECT_EQ(r.levelColumns[i].name, c.names[i]);
+            EXPECT_NE(r.error.find(std::to_string(c.numbers[i]) + " \"" + c.names[i] + "\""),
+                      std::string::npos)
+                << r.error;
+        }
+    }
+}
+
+TEST(Measurement, ThousandsCommasAndDecimalCommasByTheFilesMarks) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<double> hz, db;
+    } cases[] = {
+        {"Klippel header unquoted, TAB",
+         "Frequency [Hz]\tSound Pressure Level [dB] / [2.83V "
+         "1m]\n20\t80.5\n1,034.18\t81\n12,126\t82\n",
+         {20, 1034.18, 12126},
+         {80.5, 81, 82}},
+        {"semicolons, decimal point",
+         "Frequency;SPL\n999.5;80\n1,034.18;81.25\n",
+         {999.5, 1034.18},
+         {80, 81.25}},
+        {"semicolons, decimal comma", "20,5;80,1\n1000;81,5\n", {20.5, 1000}, {80.1, 81.5}},
+        {"semicolons, dots group thousands",
+         "1.034,5;80,1\n12.126,25;81\n",
+         {1034.5, 12126.25},
+         {80.1, 81}},
+        {"TAB, decimal comma", "20,5\t80,1\n40,5\t81\n", {20.5, 40.5}, {80.1, 81}},
+        {"TAB, the first line decides nothing", "20\t80\n1,034\t81.5\n", {20, 1034}, {80, 81.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const vqm::MeasurementRead r = vqm::ReadFrequencyResponse(c.text);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.response.hz, c.hz);
+        EXPECT_EQ(r.response.db, c.db);
+    }
+    // A comma that groups no thousands under the file's decimal point is no number.
+    const vqm::MeasurementRead r = vqm::ReadFrequencyResponse("20\t80.5\n40,5\t81\n");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errorLine, 2);
+}
+
+TEST(Measurement, SeveralLevelColumnsTakeTheNamedOne) {
+    const std::string lr = "Freq,Left,Right\n20,80,81\n40,82,83\n";
+    const vqm::MeasurementRead refused = vqm::ReadFrequencyResponse(lr);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.columnNeeded);
+    EXPECT_NE(refused.error.find("2 \"Left\", 3 \"Right\""), std::string::npos) << refused.error;
+    for (const char* name : {"right", "Right", "3"}) {
+        const vqm::MeasurementRead r = vqm::ReadFrequencyResponse(lr, name);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.response.db, (std::vector<double>{81, 83})) << name;
+    }
+    // Two columns with the same documented name decide nothing either.
+    const vqm::MeasurementRead twice =
+        vqm::ReadFrequencyResponse("Hz,SPL,SPL\n20,80,81\n40,82,83\n");
+    EXPECT_TRUE(twice.columnNeeded);
+    EXPECT_EQ(twice.levelColumns.size(), 2u);
+
+    const struct {
+        const char* text;
+        const char* column;
+        const char* says;
+    } faults[] = {
+        {"Freq,Left,Right\n20,80,81\n40,82,83\n", "Middle", "no level column is called \"Middle\""},
+        {"Freq,Left,Right\n20,80,81\n40,82,83\n", "1", "no level column is called \"1\""},
+        {"Hz,SPL,SPL\n20,80,81\n40,82,83\n", "spl", "more than one level column is called \"spl\""},
+        {"20 80 81\n40 82 83\n", "Left", "no header naming its columns"},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.text);
+        const vqm::MeasurementRead r = vqm::ReadFrequencyResponse(f.text, f.column);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.columnNeeded);
+        EXPECT_NE(r.error.find(f.says), std::string::npos) << r.error;
+    }
+
+    // The documented choice stands where one column is named so: AutoEq's "raw" among its
+    // many, unless the user names another.
+    const vqm::MeasurementRead raw = vqm::ReadFrequencyResponse(Fixture("autoeq-results.csv"));
+    ASSERT_TRUE(raw.ok) << raw.error;
+    EXPECT_EQ(raw.response.db, (std::vector<double>{0.81, 0.89, 0.95}));
+    const vqm::MeasurementRead smoothed =
+        vqm::ReadFrequencyResponse(Fixture("autoeq-results.csv"), "smoothed");
+    ASSERT_TRUE(smoothed.ok) << smoothed.error;
+    EXPECT_EQ(smoothed.response.db, (std::vector<double>{0.82, 0.89, 0.95}));
+    // Without a header the column goes by its place.
+    const vqm::MeasurementRead third = vqm::ReadFrequencyResponse("20 80 -10\n40 81 -20\n", "3");
+    ASSERT_TRUE(third.ok) << third.error;
+    EXPECT_EQ(third.response.db, (std::vector<double>{-10, -20}));
+    EXPECT_TRUE(third.response.phase.empty());
+}
+
+// A refused line is quoted with what it holds: TABs as \t, other control bytes as \xNN.
+TEST(Measurement, MessagesShowControlCharacters) {
+    const vqm::MeasurementRead tab = vqm::ReadFrequencyResponse("20\t80\n40\tloud\n");
+    EXPECT_NE(tab.error.find("(\"40\\tloud\")"), std::string::npos) << tab.error;
+    const vqm::MeasurementRead control = vqm::ReadFrequencyResponse(
+        "20 80\n40 8\x01"
+        "1\n");
+    EXPECT_NE(control.error.find("40 8\\x011"), std::string::npos) << control.error;
+    const vqm::MeasurementRead latin = vqm::ReadFrequencyResponse(
+        "20 80\n40 \xA0"
+        "81\n");
+    EXPECT_NE(latin.error.find("40 \\xA081"), std::string::npos) << latin.error;
+}
+
 // A house curve as AutoEq ships it: the in-room target of a flat loudspeaker.
 TEST(Measurement, ReadsAHouseCurveAndUsesItAsTarget) {
     const vqm::MeasurementRead r = vqm::ReadFrequencyResponse(Fixture("autoeq-loudspeaker-in-room-flat-2013.csv"));

@@ -5,16 +5,20 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
-#include <QWheelEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "TestHarness.h"
@@ -29,6 +33,8 @@
 #include "widgets/RadioGroup.h"
 
 namespace {
+
+QString Canonical(const QString& dir) { return QDir(dir).canonicalPath(); }
 
 QString Hex(const vqm::SectionBytes& bytes) {
     QStringList parts;
@@ -253,9 +259,60 @@ private slots:
         app.ClearTrace();
         app.dialogs.openAnswers = {app.Path("bad.txt")};
         form->Ui().ImportButton->click();
-        QVERIFY(form->Ui().MessageLabel->text().startsWith("line 2: Fc without a number"));
+        QVERIFY(form->Ui().MessageLabel->text().startsWith("bad.txt, line 2: Fc without a number"));
         QCOMPARE(form->Design().rows[0].frequencyHz, 100.0);
         QVERIFY(app.Writes().isEmpty());
+    }
+
+    // AutoEq's ten filters: the window asks how many of the first to take, names the
+    // filters left out, and a cancel changes nothing.
+    void moreFiltersThanBiquadsOffersTheFirstOnes() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        form->SetDesign(OnePeak(100, 3, 1.0));
+        QFile f(app.Path("autoeq.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Preamp: -6.1 dB\nFilter 1: ON LSC Fc 105 Hz Gain 6.4 dB Q 0.70\n");
+        for (int k = 2; k <= 10; ++k)
+            f.write(QStringLiteral("Filter %1: ON PK Fc %2 Hz Gain 1 dB Q 1\n")
+                        .arg(k)
+                        .arg(200 * k)
+                        .toLatin1());
+        f.close();
+        QString asked;
+        for (int answer : {0, 5}) {
+            app.dialogs.openAnswers = {app.Path("autoeq.txt")};
+            app.dialogs.execActions.push_back([&asked, answer](QDialog& dialog) {
+                auto* count = dialog.findChild<QSpinBox*>("FirstFiltersSpinBox");
+                if (!count) return int(QDialog::Rejected);
+                asked = dialog.findChild<QLabel*>()->text() + QString::number(count->value());
+                if (!answer) return int(QDialog::Rejected);
+                count->setValue(answer);
+                return int(QDialog::Accepted);
+            });
+            form->Ui().ImportButton->click();
+            QVERIFY2(asked.contains("The file has 10 active filters and a channel has 7 biquads."),
+                     qPrintable(asked));
+            QVERIFY2(asked.contains("Filter 8 .. Filter 10 (lines 9-11)"), qPrintable(asked));
+            QVERIFY(asked.endsWith("7"));  // the most that fit is offered
+            if (!answer) {
+                QVERIFY(form->Ui().MessageLabel->text().contains("nothing imported"));
+                QCOMPARE(form->Design().rows[0].frequencyHz, 100.0);
+            }
+        }
+        QCOMPARE(form->Design().rows[0].type, vqm::FilterType::LowShelf);
+        QCOMPARE(form->Design().rows[0].frequencyHz, 105.0);  // the centre, as AutoEq means it
+        QCOMPARE(form->Design().rows[4].frequencyHz, 1000.0);
+        QCOMPARE(form->Design().rows[5].type, vqm::FilterType::Off);
+        const QString message = form->Ui().MessageLabel->text();
+        QVERIFY2(message.startsWith("5 filter(s) imported from autoeq.txt.") &&
+                     message.contains("Left out 5 active filter(s) after the first 5: Filter 6 .. "
+                                      "Filter 10 (lines 7-11). "),
+                 qPrintable(message));
+        // The shelf's handle sits at its centre, at half its gain.
+        const auto& handles = form->Ui().Chart->Handles();
+        QCOMPARE(handles[0].frequencyHz, 105.0);
+        QCOMPARE(handles[0].gainDb, 3.2);
     }
 
     void aDesignTheChipCannotHoldIsNotWritten() {
@@ -394,8 +451,71 @@ private slots:
 
         // A refused file names its line and changes nothing.
         QVERIFY(!m->LoadMeasurementText("20 80\n40 81\n30 82\n", "bad.txt"));
-        QVERIFY(form->Ui().MessageLabel->text().startsWith("line 3:"));
+        QVERIFY(form->Ui().MessageLabel->text().startsWith("bad.txt, line 3:"));
         QCOMPARE(m->Tuning().measurementName, QStringLiteral("room.txt"));
+    }
+
+    // An Audio Precision export with a left and a right channel, opened from the window:
+    // the dialog offers every measurement format, the window asks which column to read,
+    // messages name the file, and the next open starts in the file's folder.
+    void aTwoChannelExportAsksForTheColumnAndTheFolderIsKept() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        MeasurementPanel* m = form->Measurement();
+        const QString folder = QStringLiteral(VQM_FIXTURE_DIR) + "/measurement";
+        const QString apx = folder + "/apx-asr-bowers-wilkins-p7-left-right.csv";
+        const QString file = QFileInfo(apx).fileName();
+
+        // Cancelled: nothing read, and the message says which file and why.
+        app.dialogs.openAnswers = {apx};
+        m->MeasurementButton->click();
+        QVERIFY(app.dialogs.openRequests.back().nameFilter.contains("*.csv"));
+        QVERIFY(app.dialogs.openRequests.back().nameFilter.contains("*.frd"));
+        QCOMPARE(app.dialogs.shown.back().title, QStringLiteral("Level column"));
+        QVERIFY(app.dialogs.shown.back().text.contains(file + " holds 2 level columns"));
+        QVERIFY(m->Tuning().measured.Empty());
+        QVERIFY(form->Ui().MessageLabel->text().startsWith(
+            file + " has 2 level columns and none was chosen"));
+
+        // The right channel chosen.
+        QStringList offered;
+        app.dialogs.openAnswers = {apx};
+        app.dialogs.execActions.push_back([&offered](QDialog& dialog) {
+            auto* box = dialog.findChild<QComboBox*>("LevelColumnComboBox");
+            for (int i = 0; box && i < box->count(); ++i) offered << box->itemText(i);
+            if (box) box->setCurrentIndex(1);
+            return int(QDialog::Accepted);
+        });
+        m->MeasurementButton->click();
+        QCOMPARE(offered, (QStringList{"Left (94 dB) (column 2)", "Right (column 4)"}));
+        QCOMPARE(Canonical(app.dialogs.openRequests.back().initialDir), Canonical(folder));
+        QCOMPARE(m->Tuning().measured.Size(), std::size_t{1200});
+        QCOMPARE(m->Tuning().measured.db.front(), 101.47120974009);
+        QCOMPARE(m->Tuning().measurementColumn, QStringLiteral("Right"));
+        QCOMPARE(m->MeasurementLabel->toolTip(), file + " (Right)");
+        QVERIFY(m->MeasurementLabel->text().endsWith("(Right)"));
+        QVERIFY(form->Ui().MessageLabel->text().contains("measurement " + file + " (Right) read"));
+
+        // The next measurement starts in that folder, a refused file is named, and the
+        // filter import starts where the last file came from.
+        QFile bad(app.Path("bad.txt"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("Frequency\tSPL\n20\t80\n40\tloud\n");
+        bad.close();
+        app.dialogs.openAnswers = {app.Path("bad.txt")};
+        m->MeasurementButton->click();
+        QCOMPARE(Canonical(app.dialogs.openRequests.back().initialDir), Canonical(folder));
+        QVERIFY(form->Ui().MessageLabel->text().startsWith(
+            "bad.txt, line 3: the level is not a number (\"40\\tloud\")"));
+        QCOMPARE(m->Tuning().measurementColumn, QStringLiteral("Right"));  // nothing changed
+        QFile good(app.Path("good.txt"));
+        QVERIFY(good.open(QIODevice::WriteOnly));
+        good.write("Filter 1: ON PK Fc 200 Hz Gain 1 dB Q 1\n");
+        good.close();
+        app.dialogs.openAnswers = {app.Path("good.txt")};
+        form->Ui().ImportButton->click();
+        QCOMPARE(Canonical(app.dialogs.openRequests.back().initialDir), Canonical(app.Dir()));
+        QVERIFY(form->Ui().MessageLabel->text().startsWith("1 filter(s) imported from good.txt."));
     }
 
     void copyToAnotherChannelAndReopenWithParameters() {

@@ -267,6 +267,11 @@ private slots:
             state.initialDir = app.Dir();
             std::unique_ptr<QFileDialog> dialog = MakeFileDialog(&app.Main(), state, save);
             QCOMPARE(dialog->nameFilters().first(), QString("CFG files (*.cfg *.CFG);;All files (*)").section(";;", 0, 0));
+            // A dialog that offers several types lists them all, then all files.
+            FileDialogState several = state;
+            several.nameFilter = "Measurements (*.txt *.csv);;All files (*)";
+            QCOMPARE(MakeFileDialog(&app.Main(), several, save)->nameFilters(),
+                     (QStringList{"Measurements (*.txt *.csv)", "All files (*)"}));
             // Qt's dialog keeps its own look: none of the program's style reaches it.
             QVERIFY(dialog->styleSheet().isEmpty());
             dialog->show();

@@ -1,9 +1,11 @@
 #include "coeff/FilterDesign.h"
 
+#include <algorithm>
 #include <cmath>
-#include <utility>
 #include <complex>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "coeff/Conversions.h"
 #include "coeff/ResponseEngine.h"
@@ -21,39 +23,6 @@ constexpr long long kMinWord = -(1LL << 27);
 constexpr long long kMaxTrimSteps = 64;
 constexpr double kDeviationFloorDb = -30.0;
 constexpr double kButterworthQ = 0.70710678118654752440;
-
-struct TypeInfo {
-    FilterType type;
-    const char* name;
-    const char* token;
-    bool frequency, gain, q;
-};
-
-const TypeInfo kTypes[] = {
-    {FilterType::Off, "Off (pass)", "OFF", false, false, false},
-    {FilterType::Peak, "Peak", "PK", true, true, true},
-    {FilterType::LowShelf, "Low shelf", "LS", true, true, true},
-    {FilterType::HighShelf, "High shelf", "HS", true, true, true},
-    {FilterType::LowPass, "Low pass", "LPQ", true, false, true},
-    {FilterType::HighPass, "High pass", "HPQ", true, false, true},
-    {FilterType::LowPass1, "Low pass 1st order", "LP1", true, false, false},
-    {FilterType::HighPass1, "High pass 1st order", "HP1", true, false, false},
-    {FilterType::Notch, "Notch", "NO", true, false, true},
-    {FilterType::BandPass, "Band pass", "BP", true, false, true},
-    {FilterType::AllPass, "All pass", "AP", true, false, true},
-    {FilterType::LinkwitzRileyLowPass, "LR 24 dB low pass", "LR24LP", true, false, false},
-    {FilterType::LinkwitzRileyHighPass, "LR 24 dB high pass", "LR24HP", true, false, false},
-    {FilterType::ButterworthLowPass, "Butterworth low pass", "BWLP", true, false, false},
-    {FilterType::ButterworthHighPass, "Butterworth high pass", "BWHP", true, false, false},
-    {FilterType::Raw, "Raw", "RAW", false, false, false},
-    {FilterType::Continued, "(continued)", "CONT", false, false, false},
-};
-
-const TypeInfo& Info(FilterType type) {
-    for (const TypeInfo& t : kTypes)
-        if (t.type == type) return t;
-    return kTypes[0];
-}
 
 std::string Format(const char* fmt, double a, double b = 0.0) {
     char buf[160];
@@ -107,6 +76,132 @@ std::vector<double> ButterworthQs(int order) {
     return qs;
 }
 
+bool DesignPeak(const FilterParams& p, double w0, double q, std::vector<BiquadCoefficients>& out,
+                std::string&) {
+    const double a = std::pow(10.0, p.gainDb / 40.0);
+    const double c = std::cos(w0);
+    const double alpha = std::sin(w0) / (2.0 * q);
+    out.push_back(Chip(1 + alpha * a, -2 * c, 1 - alpha * a, 1 + alpha / a, -2 * c, 1 - alpha / a));
+    return true;
+}
+bool DesignShelf(const FilterParams& p, double w0, double q, std::vector<BiquadCoefficients>& out,
+                 std::string&) {
+    out.push_back(Shelf(p.type == FilterType::HighShelf, w0, p.gainDb, q));
+    return true;
+}
+bool DesignPass(const FilterParams& p, double w0, double q, std::vector<BiquadCoefficients>& out,
+                std::string&) {
+    out.push_back(SecondOrderPass(p.type == FilterType::HighPass, w0, q));
+    return true;
+}
+bool DesignPass1(const FilterParams& p, double w0, double, std::vector<BiquadCoefficients>& out,
+                 std::string&) {
+    out.push_back(FirstOrderPass(p.type == FilterType::HighPass1, w0));
+    return true;
+}
+bool DesignNotch(const FilterParams&, double w0, double q, std::vector<BiquadCoefficients>& out,
+                 std::string&) {
+    const double c = std::cos(w0), alpha = std::sin(w0) / (2.0 * q);
+    out.push_back(Chip(1, -2 * c, 1, 1 + alpha, -2 * c, 1 - alpha));
+    return true;
+}
+bool DesignBandPass(const FilterParams&, double w0, double q, std::vector<BiquadCoefficients>& out,
+                    std::string&) {
+    const double c = std::cos(w0), alpha = std::sin(w0) / (2.0 * q);
+    out.push_back(Chip(alpha, 0, -alpha, 1 + alpha, -2 * c, 1 - alpha));
+    return true;
+}
+bool DesignAllPass(const FilterParams&, double w0, double q, std::vector<BiquadCoefficients>& out,
+                   std::string&) {
+    const double c = std::cos(w0), alpha = std::sin(w0) / (2.0 * q);
+    out.push_back(Chip(1 - alpha, -2 * c, 1 + alpha, 1 + alpha, -2 * c, 1 - alpha));
+    return true;
+}
+bool DesignLinkwitzRiley(const FilterParams& p, double w0, double,
+                         std::vector<BiquadCoefficients>& out, std::string&) {
+    const bool high = p.type == FilterType::LinkwitzRileyHighPass;
+    out.push_back(SecondOrderPass(high, w0, kButterworthQ));
+    out.push_back(SecondOrderPass(high, w0, kButterworthQ));
+    return true;
+}
+bool DesignButterworth(const FilterParams& p, double w0, double,
+                       std::vector<BiquadCoefficients>& out, std::string& error) {
+    if (p.order < 1 || p.order > 4) {
+        error = Format("a Butterworth filter of order %g is not made here (1 .. 4)",
+                       static_cast<double>(p.order));
+        return false;
+    }
+    const bool high = p.type == FilterType::ButterworthHighPass;
+    if (p.order % 2 == 1) out.push_back(FirstOrderPass(high, w0));
+    for (double sq : ButterworthQs(p.order)) out.push_back(SecondOrderPass(high, w0, sq));
+    return true;
+}
+
+int TwoSections(const FilterParams&) { return 2; }
+int ButterworthSections(const FilterParams& p) { return p.order >= 3 ? 2 : 1; }
+
+double AtZero(const FilterParams&) { return 0.0; }
+double AtGain(const FilterParams& p) { return p.gainDb; }
+double AtHalfGain(const FilterParams& p) { return p.gainDb / 2.0; }
+double AtPassCorner(const FilterParams& p) { return 20.0 * std::log10(p.q); }  // |H| = Q at f0
+double AtHalfPower(const FilterParams&) { return -3.01; }
+double AtLinkwitzRileyCorner(const FilterParams&) { return -6.02; }
+
+constexpr double kTextQ = 0.70710678118654752440;
+
+// Menu order. Filter-text keywords and defaults are Equalizer APO's (its parser's table
+// of names; Q 30 for a notch and slope 0.9 for a bare shelf are its defaults, which it
+// took from REW).
+// clang-format off
+const FilterTypeDescription kTypes[] = {
+    {FilterType::Off, "Off (pass)", "OFF", false, false, false, false, true, nullptr, nullptr,
+     HandleKind::None, nullptr, TextForm::None, "", 0.0},
+    {FilterType::Peak, "Peak", "PK", true, true, true, false, true, nullptr, DesignPeak, HandleKind::Gain,
+     AtGain, TextForm::Peak, "PK PEQ Modal", 0.0},
+    {FilterType::LowShelf, "Low shelf", "LS", true, true, true, false, true, nullptr, DesignShelf,
+     HandleKind::HalfGain, AtHalfGain, TextForm::Shelf, "LS LSC", 0.0},
+    {FilterType::HighShelf, "High shelf", "HS", true, true, true, false, true, nullptr, DesignShelf,
+     HandleKind::HalfGain, AtHalfGain, TextForm::Shelf, "HS HSC", 0.0},
+    {FilterType::LowPass, "Low pass", "LPQ", true, false, true, false, true, nullptr, DesignPass,
+     HandleKind::Level, AtPassCorner, TextForm::Plain, "LP LPQ", kTextQ},
+    {FilterType::HighPass, "High pass", "HPQ", true, false, true, false, true, nullptr, DesignPass,
+     HandleKind::Level, AtPassCorner, TextForm::Plain, "HP HPQ", kTextQ},
+    {FilterType::LowPass1, "Low pass 1st order", "LP1", true, false, false, false, true, nullptr, DesignPass1,
+     HandleKind::Level, AtHalfPower, TextForm::ReadOnly, "LP1", 0.0},
+    {FilterType::HighPass1, "High pass 1st order", "HP1", true, false, false, false, true, nullptr, DesignPass1,
+     HandleKind::Level, AtHalfPower, TextForm::ReadOnly, "HP1", 0.0},
+    {FilterType::Notch, "Notch", "NO", true, false, true, false, true, nullptr, DesignNotch, HandleKind::Level,
+     AtZero, TextForm::Plain, "NO Notch", 30.0},
+    {FilterType::BandPass, "Band pass", "BP", true, false, true, false, true, nullptr, DesignBandPass,
+     HandleKind::Level, AtZero, TextForm::Plain, "BP", kTextQ},
+    {FilterType::AllPass, "All pass", "AP", true, false, true, false, true, nullptr, DesignAllPass,
+     HandleKind::Level, AtZero, TextForm::Plain, "AP All_pass", 0.0},
+    {FilterType::LinkwitzRileyLowPass, "LR 24 dB low pass", "LR24LP", true, false, false, false, true,
+     TwoSections, DesignLinkwitzRiley, HandleKind::Level, AtLinkwitzRileyCorner, TextForm::Sections, "LPQ", 0.0},
+    {FilterType::LinkwitzRileyHighPass, "LR 24 dB high pass", "LR24HP", true, false, false, false, true,
+     TwoSections, DesignLinkwitzRiley, HandleKind::Level, AtLinkwitzRileyCorner, TextForm::Sections, "HPQ", 0.0},
+    {FilterType::ButterworthLowPass, "Butterworth low pass", "BWLP", true, false, false, true, true,
+     ButterworthSections, DesignButterworth, HandleKind::Level, AtHalfPower, TextForm::Sections, "LPQ", 0.0},
+    {FilterType::ButterworthHighPass, "Butterworth high pass", "BWHP", true, false, false, true, true,
+     ButterworthSections, DesignButterworth, HandleKind::Level, AtHalfPower, TextForm::Sections, "HPQ", 0.0},
+    {FilterType::Raw, "Raw", "RAW", false, false, false, false, true, nullptr, nullptr, HandleKind::None, nullptr,
+     TextForm::None, "", 0.0},
+    {FilterType::Continued, "(continued)", "CONT", false, false, false, false, false, nullptr, nullptr,
+     HandleKind::None, nullptr, TextForm::None, "", 0.0},
+};
+// clang-format on
+
+// The one list every lookup goes through, so a description has one address.
+const std::vector<FilterTypeDescription>& All() {
+    static const std::vector<FilterTypeDescription> all(std::begin(kTypes), std::end(kTypes));
+    return all;
+}
+
+const FilterTypeDescription& Info(FilterType type) {
+    for (const FilterTypeDescription& t : All())
+        if (t.type == type) return t;
+    return All().front();
+}
 
 // The points the deviation is judged at: 20 Hz .. fs/2, log-spaced, evaluated by the
 // response engine on a grid made once per design rather than once per candidate rounding.
@@ -161,7 +256,7 @@ const char* FilterTypeName(FilterType type) { return Info(type).name; }
 const char* FilterTypeToken(FilterType type) { return Info(type).token; }
 
 bool FilterTypeFromToken(const std::string& token, FilterType& type) {
-    for (const TypeInfo& t : kTypes) {
+    for (const FilterTypeDescription& t : kTypes) {
         if (token == t.token) {
             type = t.type;
             return true;
@@ -173,11 +268,94 @@ bool FilterTypeFromToken(const std::string& token, FilterType& type) {
 const std::vector<FilterType>& SelectableFilterTypes() {
     static const std::vector<FilterType> types = [] {
         std::vector<FilterType> v;
-        for (const TypeInfo& t : kTypes)
-            if (t.type != FilterType::Continued) v.push_back(t.type);
+        for (const FilterTypeDescription& t : kTypes)
+            if (t.selectable) v.push_back(t.type);
         return v;
     }();
     return types;
+}
+
+const std::vector<FilterTypeDescription>& FilterTypeDescriptions() { return All(); }
+
+const FilterTypeDescription& DescribeFilterType(FilterType type) { return Info(type); }
+
+double FilterHandleLevelDb(const FilterParams& p) {
+    const FilterTypeDescription& d = Info(p.type);
+    return d.handleLevelDb ? d.handleLevelDb(p) : 0.0;
+}
+
+double GainFromHandleLevel(FilterType type, double levelDb) {
+    switch (Info(type).handle) {
+        case HandleKind::Gain:
+            return levelDb;
+        case HandleKind::HalfGain:
+            return 2.0 * levelDb;
+        default:
+            return 0.0;
+    }
+}
+
+std::string FilterTypeGuideRow(const FilterTypeDescription& d) {
+    std::string params;
+    auto add = [&params](const char* what) {
+        params += (params.empty() ? "" : ", ") + std::string(what);
+    };
+    if (d.frequency) add("frequency");
+    if (d.gain) add("gain");
+    if (d.q) add(d.textForm == TextForm::Shelf ? "Q or slope" : "Q");
+    if (d.order) add("order 1-4");
+    if (d.type == FilterType::Raw) add("the 20 coefficient bytes");
+    if (params.empty()) params = "none";
+    std::string text;
+    switch (d.textForm) {
+        case TextForm::None:
+            text = "none (left out of an export)";
+            break;
+        case TextForm::Sections:
+            text = std::string(d.order ? "orders 2 and 4 as `" : "as `") + d.textKeywords +
+                   "` lines, one per section" +
+                   (d.order ? "; other orders left out of an export" : "");
+            break;
+        case TextForm::ReadOnly:
+            text = std::string("`") + d.textKeywords + "` read (REW's); left out of an export";
+            break;
+        default:
+            for (const char* k = d.textKeywords; *k;) {
+                const char* end = k;
+                while (*end && *end != ' ') ++end;
+                std::string word(k, end);
+                std::replace(word.begin(), word.end(), '_', ' ');
+                text += (text.empty() ? "`" : ", `") + word + "`";
+                k = *end ? end + 1 : end;
+            }
+            break;
+    }
+    const char* handle = "none";
+    switch (d.handle) {
+        case HandleKind::Gain:
+            handle = "on the peak; drags frequency and gain";
+            break;
+        case HandleKind::HalfGain:
+            handle = "at the centre, half the gain; drags frequency and gain";
+            break;
+        case HandleKind::Level:
+            handle = "on the curve at the frequency; drags frequency";
+            break;
+        case HandleKind::None:
+            break;
+    }
+    std::string biquads = "1";
+    if (d.sections) {
+        FilterParams low, high;
+        low.type = high.type = d.type;
+        low.order = 1;
+        high.order = 4;
+        const int a = d.sections(low), b = d.sections(high);
+        biquads = a == b ? std::to_string(a)
+                         : std::to_string(a) + "; " + std::to_string(b) + " for orders 3 and 4";
+    }
+    return "| " + std::string(d.name) + " | " + params + " | " + biquads + " | " + text + " | " +
+           handle + " |";
 }
 
 bool TypeUsesGain(FilterType type) { return Info(type).gain; }
@@ -185,26 +363,35 @@ bool TypeUsesQ(FilterType type) { return Info(type).q; }
 bool TypeUsesFrequency(FilterType type) { return Info(type).frequency; }
 
 int SectionCount(const FilterParams& p) {
-    switch (p.type) {
-        case FilterType::LinkwitzRileyLowPass:
-        case FilterType::LinkwitzRileyHighPass:
-            return 2;
-        case FilterType::ButterworthLowPass:
-        case FilterType::ButterworthHighPass:
-            return p.order >= 3 ? 2 : 1;
-        default:
-            return 1;
-    }
+    const FilterTypeDescription& d = Info(p.type);
+    return d.sections ? d.sections(p) : 1;
 }
 
-double ShelfMidpointFromCorner(FilterType type, double cornerHz, double gainDb) {
-    const double factor = std::pow(10.0, gainDb / 80.0);
+double ShelfSlopeFromQ(double gainDb, double q) {
+    const double a = std::pow(10.0, gainDb / 40.0);
+    return 1.0 / ((1.0 / (q * q) - 2.0) / (a + 1.0 / a) + 1.0);
+}
+
+namespace {
+// 10^(|gain| / 80 / S): how far Equalizer APO puts a shelf's centre from the corner a
+// line gives; NaN where the Q amounts to no positive slope.
+double CornerFactor(double gainDb, double q, double slope) {
+    const double s = slope > 0.0 ? slope : ShelfSlopeFromQ(gainDb, q);
+    if (!(s > 0.0) || !std::isfinite(s)) return std::nan("");
+    return std::pow(10.0, std::fabs(gainDb) / 80.0 / s);
+}
+}  // namespace
+
+double ShelfCentreFromCorner(FilterType type, double cornerHz, double gainDb, double q,
+                             double slope) {
+    const double factor = CornerFactor(gainDb, q, slope);
     return type == FilterType::HighShelf ? cornerHz / factor : cornerHz * factor;
 }
 
-double ShelfCornerFromMidpoint(FilterType type, double midpointHz, double gainDb) {
-    const double factor = std::pow(10.0, gainDb / 80.0);
-    return type == FilterType::HighShelf ? midpointHz * factor : midpointHz / factor;
+double ShelfCornerFromCentre(FilterType type, double centreHz, double gainDb, double q,
+                             double slope) {
+    const double factor = CornerFactor(gainDb, q, slope);
+    return type == FilterType::HighShelf ? centreHz * factor : centreHz / factor;
 }
 
 double ShelfQFromSlope(double gainDb, double slope) {
@@ -223,9 +410,14 @@ double QFromBandwidthOctaves(double octaves, double frequencyHz, double sampleRa
 
 namespace {
 const std::pair<TextNotation, const char*> kNotationTokens[] = {
-    {TextNotation::Auto, "AUTO"},          {TextNotation::Corner, "CORNER"},
-    {TextNotation::FixedSlope, "FIXEDSLOPE"}, {TextNotation::CornerSlope, "CORNERSLOPE"},
-    {TextNotation::NoQ, "NOQ"},            {TextNotation::Bandwidth, "BW"},
+    {TextNotation::Auto, "AUTO"},
+    {TextNotation::Corner, "CORNER"},
+    {TextNotation::FixedSlope, "FIXEDSLOPE"},
+    {TextNotation::CornerSlope, "CORNERSLOPE"},
+    {TextNotation::NoQ, "NOQ"},
+    {TextNotation::Bandwidth, "BW"},
+    {TextNotation::Centre, "CENTRE"},
+    {TextNotation::CentreSlope, "CENTRESLOPE"},
 };
 }  // namespace
 
@@ -287,59 +479,12 @@ bool DesignFilter(const FilterParams& p, double fs, std::vector<BiquadCoefficien
         error = Format("Q %g is not between 0 and 100", q);
         return false;
     }
-    const double w0 = 2.0 * kPi * p.frequencyHz / fs;
-    const double c = std::cos(w0);
-    const double alpha = std::sin(w0) / (2.0 * q);
-    switch (p.type) {
-        case FilterType::Peak: {
-            const double a = std::pow(10.0, p.gainDb / 40.0);
-            sections.push_back(
-                Chip(1 + alpha * a, -2 * c, 1 - alpha * a, 1 + alpha / a, -2 * c, 1 - alpha / a));
-            break;
-        }
-        case FilterType::LowShelf:
-        case FilterType::HighShelf:
-            sections.push_back(Shelf(p.type == FilterType::HighShelf, w0, p.gainDb, q));
-            break;
-        case FilterType::LowPass:
-        case FilterType::HighPass:
-            sections.push_back(SecondOrderPass(p.type == FilterType::HighPass, w0, q));
-            break;
-        case FilterType::LowPass1:
-        case FilterType::HighPass1:
-            sections.push_back(FirstOrderPass(p.type == FilterType::HighPass1, w0));
-            break;
-        case FilterType::Notch:
-            sections.push_back(Chip(1, -2 * c, 1, 1 + alpha, -2 * c, 1 - alpha));
-            break;
-        case FilterType::BandPass:
-            sections.push_back(Chip(alpha, 0, -alpha, 1 + alpha, -2 * c, 1 - alpha));
-            break;
-        case FilterType::AllPass:
-            sections.push_back(Chip(1 - alpha, -2 * c, 1 + alpha, 1 + alpha, -2 * c, 1 - alpha));
-            break;
-        case FilterType::LinkwitzRileyLowPass:
-        case FilterType::LinkwitzRileyHighPass: {
-            const bool high = p.type == FilterType::LinkwitzRileyHighPass;
-            sections.push_back(SecondOrderPass(high, w0, kButterworthQ));
-            sections.push_back(SecondOrderPass(high, w0, kButterworthQ));
-            break;
-        }
-        case FilterType::ButterworthLowPass:
-        case FilterType::ButterworthHighPass: {
-            if (p.order < 1 || p.order > 4) {
-                error = Format("a Butterworth filter of order %g is not made here (1 .. 4)", static_cast<double>(p.order));
-                return false;
-            }
-            const bool high = p.type == FilterType::ButterworthHighPass;
-            if (p.order % 2 == 1) sections.push_back(FirstOrderPass(high, w0));
-            for (double sq : ButterworthQs(p.order)) sections.push_back(SecondOrderPass(high, w0, sq));
-            break;
-        }
-        default:
-            sections.push_back({1.0, 0.0, 0.0, 0.0, 0.0});
-            break;
+    const FilterTypeDescription& d = Info(p.type);
+    if (!d.design) {
+        sections.push_back({1.0, 0.0, 0.0, 0.0, 0.0});
+        return true;
     }
+    if (!d.design(p, 2.0 * kPi * p.frequencyHz / fs, q, sections, error)) return false;
     for (const BiquadCoefficients& s : sections) {
         for (double v : {s.b0, s.b1, s.b2, s.a1, s.a2}) {
             if (!std::isfinite(v)) {

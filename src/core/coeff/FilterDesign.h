@@ -48,14 +48,18 @@ enum class FilterType {
 // How filter text wrote a filter, so that exporting writes it the same way again. The
 // parameters above are what the design uses; this only chooses their spelling, and an
 // export falls back to the general form when the parameters no longer fit the spelling
-// (a fixed-slope shelf whose slope was changed, say).
+// (a fixed-slope shelf whose slope was changed, say). Shelves are spelt as Equalizer
+// APO reads them: "LSC"/"HSC" give the centre (the cookbook's f0), "LS"/"HS" with a Q or a
+// slope give the corner frequency, which APO moves to the centre by the gain and slope.
 enum class TextNotation {
     Auto,         // the exporter's choice
-    Corner,       // "LSC"/"HSC": the shelf given by its corner frequency
+    Corner,       // "LS"/"HS" with Q: the corner frequency
     FixedSlope,   // "LS 6dB", "HS 12dB": corner frequency, slope 6 or 12 dB per octave
-    CornerSlope,  // "LSC 9 dB": corner frequency and a slope in dB per octave
+    CornerSlope,  // "LS 9dB": corner frequency and a slope in dB per octave
     NoQ,          // "LP", "HP", "NO", "BP", "AP" and "LS"/"HS" without Q: the default Q or slope
     Bandwidth,    // "BW Oct n" instead of Q
+    Centre,       // "LSC"/"HSC" with Q: the centre frequency
+    CentreSlope,  // "LSC 12dB": the centre frequency and a slope in dB per octave
 };
 
 // The notation as a word ("CORNER", "BW", ...) and back, for designer files.
@@ -84,6 +88,59 @@ bool FilterTypeFromToken(const std::string& token, FilterType& type);
 // Every type a user can choose, in menu order (no Continued).
 const std::vector<FilterType>& SelectableFilterTypes();
 
+// Where a filter's handle sits on the chart and what moving it up or down changes.
+enum class HandleKind {
+    None,      // no handle (Off, Raw, the second section of a filter)
+    Level,     // moves sideways only; it sits on the curve at the corner frequency
+    Gain,      // up and down is the gain; it sits on the peak's top
+    HalfGain,  // up and down is the gain; it sits at the shelf's centre, at half the gain
+};
+
+// How a type's lines in REW / Equalizer APO filter text are read and written.
+enum class TextForm {
+    None,      // no line in that text: left out of an export with a note, never read
+    Plain,     // keyword, Fc, and Q unless it is the keyword's default one
+    Peak,      // Fc, Gain and Q or "BW Oct n"
+    Shelf,     // Equalizer APO's shelf rules (LS/HS corner, LSC/HSC centre, slopes)
+    Sections,  // its second-order sections, one LPQ/HPQ line each (orders 2 and 4)
+    ReadOnly,  // REW writes it ("LP1"), Equalizer APO has no line for it: read, never written
+};
+
+// Everything the program knows about one filter type. The table of these (in
+// FilterDesign.cpp) is the one list of types: menus, designer files, the design, the
+// chart's handles, filter text and the user's guide's table all come from it, so adding
+// a type is adding an entry.
+struct FilterTypeDescription {
+    FilterType type;
+    const char* name;                // in tables and menus
+    const char* token;               // in designer files
+    bool frequency, gain, q, order;  // the parameters it uses (shelves: Q or slope S)
+    bool selectable;                 // offered in the type menu
+    // Biquads it takes; nullptr: one.
+    int (*sections)(const FilterParams& params);
+    // Its ideal sections at w0 = 2 pi f / fs with the effective Q (a shelf's slope
+    // already turned into Q); false with a message for parameters it cannot make.
+    bool (*design)(const FilterParams& params, double w0, double q,
+                   std::vector<BiquadCoefficients>& out, std::string& error);
+    HandleKind handle;
+    // The handle's height in dB (Level handles: the level at the corner).
+    double (*handleLevelDb)(const FilterParams& params);
+    TextForm textForm;
+    // Keywords read as this type, blank-separated, '_' standing for a blank inside one
+    // ("All_pass" is REW's "All pass"); the first one is written.
+    const char* textKeywords;
+    double textDefaultQ;  // Q when a line gives none; 0: a Q or bandwidth is needed
+};
+
+const std::vector<FilterTypeDescription>& FilterTypeDescriptions();
+const FilterTypeDescription& DescribeFilterType(FilterType type);
+// The filter's handle height on the chart, and the gain a handle moved to `levelDb` stands
+// for (HalfGain: twice the level).
+double FilterHandleLevelDb(const FilterParams& params);
+double GainFromHandleLevel(FilterType type, double levelDb);
+// The row of the user's guide's filter type table that the description gives.
+std::string FilterTypeGuideRow(const FilterTypeDescription& description);
+
 // Which parameters a type uses.
 bool TypeUsesGain(FilterType type);
 bool TypeUsesQ(FilterType type);
@@ -91,10 +148,18 @@ bool TypeUsesFrequency(FilterType type);
 // How many biquads the filter takes (Linkwitz-Riley and Butterworth 3rd/4th order: 2).
 int SectionCount(const FilterParams& params);
 
-// A shelf's corner frequency (where its poles are, 3 dB short of the full shelf at
-// Q 0.707) and its midpoint (half the gain in dB) differ by 10^(gain/80).
-double ShelfMidpointFromCorner(FilterType type, double cornerHz, double gainDb);
-double ShelfCornerFromMidpoint(FilterType type, double midpointHz, double gainDb);
+// A shelf's centre (the cookbook's f0, where the level is half the gain in dB) from the
+// corner frequency that "LS"/"HS" lines with a Q or a slope give, as Equalizer APO
+// converts it: the centre is the corner times 10^(|gain| / 80 / S) for a low shelf and
+// divided by it for a high shelf, S being the slope (dB / 12) or the slope a Q amounts to
+// at that gain. NaN when the Q gives no slope (a shelf that APO cannot place either).
+double ShelfCentreFromCorner(FilterType type, double cornerHz, double gainDb, double q,
+                             double slope);
+// Its inverse, for writing such a line.
+double ShelfCornerFromCentre(FilterType type, double centreHz, double gainDb, double q,
+                             double slope);
+// The shelf slope S that a Q amounts to at a gain (the inverse of ShelfQFromSlope).
+double ShelfSlopeFromQ(double gainDb, double q);
 // The cookbook's Q of a shelf of slope S (S = 1: the steepest without overshoot).
 double ShelfQFromSlope(double gainDb, double slope);
 // Q of a peak, band pass or notch whose bandwidth is given in octaves (cookbook's

@@ -39,7 +39,8 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const FileDialogSta
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setDirectory(state.initialDir.isEmpty() ? QDir::currentPath() : state.initialDir);
-    dialog->setNameFilter(FileDialogFilter(state.fileName));
+    dialog->setNameFilter(state.nameFilter.isEmpty() ? FileDialogFilter(state.fileName)
+                                                     : state.nameFilter);
     dialog->setDefaultSuffix(state.defaultExt.toLower());
     // Overwriting is asked by the program's own question window.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);

@@ -16,6 +16,9 @@ struct FileDialogState {
     QString fileName;     // a pattern such as "*.cfg" before, the chosen full path after
     QString initialDir;   // empty: the current directory
     QString title;
+    // The dialog's file types ("Measurements (*.txt *.csv);;All files (*)"); empty: the
+    // pattern in fileName and all files.
+    QString nameFilter;
 };
 
 class IDialogs {

@@ -26,8 +26,14 @@ QString Hz(double v) { return v >= 1000.0 ? QString::number(v / 1000.0) + " kHz"
 
 }  // namespace
 
-MeasurementPanel::MeasurementPanel(PeqChart* chart, FileReader reader, QWidget* parent)
-    : QWidget(parent), chart_(chart), reader_(std::move(reader)) {
+// Every extension the measuring tools give the layouts the reader takes (REW's text
+// export, .frd, CSV and TAB text of AutoEq, Klippel and Audio Precision), in both cases.
+const QString MeasurementPanel::kMeasurementFilter = QStringLiteral(
+    "Measurements (*.txt *.TXT *.csv *.CSV *.frd *.FRD *.tsv *.TSV *.dat *.DAT);;All files (*)");
+
+MeasurementPanel::MeasurementPanel(PeqChart* chart, FileReader reader, QWidget* parent,
+                                   ColumnChooser chooser)
+    : QWidget(parent), chart_(chart), reader_(std::move(reader)), chooser_(std::move(chooser)) {
     setObjectName("MeasurementPanel");
     BuildUi();
     ShowControls();
@@ -41,7 +47,9 @@ void MeasurementPanel::BuildUi() {
 
     MeasurementButton = new QPushButton("&Measurement...", this);
     MeasurementButton->setObjectName("MeasurementButton");
-    MeasurementButton->setToolTip("Read a measured response for this channel: REW's text export, .frd or CSV");
+    MeasurementButton->setToolTip(
+        "Read a measured response for this channel: REW's text export, .frd, CSV, Klippel or Audio "
+        "Precision text");
     MeasurementLabel = new QLabel(this);
     MeasurementLabel->setObjectName("MeasurementLabel");
     ClearMeasurementButton = new QPushButton("Clear", this);
@@ -125,13 +133,16 @@ void MeasurementPanel::BuildUi() {
     connect(MeasurementButton, &QPushButton::clicked, this, [this] {
         std::string text;
         QString name;
-        if (reader_ && reader_("*.txt", "Open measurement (REW text, .frd, CSV)", text, name))
+        if (reader_ &&
+            reader_(kMeasurementFilter,
+                    "Open measurement (REW text, .frd, CSV, Klippel, Audio Precision)", text, name))
             LoadMeasurementText(text, name);
     });
     connect(HouseCurveButton, &QPushButton::clicked, this, [this] {
         std::string text;
         QString name;
-        if (reader_ && reader_("*.txt", "Open house curve (REW text, .frd, CSV)", text, name))
+        if (reader_ && reader_(kMeasurementFilter,
+                               "Open house curve (same formats as a measurement)", text, name))
             LoadHouseCurveText(text, name);
     });
     connect(ClearMeasurementButton, &QPushButton::clicked, this, [this] { ClearMeasurement(); });
@@ -145,9 +156,16 @@ void MeasurementPanel::BuildUi() {
 void MeasurementPanel::ShowControls() {
     showing_ = true;
     const ChannelTuning& t = Tuning();
-    MeasurementLabel->setText(t.measured.Empty() ? QStringLiteral("(no measurement for Ch%1)").arg(channel_ + 1)
-                                                 : t.measurementName);
-    MeasurementLabel->setToolTip(t.measurementName);
+    const QString shown =
+        t.measurementColumn.isEmpty()
+            ? t.measurementName
+            : QStringLiteral("%1 (%2)").arg(t.measurementName, t.measurementColumn);
+    // A long file name loses its middle, so the column chosen at its end stays in sight.
+    MeasurementLabel->setText(t.measured.Empty()
+                                  ? QStringLiteral("(no measurement for Ch%1)").arg(channel_ + 1)
+                                  : MeasurementLabel->fontMetrics().elidedText(
+                                        shown, Qt::ElideMiddle, MeasurementLabel->maximumWidth()));
+    MeasurementLabel->setToolTip(shown);
     ClearMeasurementButton->setEnabled(!t.measured.Empty());
     SmoothingComboBox->setCurrentIndex(std::max(0, SmoothingComboBox->findData(t.smoothing)));
     TargetComboBox->setCurrentIndex(static_cast<int>(t.target.kind));
@@ -188,20 +206,49 @@ void MeasurementPanel::ControlsChanged() {
     MeasurementChanged();
 }
 
-bool MeasurementPanel::LoadMeasurementText(const std::string& text, const QString& name) {
-    const vqm::MeasurementRead read = vqm::ReadFrequencyResponse(text);
+bool MeasurementPanel::Read(const std::string& text, const QString& name, const QString& what,
+                            QString& column, vqm::MeasurementRead& read) {
+    read = vqm::ReadFrequencyResponse(text, column.toStdString());
+    if (!read.ok && read.columnNeeded && column.isEmpty()) {
+        int number = 0;
+        if (!chooser_ || !chooser_(name, read.levelColumns, number)) {
+            emit message(
+                QStringLiteral(
+                    "%1 has %2 level columns and none was chosen - %3 not read, nothing changed.")
+                    .arg(name)
+                    .arg(read.levelColumns.size())
+                    .arg(what),
+                true);
+            return false;
+        }
+        for (const vqm::MeasurementColumn& c : read.levelColumns)
+            if (c.number == number) column = Text(c.name);
+        read = vqm::ReadFrequencyResponse(text, std::to_string(number));
+    }
     if (!read.ok) {
-        emit message(Text(read.error) + " - measurement not read, nothing changed.", true);
+        emit message(QStringLiteral("%1, %2 - %3 not read, nothing changed.")
+                         .arg(name, Text(read.error), what),
+                     true);
         return false;
     }
+    if (read.levelColumns.empty()) column.clear();
+    return true;
+}
+
+bool MeasurementPanel::LoadMeasurementText(const std::string& text, const QString& name,
+                                           const QString& wanted) {
+    vqm::MeasurementRead read;
+    QString column = wanted;
+    if (!Read(text, name, QStringLiteral("measurement"), column, read)) return false;
     ChannelTuning& t = Current();
     t.measured = read.response;
     t.measurementName = name;
+    t.measurementColumn = column;
     ShowControls();
     MeasurementChanged();
     QString note = QStringLiteral("Ch%1: measurement %2 read, %3 points from %4 to %5.")
                        .arg(channel_ + 1)
-                       .arg(name)
+                       .arg(MeasurementLabel->toolTip())
                        .arg(t.measured.Size())
                        .arg(Hz(t.measured.hz.front()), Hz(t.measured.hz.back()));
     for (const std::string& n : read.notes) note += " " + Text(n) + ".";
@@ -209,19 +256,20 @@ bool MeasurementPanel::LoadMeasurementText(const std::string& text, const QStrin
     return true;
 }
 
-bool MeasurementPanel::LoadHouseCurveText(const std::string& text, const QString& name) {
-    const vqm::MeasurementRead read = vqm::ReadFrequencyResponse(text);
-    if (!read.ok) {
-        emit message(Text(read.error) + " - house curve not read, nothing changed.", true);
-        return false;
-    }
+bool MeasurementPanel::LoadHouseCurveText(const std::string& text, const QString& name,
+                                          const QString& wanted) {
+    vqm::MeasurementRead read;
+    QString column = wanted;
+    if (!Read(text, name, QStringLiteral("house curve"), column, read)) return false;
     ChannelTuning& t = Current();
     t.target.house = read.response;
     t.target.kind = vqm::Target::Kind::House;
-    t.houseName = name;
+    t.houseName = column.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, column);
     ShowControls();
     MeasurementChanged();
-    emit message(QStringLiteral("Ch%1: house curve %2 is the target.").arg(channel_ + 1).arg(name), false);
+    emit message(
+        QStringLiteral("Ch%1: house curve %2 is the target.").arg(channel_ + 1).arg(t.houseName),
+        false);
     return true;
 }
 
@@ -229,6 +277,7 @@ void MeasurementPanel::ClearMeasurement() {
     ChannelTuning& t = Current();
     t.measured = vqm::FrequencyResponse{};
     t.measurementName.clear();
+    t.measurementColumn.clear();
     ShowControls();
     MeasurementChanged();
 }

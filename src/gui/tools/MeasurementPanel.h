@@ -19,6 +19,8 @@ class QPushButton;
 // from a REW text export, .frd or CSV file), a target (flat, a tilt in dB per octave, or a
 // house curve read from the same formats) and the predicted response: the measurement plus
 // the channel's cascade as the chip holds it (quantised coefficients, the channel's rate).
+// A file with several level columns (left and right of an Audio Precision export, the
+// curves of a Klippel export) is read with the column the user chooses.
 // Measured and predicted curves are each moved in level so that they sit on the target on
 // average over the alignment range. Draws into the window's chart and says how far the
 // prediction is from the target.
@@ -26,12 +28,20 @@ class MeasurementPanel : public QWidget {
     Q_OBJECT
 public:
     // Asks for a file and reads it; false when cancelled or unreadable (the reader says so).
-    using FileReader = std::function<bool(const QString& pattern, const QString& title,
+    // nameFilter: the file types the dialog offers.
+    using FileReader = std::function<bool(const QString& nameFilter, const QString& title,
                                           std::string& content, QString& fileName)>;
+    // Asks which of a file's level columns to read; false when cancelled.
+    using ColumnChooser = std::function<bool(const QString& fileName,
+                                             const std::vector<vqm::MeasurementColumn>& columns,
+                                             int& chosenNumber)>;
+    // The measurement formats the reader takes, as the open dialog offers them.
+    static const QString kMeasurementFilter;
 
     struct ChannelTuning {
         vqm::FrequencyResponse measured;  // as read
         QString measurementName;
+        QString measurementColumn;        // the level column chosen; empty: the only one
         int smoothing = 12;               // 1/n octave; 0: none
         vqm::Target target;
         QString houseName;
@@ -39,7 +49,8 @@ public:
         double alignHighHz = 3000.0;
     };
 
-    MeasurementPanel(PeqChart* chart, FileReader reader, QWidget* parent);
+    MeasurementPanel(PeqChart* chart, FileReader reader, QWidget* parent,
+                     ColumnChooser chooser = nullptr);
 
     // Shows that channel's measurement and target.
     void SetChannel(int channelIndex);
@@ -48,9 +59,12 @@ public:
     void SetCascade(double sampleRateHz, const std::vector<vqm::BiquadCoefficients>& chipSections);
 
     // Reads a measurement or house curve text for the present channel; false with a
-    // message (nothing changed) when the text is refused.
-    bool LoadMeasurementText(const std::string& text, const QString& name);
-    bool LoadHouseCurveText(const std::string& text, const QString& name);
+    // message naming the file (nothing changed) when the text is refused, or when it has
+    // several level columns and none is chosen (asked when `column` is empty).
+    bool LoadMeasurementText(const std::string& text, const QString& name,
+                             const QString& column = QString());
+    bool LoadHouseCurveText(const std::string& text, const QString& name,
+                            const QString& column = QString());
     void ClearMeasurement();
 
     const ChannelTuning& Tuning() const { return tunings_[static_cast<std::size_t>(channel_)]; }
@@ -87,9 +101,14 @@ private:
     void MeasurementChanged();  // smoothing, grid and target are due again
     void Recompute();         // prediction, alignment, curves and the deviation text
     void Draw();
+    // Reads `text`, asking for the column where the file has several; false with a
+    // message when refused or not chosen. `what`: "measurement" or "house curve".
+    bool Read(const std::string& text, const QString& name, const QString& what, QString& column,
+              vqm::MeasurementRead& read);
 
     PeqChart* chart_;
     FileReader reader_;
+    ColumnChooser chooser_;
     std::array<ChannelTuning, 8> tunings_{};
     int channel_ = 0;
     bool showing_ = false;

@@ -2,9 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -42,6 +46,36 @@ constexpr double kMaxQ = 50.0;
 QString Number(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+// Which level column of a file to read: a small modal window with the file's columns.
+bool ChooseLevelColumn(IDialogs& dialogs, QWidget* parent, const QString& fileName,
+                       const std::vector<vqm::MeasurementColumn>& columns, int& chosenNumber) {
+    QDialog dialog(parent);
+    dialog.setObjectName("LevelColumnDialog");
+    dialog.setWindowTitle("Level column");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label =
+        new QLabel(QStringLiteral("%1 holds %2 level columns. Which one is the measurement?")
+                       .arg(fileName)
+                       .arg(columns.size()),
+                   &dialog);
+    label->setWordWrap(true);
+    auto* box = new QComboBox(&dialog);
+    box->setObjectName("LevelColumnComboBox");
+    box->setAccessibleName("Level column");
+    for (const vqm::MeasurementColumn& c : columns)
+        box->addItem(QStringLiteral("%1 (column %2)").arg(Text(c.name)).arg(c.number), c.number);
+    label->setBuddy(box);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(label);
+    layout->addWidget(box);
+    layout->addWidget(buttons);
+    if (dialogs.Exec(dialog) != QDialog::Accepted || box->currentIndex() < 0) return false;
+    chosenNumber = box->currentData().toInt();
+    return true;
+}
 
 }  // namespace
 
@@ -111,12 +145,17 @@ void ParametricEqForm::Connect() {
 }
 
 void ParametricEqForm::BuildMeasurementArea() {
-    auto reader = [this](const QString& pattern, const QString& title, std::string& content, QString& name) {
-        if (!ChooseAndRead(pattern, title, content)) return false;
+    auto reader = [this](const QString& nameFilter, const QString& title, std::string& content,
+                         QString& name) {
+        if (!ChooseAndRead("*.txt", title, content, nameFilter, &measurementFolder_)) return false;
         name = QFileInfo(openState_.fileName).fileName();
         return true;
     };
-    measurementPanel_ = new MeasurementPanel(ui_->Chart, reader, this);
+    auto chooser = [this](const QString& name, const std::vector<vqm::MeasurementColumn>& columns,
+                          int& number) {
+        return ChooseLevelColumn(main_.Dialogs(), this, name, columns, number);
+    };
+    measurementPanel_ = new MeasurementPanel(ui_->Chart, reader, this, chooser);
     if (auto* column = qobject_cast<QVBoxLayout*>(layout()))
         column->insertWidget(column->indexOf(ui_->Chart) + 1, measurementPanel_);
     resize(width(), height() + measurementPanel_->sizeHint().height());
@@ -293,31 +332,15 @@ void ParametricEqForm::UpdateChart() {
         const int count = vqm::SectionCount(p);
         for (int k = 0; k < count && r + k < vqm::kDesignBiquads; ++k)
             curve.sections.push_back(result_.rows[i + static_cast<std::size_t>(k)].readBack);
-        if (p.on && vqm::TypeUsesFrequency(p.type)) {
+        const vqm::FilterTypeDescription& type = vqm::DescribeFilterType(p.type);
+        if (p.on && type.handle != vqm::HandleKind::None) {
             PeqChart::Handle h;
             h.row = r;
             h.frequencyHz = p.frequencyHz;
             h.colour = kRowColours[i];
-            h.movesGain = vqm::TypeUsesGain(p.type);
-            const bool shelf = p.type == vqm::FilterType::LowShelf || p.type == vqm::FilterType::HighShelf;
-            if (p.type == vqm::FilterType::Peak) {
-                h.gainDb = p.gainDb;
-            } else if (shelf) {
-                h.gainDb = p.gainDb / 2.0;  // the midpoint sits on the curve at half the gain
-            } else {
-                double level = 0.0;
-                // LP/HP/BP handles sit at their level at the corner; notches at 0 dB.
-                if (p.type == vqm::FilterType::LowPass || p.type == vqm::FilterType::HighPass)
-                    level = 20.0 * std::log10(p.q);
-                else if (p.type == vqm::FilterType::LinkwitzRileyLowPass ||
-                         p.type == vqm::FilterType::LinkwitzRileyHighPass)
-                    level = -6.02;
-                else if (p.type == vqm::FilterType::LowPass1 || p.type == vqm::FilterType::HighPass1 ||
-                         p.type == vqm::FilterType::ButterworthLowPass ||
-                         p.type == vqm::FilterType::ButterworthHighPass)
-                    level = -3.01;
-                h.gainDb = level;
-            }
+            h.movesGain =
+                type.handle == vqm::HandleKind::Gain || type.handle == vqm::HandleKind::HalfGain;
+            h.gainDb = vqm::FilterHandleLevelDb(p);
             handles.push_back(h);
         }
         curves.push_back(curve);
@@ -406,8 +429,7 @@ void ParametricEqForm::HandleDragged(int row, double frequencyHz, double db) {
     // Frequencies move in steps of a hundredth of an octave, gains in 0.1 dB.
     p.frequencyHz = std::min(std::round(frequencyHz * 100.0) / 100.0, fs_ / 2.0 * 0.98);
     const double value = std::round(db * 10.0) / 10.0;
-    if (p.type == vqm::FilterType::Peak) p.gainDb = value;
-    if (p.type == vqm::FilterType::LowShelf || p.type == vqm::FilterType::HighShelf) p.gainDb = 2.0 * value;
+    if (vqm::TypeUsesGain(p.type)) p.gainDb = vqm::GainFromHandleLevel(p.type, value);
     Redesign();
     EditMade();
 }
@@ -586,11 +608,19 @@ void ParametricEqForm::WriteBanksButtonClick() {
     ShowMessage(QStringLiteral("Ch%1 written to every bank in use;").arg(channel_ + 1) + report, false);
 }
 
-bool ParametricEqForm::ChooseAndRead(const QString& pattern, const QString& title, std::string& content) {
+bool ParametricEqForm::ChooseAndRead(const QString& pattern, const QString& title,
+                                     std::string& content, const QString& nameFilter,
+                                     QString* folder) {
     openState_.fileName = pattern;
     openState_.defaultExt = pattern.mid(2);
     openState_.title = title;
+    openState_.nameFilter = nameFilter;
+    // Each kind of file opens where the last one of its kind came from (measurements are
+    // kept elsewhere than channel files); the first time, where the last file came from.
+    QString& last = folder ? *folder : openFolder_;
+    openState_.initialDir = last.isEmpty() ? openFolder_ : last;
     if (!main_.Dialogs().ExecuteOpen(this, openState_)) return false;
+    last = openFolder_ = QFileInfo(openState_.fileName).absolutePath();
     if (vqm::ReadTextFile(openState_.fileName.toStdString(), content)) return true;
     ShowMessage(QStringLiteral("Cannot read %1.").arg(openState_.fileName), true);
     return false;
@@ -600,16 +630,68 @@ void ParametricEqForm::ImportButtonClick() {
     FollowSampleRate();
     std::string text;
     if (!ChooseAndRead("*.txt", "Import REW / Equalizer APO filters", text)) return;
-    const vqm::EqImport imported = vqm::ImportEqText(text, fs_);
+    vqm::EqImport imported = vqm::ImportEqText(text, fs_);
+    if (!imported.ok && imported.activeInText > vqm::kDesignBiquads) {
+        vqm::EqImportOptions options;
+        options.firstActive = AskFirstFilters(imported);
+        if (options.firstActive > 0) imported = vqm::ImportEqText(text, fs_, options);
+    }
     if (!imported.ok) {
-        ShowMessage(Text(imported.error) + " - nothing imported.", true);
+        ShowMessage(QFileInfo(openState_.fileName).fileName() + ", " + Text(imported.error) +
+                        " - nothing imported.",
+                    true);
         return;
     }
     SetDesign(imported.design);
     QString notes;
-    for (const std::string& n : imported.notes) notes += Text(n) + " ";
+    for (const std::string& n : imported.notes) {
+        QString note = Text(n);
+        if (!note.isEmpty()) note[0] = note[0].toUpper();
+        notes += note + ". ";
+    }
     if (result_.ok)
-        ShowMessage(QStringLiteral("%1 filter(s) imported. %2").arg(imported.activeFilters).arg(notes), false);
+        ShowMessage(QStringLiteral("%1 filter(s) imported from %2. %3")
+                        .arg(imported.activeFilters)
+                        .arg(QFileInfo(openState_.fileName).fileName(), notes),
+                    false);
+}
+
+int ParametricEqForm::AskFirstFilters(const vqm::EqImport& refused) {
+    QDialog dialog(this);
+    dialog.setObjectName("FirstFiltersDialog");
+    dialog.setWindowTitle("More filters than biquads");
+    auto* layout = new QVBoxLayout(&dialog);
+    // The refusal names the filters the first seven would leave out.
+    auto* text = new QLabel(
+        QStringLiteral("The file has %1 active filters and a channel has %2 biquads.\n%3\n\n"
+                       "Import only the first filters instead?")
+            .arg(refused.activeInText)
+            .arg(vqm::kDesignBiquads)
+            .arg(Text(refused.error.substr(refused.error.find(". ") + 2))),
+        &dialog);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel("&Filters to take:", &dialog);
+    auto* count = new QSpinBox(&dialog);
+    count->setObjectName("FirstFiltersSpinBox");
+    count->setAccessibleName("Filters to take");
+    count->setRange(1, vqm::kDesignBiquads);
+    count->setValue(vqm::kDesignBiquads);
+    label->setBuddy(count);
+    row->addWidget(label);
+    row->addWidget(count);
+    row->addStretch();
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText("&Import the first filters");
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("FirstFiltersImportButton");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("FirstFiltersCancelButton");
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    count->setFocus();
+    return main_.Dialogs().Exec(dialog) == QDialog::Accepted ? count->value() : 0;
 }
 
 void ParametricEqForm::ExportButtonClick() {
@@ -635,7 +717,9 @@ void ParametricEqForm::OpenButtonClick() {
     if (!ChooseAndRead("*.EQ774X", "Open channel file", content)) return;
     const vqm::DesignerFileRead file = vqm::ReadDesignerFile(content, fs_);
     if (!file.ok) {
-        ShowMessage(Text(file.error) + " - nothing opened.", true);
+        ShowMessage(QFileInfo(openState_.fileName).fileName() + ": " + Text(file.error) +
+                        " - nothing opened.",
+                    true);
         return;
     }
     SetDesign(file.design);

@@ -6,6 +6,7 @@
 
 #include "blocks/Equnit.h"
 #include "coeff/EqFit.h"
+#include "coeff/EqText.h"
 #include "coeff/FilterDesign.h"
 #include "coeff/Measurement.h"
 #include "app/Seams.h"
@@ -66,6 +67,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // A text with more active filters than biquads: how many of the first to take (0: none).
+    int AskFirstFilters(const vqm::EqImport& refused);
     void Connect();
     // The measurement area under the chart (its own widget; see MeasurementPanel).
     void BuildMeasurementArea();
@@ -85,7 +88,10 @@ private:
     void WriteBytes(int channelIndex, const vqm::ChannelResult& result);
     void ShowMessage(const QString& text, bool error);
     // The open dialog for a pattern ("*.txt"); false when cancelled or unreadable (said).
-    bool ChooseAndRead(const QString& pattern, const QString& title, std::string& content);
+    // nameFilter: the file types offered where the pattern alone is too narrow; folder:
+    // where this kind of file was last opened (kept for the session), or null.
+    bool ChooseAndRead(const QString& pattern, const QString& title, std::string& content,
+                       const QString& nameFilter = QString(), QString* folder = nullptr);
 
     IToolHost& main_;
     EqPanel* eqPanel_;
@@ -105,6 +111,8 @@ private:
     std::array<bool, vqm::kEqChannelCount> hasRemembered_{};
     FileDialogState openState_;
     FileDialogState saveState_;
+    QString openFolder_;         // where the last file was opened from
+    QString measurementFolder_;  // where the last measurement or house curve came from
 
     // Fit to a measurement (ParametricEqFit.cpp): the search runs in EqFitPanel's worker;
     // its result is taken here, on the GUI thread, and only if the channel, the rate and
