@@ -4,15 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
-#include <thread>
-#include <vector>
-
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "coeff/EqFit.h"
 #include "coeff/ResponseEngine.h"
@@ -63,7 +62,8 @@ constexpr double kGridDb = 0.05;
 struct Levels {
     double median = 0.0, boost = -1e9, boostBelow = -1e9;
 };
-Levels CascadeLevels(const vqm::ChannelDesign& d, double fs, double lo, double hi, double belowHz = 0.0) {
+Levels CascadeLevels(const vqm::ChannelDesign& d, double fs, double lo, double hi,
+                     double belowHz = 0.0) {
     std::vector<vqm::BiquadCoefficients> sections;
     std::string error;
     EXPECT_TRUE(vqm::ChipSections(d, fs, sections, error)) << error;
@@ -71,12 +71,14 @@ Levels CascadeLevels(const vqm::ChannelDesign& d, double fs, double lo, double h
     for (double x = lo; x <= hi; x *= std::pow(2.0, 1.0 / 96.0)) f.push_back(x);
     const std::vector<double> level = vqm::CascadeLevelsDb(sections, f, fs);
     std::vector<double> sorted = level;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    std::nth_element(sorted.begin(),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
     Levels out;
     out.median = sorted[sorted.size() / 2];
     for (std::size_t i = 0; i < f.size(); ++i) {
         out.boost = std::max(out.boost, level[i] - out.median);
-        if (f[i] < belowHz) out.boostBelow = std::max(out.boostBelow, level[i] - std::max(out.median, 0.0));
+        if (f[i] < belowHz)
+            out.boostBelow = std::max(out.boostBelow, level[i] - std::max(out.median, 0.0));
     }
     return out;
 }
@@ -88,15 +90,19 @@ std::string OppositePair(const vqm::ChannelDesign& d) {
             const vqm::FilterParams& a = d.rows[i];
             const vqm::FilterParams& b = d.rows[j];
             if (a.type != vqm::FilterType::Peak || b.type != vqm::FilterType::Peak) continue;
-            if (std::fabs(std::log2(a.frequencyHz / b.frequencyHz)) < 1.0 / 6.0 && a.gainDb * b.gainDb < 0.0)
-                return std::to_string(a.frequencyHz) + " Hz " + std::to_string(a.gainDb) + " dB beside " +
-                       std::to_string(b.frequencyHz) + " Hz " + std::to_string(b.gainDb) + " dB";
+            if (std::fabs(std::log2(a.frequencyHz / b.frequencyHz)) < 1.0 / 6.0 &&
+                a.gainDb * b.gainDb < 0.0)
+                return std::to_string(a.frequencyHz) + " Hz " + std::to_string(a.gainDb) +
+                       " dB beside " + std::to_string(b.frequencyHz) + " Hz " +
+                       std::to_string(b.gainDb) + " dB";
         }
     return "";
 }
 
 TEST(EqFit, PeakLevelMatchesTheDesignedSection) {
-    struct Case { double hz, gain, q, fs; } cases[] = {
+    struct Case {
+        double hz, gain, q, fs;
+    } cases[] = {
         {1000, -6, 2, 48000}, {25, 6, 4, 192000}, {15000, -12, 0.7, 44100}, {60, -3, 10, 96000}};
     for (const Case& c : cases) {
         vqm::FilterParams p;
@@ -111,9 +117,10 @@ TEST(EqFit, PeakLevelMatchesTheDesignedSection) {
         const std::vector<double> level = vqm::PeakLevelDb(c.hz, c.gain, c.q, c.fs, f);
         for (std::size_t i = 0; i < f.size(); ++i) {
             const std::complex<double> z = std::polar(1.0, -2.0 * M_PI * f[i] / c.fs);
-            const std::complex<double> h = (s[0].b0 + s[0].b1 * z + s[0].b2 * z * z) /
-                                           (1.0 - s[0].a1 * z - s[0].a2 * z * z);
-            EXPECT_NEAR(level[i], 20.0 * std::log10(std::abs(h)), 1e-6) << c.hz << " Hz at " << f[i];
+            const std::complex<double> h =
+                (s[0].b0 + s[0].b1 * z + s[0].b2 * z * z) / (1.0 - s[0].a1 * z - s[0].a2 * z * z);
+            EXPECT_NEAR(level[i], 20.0 * std::log10(std::abs(h)), 1e-6)
+                << c.hz << " Hz at " << f[i];
         }
     }
 }
@@ -130,7 +137,8 @@ TEST(EqFit, FindsThePeaksThatShapedTheResponseAtEveryRate) {
         EXPECT_LT(fit.after.maxDb, 0.2) << fs;
         EXPECT_EQ(fit.filtersUsed, 3);
         int peaksInDesign = 0;
-        for (const vqm::FilterParams& p : fit.design.rows) peaksInDesign += p.type == vqm::FilterType::Peak;
+        for (const vqm::FilterParams& p : fit.design.rows)
+            peaksInDesign += p.type == vqm::FilterType::Peak;
         EXPECT_EQ(peaksInDesign, 3);
         // The figures are those of the design as the chip holds it.
         vqm::FitScore score;
@@ -228,13 +236,15 @@ TEST(EqFit, HoldsTheCascadesLevelWithinTheLossAndTheBoostAboveIt) {
         double maxBoost, maxLoss;
     } cases[] = {{6.0, 1.0}, {0.0, 1.0}, {3.0, 0.0}, {6.0, 3.0}};
     for (const Case& c : cases) {
-        vqm::FitRequest r = Shaped([](double f) { return 80.0 + Bell(f, 700.0, 9.0, 2.5) + Bell(f, 40.0, -4.0, 0.3); });
+        vqm::FitRequest r = Shaped(
+            [](double f) { return 80.0 + Bell(f, 700.0, 9.0, 2.5) + Bell(f, 40.0, -4.0, 0.3); });
         r.limits.maxBoostDb = c.maxBoost;
         r.limits.maxLossDb = c.maxLoss;
         const vqm::FitResult fit = vqm::FitChannel(r);
         ASSERT_TRUE(fit.ok) << fit.error;
         const Levels l = CascadeLevels(fit.design, 48000.0, 20.0, 20000.0);
-        EXPECT_GE(l.median, -c.maxLoss - kGridDb) << "boost " << c.maxBoost << " loss " << c.maxLoss;
+        EXPECT_GE(l.median, -c.maxLoss - kGridDb)
+            << "boost " << c.maxBoost << " loss " << c.maxLoss;
         EXPECT_LE(l.boost, c.maxBoost + kGridDb) << "boost " << c.maxBoost << " loss " << c.maxLoss;
         EXPECT_NEAR(fit.levelDb, l.median, kGridDb);
         EXPECT_LE(l.median, c.maxLoss + kGridDb);
@@ -277,7 +287,8 @@ TEST(EqFit, PlacesNoFilterOutsideTheDataOrAboveTheUpperLimit) {
 TEST(EqFit, DoesNotBoostBelowTheLowRollOffUnlessAllowed) {
     auto speaker = [](double f) {
         const double x = std::pow(55.0 / f, 4.0);
-        return 85.0 - 10.0 * std::log10(1.0 + x) + Bell(f, 1200.0, 3.0, 0.5) + Bell(f, 300.0, -4.0, 0.3);
+        return 85.0 - 10.0 * std::log10(1.0 + x) + Bell(f, 1200.0, 3.0, 0.5) +
+               Bell(f, 300.0, -4.0, 0.3);
     };
     vqm::FitRequest r = Shaped(speaker);
     const vqm::FitResult fit = vqm::FitChannel(r);
@@ -301,10 +312,13 @@ TEST(EqFit, LeavesNoOppositePairWithinASixthOfAnOctave) {
         const char* what;
         double (*shape)(double);
     } cases[] = {
-        {"peak beside a dip", [](double f) { return Bell(f, 183.0, 9.0, 0.05) + Bell(f, 200.0, -5.0, 0.04); }},
-        {"room modes", [](double f) {
-             return Bell(f, 45.0, 8.0, 0.05) + Bell(f, 52.0, -7.0, 0.04) + Bell(f, 118.0, 6.0, 0.06) +
-                    Bell(f, 128.0, -6.0, 0.05) + Bell(f, 2500.0, 2.0, 0.5);
+        {"peak beside a dip",
+         [](double f) { return Bell(f, 183.0, 9.0, 0.05) + Bell(f, 200.0, -5.0, 0.04); }},
+        {"room modes",
+         [](double f) {
+             return Bell(f, 45.0, 8.0, 0.05) + Bell(f, 52.0, -7.0, 0.04) +
+                    Bell(f, 118.0, 6.0, 0.06) + Bell(f, 128.0, -6.0, 0.05) +
+                    Bell(f, 2500.0, 2.0, 0.5);
          }},
     };
     for (const Case& c : cases) {
@@ -327,7 +341,9 @@ TEST(EqFit, PublicMeasurementsKeepEveryLimit) {
         while (std::getline(in, line)) {
             std::stringstream fields(line);
             std::string f, m, t;
-            if (!std::getline(fields, f, ',') || !std::getline(fields, m, ',') || !std::getline(fields, t, ',')) continue;
+            if (!std::getline(fields, f, ',') || !std::getline(fields, m, ',') ||
+                !std::getline(fields, t, ','))
+                continue;
             r.frequencies.push_back(std::stod(f));
             r.measuredDb.push_back(std::stod(m));
             r.targetDb.push_back(std::stod(t));
@@ -338,7 +354,8 @@ TEST(EqFit, PublicMeasurementsKeepEveryLimit) {
         ++files;
         const std::string name = entry.path().filename().string();
         EXPECT_EQ(OppositePair(fit.design), "") << name;
-        const Levels l = CascadeLevels(fit.design, 48000.0, fit.rangeLowHz, fit.rangeHighHz, fit.rollOffHz);
+        const Levels l =
+            CascadeLevels(fit.design, 48000.0, fit.rangeLowHz, fit.rangeHighHz, fit.rollOffHz);
         EXPECT_GE(l.median, -1.0 - kGridDb) << name;
         EXPECT_LE(l.median, 1.0 + kGridDb) << name;
         EXPECT_LE(l.boost, 6.0 + kGridDb) << name;
@@ -356,7 +373,8 @@ TEST(EqFit, PublicMeasurementsKeepEveryLimit) {
 // the rows that are not locked held before, changes nothing.
 TEST(EqFit, IgnoresTheMeasurementsLevelAndTheUnlockedRows) {
     vqm::FitRequest r = Shaped([](double f) {
-        return Bell(f, 60.0, 7.0, 0.1) + Bell(f, 900.0, -4.0, 0.6) + Bell(f, 4000.0, 3.0, 0.3) + 0.5 * std::sin(f / 37.0);
+        return Bell(f, 60.0, 7.0, 0.1) + Bell(f, 900.0, -4.0, 0.6) + Bell(f, 4000.0, 3.0, 0.3) +
+               0.5 * std::sin(f / 37.0);
     });
     const vqm::FitResult plain = vqm::FitChannel(r);
     ASSERT_TRUE(plain.ok) << plain.error;
@@ -382,10 +400,12 @@ TEST(EqFit, IgnoresTheMeasurementsLevelAndTheUnlockedRows) {
     const vqm::FitResult fromNothing = vqm::FitChannel(clean);
     const vqm::FitResult fromAnswer = vqm::FitChannel(answered);
     ASSERT_TRUE(fromNothing.ok && fromAnswer.ok);
-    EXPECT_LT(fromAnswer.before.rmsDb, fromNothing.after.rmsDb);  // the rows given are the closer answer
+    EXPECT_LT(fromAnswer.before.rmsDb,
+              fromNothing.after.rmsDb);  // the rows given are the closer answer
     for (std::size_t i = 0; i < fromNothing.design.rows.size(); ++i) {
         EXPECT_EQ(fromAnswer.design.rows[i].type, fromNothing.design.rows[i].type) << i;
-        EXPECT_EQ(fromAnswer.design.rows[i].frequencyHz, fromNothing.design.rows[i].frequencyHz) << i;
+        EXPECT_EQ(fromAnswer.design.rows[i].frequencyHz, fromNothing.design.rows[i].frequencyHz)
+            << i;
         EXPECT_EQ(fromAnswer.design.rows[i].gainDb, fromNothing.design.rows[i].gainDb) << i;
     }
     for (const vqm::FitRequest* other : {&louder, &edited}) {
@@ -394,7 +414,8 @@ TEST(EqFit, IgnoresTheMeasurementsLevelAndTheUnlockedRows) {
         EXPECT_NEAR(fit.after.rmsDb, plain.after.rmsDb, 1e-9);
         for (std::size_t i = 0; i < plain.design.rows.size(); ++i) {
             EXPECT_EQ(fit.design.rows[i].type, plain.design.rows[i].type) << i;
-            EXPECT_NEAR(fit.design.rows[i].frequencyHz, plain.design.rows[i].frequencyHz, 1e-6) << i;
+            EXPECT_NEAR(fit.design.rows[i].frequencyHz, plain.design.rows[i].frequencyHz, 1e-6)
+                << i;
             EXPECT_NEAR(fit.design.rows[i].gainDb, plain.design.rows[i].gainDb, 1e-6) << i;
             EXPECT_NEAR(fit.design.rows[i].q, plain.design.rows[i].q, 1e-6) << i;
         }
@@ -407,12 +428,22 @@ TEST(EqFit, RefusesWhatItCannotFit) {
         void (*change)(vqm::FitRequest&);
         const char* message;
     } cases[] = {
-        {"range outside the measurement", [](vqm::FitRequest& r) { r.limits.rangeLowHz = 21000; r.limits.rangeHighHz = 30000; },
+        {"range outside the measurement",
+         [](vqm::FitRequest& r) {
+             r.limits.rangeLowHz = 21000;
+             r.limits.rangeHighHz = 30000;
+         },
          "holds no measurement"},
         {"every row locked", [](vqm::FitRequest& r) { r.locked.fill(true); }, "nothing to fit"},
-        {"frequencies not increasing", [](vqm::FitRequest& r) { r.frequencies[5] = r.frequencies[4]; }, "increasing"},
+        {"frequencies not increasing",
+         [](vqm::FitRequest& r) { r.frequencies[5] = r.frequencies[4]; }, "increasing"},
         {"target of another length", [](vqm::FitRequest& r) { r.targetDb.pop_back(); }, "target"},
-        {"Q limits crossed", [](vqm::FitRequest& r) { r.limits.minQ = 5; r.limits.maxQ = 1; }, "limits"},
+        {"Q limits crossed",
+         [](vqm::FitRequest& r) {
+             r.limits.minQ = 5;
+             r.limits.maxQ = 1;
+         },
+         "limits"},
     };
     for (const Case& c : cases) {
         vqm::FitRequest r = Problem({{100, -6, 2}}, 48000.0);

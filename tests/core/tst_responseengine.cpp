@@ -67,7 +67,8 @@ TEST(ResponseEngine, ChartGraphPredictionAndFitFiguresAgree) {
         vqm::FitScore score;
         ASSERT_TRUE(vqm::ScoreDesign(r, OneDesign(), score, error)) << error;
         double offset = 0.0;
-        ASSERT_TRUE(vqm::AlignmentOffsetDb(predicted.hz, predicted.db, r.targetDb, 20.0, 16000.0, offset));
+        ASSERT_TRUE(
+            vqm::AlignmentOffsetDb(predicted.hz, predicted.db, r.targetDb, 20.0, 16000.0, offset));
         std::vector<double> aligned = predicted.db;
         for (double& v : aligned) v += offset;
         vqm::Deviation dev;

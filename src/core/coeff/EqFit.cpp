@@ -1,7 +1,5 @@
 #include "coeff/EqFit.h"
 
-#include "coeff/ResponseEngine.h"
-
 #include <nlopt.h>
 
 #include <algorithm>
@@ -9,6 +7,8 @@
 #include <cstdio>
 #include <limits>
 #include <random>
+
+#include "coeff/ResponseEngine.h"
 
 namespace vqm {
 
@@ -57,7 +57,8 @@ std::vector<double> LogGrid(double lo, double hi, int perOctave) {
     std::vector<double> f;
     if (!(hi > lo) || lo <= 0.0) return f;
     const int n = std::max(2, static_cast<int>(std::ceil(std::log2(hi / lo) * perOctave)) + 1);
-    for (int i = 0; i < n; ++i) f.push_back(lo * std::pow(hi / lo, static_cast<double>(i) / (n - 1)));
+    for (int i = 0; i < n; ++i)
+        f.push_back(lo * std::pow(hi / lo, static_cast<double>(i) / (n - 1)));
     return f;
 }
 
@@ -73,7 +74,8 @@ bool EffectiveRange(const FitRequest& r, double& lo, double& hi, std::string& er
         if (!std::isfinite(r.frequencies[i]) || !std::isfinite(r.measuredDb[i]) ||
             !std::isfinite(r.targetDb[i]) || r.frequencies[i] <= 0.0 ||
             (i > 0 && r.frequencies[i] <= r.frequencies[i - 1])) {
-            error = "the measurement's frequencies must be positive and increasing, its levels finite";
+            error =
+                "the measurement's frequencies must be positive and increasing, its levels finite";
             return false;
         }
     }
@@ -94,8 +96,8 @@ bool EffectiveRange(const FitRequest& r, double& lo, double& hi, std::string& er
 // What stays fixed during a search, on one grid.
 struct Grid {
     std::vector<double> f, phi, psi;
-    std::vector<double> base;    // measured + locked cascade - target
-    std::vector<double> locked;  // the locked rows' level (for the level limits)
+    std::vector<double> base;        // measured + locked cascade - target
+    std::vector<double> locked;      // the locked rows' level (for the level limits)
     std::vector<double> boostLimit;  // the highest level allowed above the reference, per point
     std::vector<char> belowRollOff;  // the reference is 0 dB or the median, whichever is higher
     std::vector<char> inRange;
@@ -140,7 +142,8 @@ Grid MakeGrid(const FitRequest& r, const std::vector<BiquadCoefficients>& locked
     double mean = 0.0;
     for (std::size_t i = 0; i < rangePoints; ++i) mean += g.base[i];
     mean /= g.rangeCount;
-    for (std::size_t i = 0; i < rangePoints; ++i) g.base[i] = std::round((g.base[i] - mean) * 1e9) / 1e9;
+    for (std::size_t i = 0; i < rangePoints; ++i)
+        g.base[i] = std::round((g.base[i] - mean) * 1e9) / 1e9;
     return g;
 }
 
@@ -200,13 +203,14 @@ struct Cancelled {};
 
 // The search state: grid, limits, and the filters placed so far.
 class Search {
-public:
+  public:
     Search(const Grid& grid, const FitLimits& limits, double fs, const FitProgress& progress,
            double progressFrom, double progressTo)
         : g_(grid), fs_(fs), progress_(progress), from_(progressFrom), to_(progressTo) {
         loss_ = limits.maxLossDb;
         lower_ = {std::log(limits.minFrequencyHz), limits.minGainDb, std::log(limits.minQ)};
-        upper_ = {std::log(limits.maxFrequencyHz), std::min(limits.maxGainDb, limits.maxBoostDb + limits.maxLossDb),
+        upper_ = {std::log(limits.maxFrequencyHz),
+                  std::min(limits.maxGainDb, limits.maxBoostDb + limits.maxLossDb),
                   std::log(limits.maxQ)};
         if (upper_[1] < lower_[1]) upper_[1] = lower_[1];
     }
@@ -230,8 +234,9 @@ public:
         for (std::size_t i = 0; i < n; ++i) {
             double ratio = 1.0;
             for (std::size_t j = 0; j < k; ++j) {
-                ratio *= grad ? PeakRatioGrad(terms_[j], g_.phi[i], g_.psi[i], &dh_[3 * (j * n + i)])
-                              : PeakRatio(terms_[j], g_.phi[i], g_.psi[i]);
+                ratio *= grad
+                             ? PeakRatioGrad(terms_[j], g_.phi[i], g_.psi[i], &dh_[3 * (j * n + i)])
+                             : PeakRatio(terms_[j], g_.phi[i], g_.psi[i]);
             }
             const double sum = (fixed ? (*fixed)[i] : 0.0) + kDbPerLog * std::log(ratio);
             dev_[i] = g_.base[i] + sum;
@@ -272,7 +277,8 @@ public:
             }
             // Below the roll-off the cascade may not rise above 0 dB either: no boost there.
             const bool fromMedian = !g_.belowRollOff[i] || level > 0.0;
-            const double over = penalised_ ? lvl_[i] - (fromMedian ? level : 0.0) - g_.boostLimit[i] : 0.0;
+            const double over =
+                penalised_ ? lvl_[i] - (fromMedian ? level : 0.0) - g_.boostLimit[i] : 0.0;
             if (over > 0.0) {
                 j2 += penalty_ * over * over;
                 w += 2.0 * penalty_ * over;
@@ -336,8 +342,9 @@ public:
             for (std::size_t i = 0; i < n; ++i) {
                 double ratio = 1.0;
                 for (std::size_t j = 0; j < k; ++j)
-                    ratio *= grad ? PeakRatioGrad(terms_[j], g_.phi[i], g_.psi[i], &dh_[3 * (j * n + i)])
-                                  : PeakRatio(terms_[j], g_.phi[i], g_.psi[i]);
+                    ratio *=
+                        grad ? PeakRatioGrad(terms_[j], g_.phi[i], g_.psi[i], &dh_[3 * (j * n + i)])
+                             : PeakRatio(terms_[j], g_.phi[i], g_.psi[i]);
                 lvl_[i] = g_.locked[i] + kDbPerLog * std::log(ratio);
             }
             levelsAt_ = x;
@@ -418,8 +425,8 @@ public:
         penalised_ = false;
         nlopt_set_min_objective(opt, &Search::Thunk, &call);
         const std::vector<double> tolerance(ConstraintCount(), 1e-4);
-        nlopt_add_inequality_mconstraint(opt, static_cast<unsigned>(tolerance.size()), &Search::ConstraintThunk, &call,
-                                         tolerance.data());
+        nlopt_add_inequality_mconstraint(opt, static_cast<unsigned>(tolerance.size()),
+                                         &Search::ConstraintThunk, &call, tolerance.data());
         nlopt_set_ftol_rel(opt, 1e-8);
         nlopt_set_xtol_rel(opt, 1e-8);
         nlopt_set_maxeval(opt, maxEval);
@@ -438,7 +445,8 @@ public:
         std::vector<double> sum(g_.f.size(), 0.0);
         for (std::size_t j = 0; j < x.size() / 3; ++j) {
             const PeakTerms t = Terms(&x[3 * j], fs_);
-            for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += PeakLevel(t, g_.phi[i], g_.psi[i]);
+            for (std::size_t i = 0; i < sum.size(); ++i)
+                sum[i] += PeakLevel(t, g_.phi[i], g_.psi[i]);
         }
         return sum;
     }
@@ -476,7 +484,8 @@ public:
     // The best single filter to add to `fixed`: centres at every other grid point of
     // the filter band, a few Q values, the gain that cancels the deviation there; then
     // a local search of it alone.
-    std::vector<double> Place(const std::vector<double>& fixed, const std::vector<double>& others = {}) {
+    std::vector<double> Place(const std::vector<double>& fixed,
+                              const std::vector<double>& others = {}) {
         const std::size_t n = g_.f.size();
         const std::size_t nr = static_cast<std::size_t>(g_.rangeCount);  // range points come first
         if (candidates_.empty()) MakeCandidates();
@@ -507,8 +516,9 @@ public:
             double sr = 0.0;
             for (std::size_t i = 0; i < nr; ++i) sr += shape[i] * r[i];
             const double reference = g_.belowRollOff[cand.point] ? std::max(level, 0.0) : level;
-            const double hi =
-                std::max(lower_[1], std::min(upper_[1], reference + g_.boostLimit[cand.point] - lvl[cand.point]));
+            const double hi = std::max(
+                lower_[1],
+                std::min(upper_[1], reference + g_.boostLimit[cand.point] - lvl[cand.point]));
             const double atCentre = cand.point < nr ? -r[cand.point] : 0.0;
             const double leastSquares = cand.ss > 0.0 ? -sr / cand.ss : 0.0;
             for (double g : {atCentre, leastSquares}) {
@@ -519,7 +529,8 @@ public:
         }
         constexpr std::size_t kExact = 8;
         const std::size_t keep = std::min(kExact, picks.size());
-        std::partial_sort(picks.begin(), picks.begin() + static_cast<std::ptrdiff_t>(keep), picks.end(),
+        std::partial_sort(picks.begin(), picks.begin() + static_cast<std::ptrdiff_t>(keep),
+                          picks.end(),
                           [](const Pick& a, const Pick& b) { return a.value < b.value; });
         std::vector<double> best{0.5 * (lower_[0] + upper_[0]), 0.0, 0.5 * (lower_[2] + upper_[2])};
         double bestValue = std::numeric_limits<double>::infinity();
@@ -571,11 +582,13 @@ public:
             if (bestArea < 0.0) break;
             const double octaves = std::max(0.05, std::log2(g_.f[bestEnd] / g_.f[bestStart]));
             const double q = std::sqrt(std::pow(2.0, octaves)) / (std::pow(2.0, octaves) - 1.0);
-            const double one[3] = {std::log(g_.f[bestCentre]), std::clamp(-r[bestCentre], lower_[1], upper_[1]),
+            const double one[3] = {std::log(g_.f[bestCentre]),
+                                   std::clamp(-r[bestCentre], lower_[1], upper_[1]),
                                    std::clamp(std::log(q), lower_[2], upper_[2])};
             x.insert(x.end(), one, one + 3);
             const PeakTerms t = Terms(one, fs_);
-            for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += PeakLevel(t, g_.phi[i], g_.psi[i]);
+            for (std::size_t i = 0; i < sum.size(); ++i)
+                sum[i] += PeakLevel(t, g_.phi[i], g_.psi[i]);
         }
         return x;
     }
@@ -587,15 +600,16 @@ public:
     // cancel, a wasted pair.
     static bool OpposesAnother(double logF, double gain, const std::vector<double>& others) {
         for (std::size_t j = 0; j + 2 < others.size(); j += 3)
-            if (std::fabs(others[j] - logF) < kPairOctaves * kLn2 && gain * others[j + 1] < 0.0) return true;
+            if (std::fabs(others[j] - logF) < kPairOctaves * kLn2 && gain * others[j + 1] < 0.0)
+                return true;
         return false;
     }
 
-private:
+  private:
     struct Candidate {
         std::size_t point;  // grid index of the centre
         double logF, logQ;
-        double ss;          // sum of the squared centred shape over the range
+        double ss;  // sum of the squared centred shape over the range
     };
 
     // Every grid point inside the filter band as a centre, with a few Q values: the
@@ -635,7 +649,8 @@ private:
         bool cancelled = false;
         std::vector<double> x;
     };
-    static void ConstraintThunk(unsigned m, double* result, unsigned n, const double* x, double* grad, void* data) {
+    static void ConstraintThunk(unsigned m, double* result, unsigned n, const double* x,
+                                double* grad, void* data) {
         Call* call = static_cast<Call*>(data);
         call->x.assign(x, x + n);
         try {
@@ -674,7 +689,7 @@ private:
     bool penalised_ = true;
     bool watchAll_ = true;              // the constraints cover every grid point ...
     std::vector<std::size_t> watched_;  // ... or only these
-    std::vector<double> levelsAt_;  // lvl_ (and, with levelsWithGradient_, dh_) hold this x
+    std::vector<double> levelsAt_;      // lvl_ (and, with levelsWithGradient_, dh_) hold this x
     bool levelsWithGradient_ = false;
     std::vector<std::size_t> order_;
     std::array<double, 3> lower_{}, upper_{};
@@ -685,26 +700,30 @@ private:
     std::vector<double> shapes_;
 };
 
-std::vector<BiquadCoefficients> Sections(const ChannelResult& result, const std::array<bool, kDesignBiquads>& which) {
+std::vector<BiquadCoefficients> Sections(const ChannelResult& result,
+                                         const std::array<bool, kDesignBiquads>& which) {
     std::vector<BiquadCoefficients> out;
     for (int i = 0; i < kDesignBiquads; ++i)
-        if (which[static_cast<std::size_t>(i)]) out.push_back(result.rows[static_cast<std::size_t>(i)].readBack);
+        if (which[static_cast<std::size_t>(i)])
+            out.push_back(result.rows[static_cast<std::size_t>(i)].readBack);
     return out;
 }
 
 // The figures the level limits are held to, on the cascade as the chip holds it.
 struct LevelFigures {
-    double medianDb = 0.0;       // over the fit range
-    double boostDb = 0.0;        // highest level above the median, anywhere a filter may be
-    double rollOffBoostDb = 0.0; // below the low roll-off: above the median or 0 dB, the higher
+    double medianDb = 0.0;        // over the fit range
+    double boostDb = 0.0;         // highest level above the median, anywhere a filter may be
+    double rollOffBoostDb = 0.0;  // below the low roll-off: above the median or 0 dB, the higher
 };
 
-LevelFigures CascadeLevels(const std::vector<BiquadCoefficients>& sections, double rangeLo, double rangeHi,
-                           double bandLo, double bandHi, double rollOffHz, double fs) {
+LevelFigures CascadeLevels(const std::vector<BiquadCoefficients>& sections, double rangeLo,
+                           double rangeHi, double bandLo, double bandHi, double rollOffHz,
+                           double fs) {
     LevelFigures out;
     std::vector<double> range = CascadeLevelsDb(sections, LogGrid(rangeLo, rangeHi, 96), fs);
     if (range.empty()) return out;
-    std::nth_element(range.begin(), range.begin() + static_cast<std::ptrdiff_t>(range.size() / 2), range.end());
+    std::nth_element(range.begin(), range.begin() + static_cast<std::ptrdiff_t>(range.size() / 2),
+                     range.end());
     out.medianDb = range[range.size() / 2];
     const std::vector<double> f = LogGrid(std::min(rangeLo, bandLo), std::max(rangeHi, bandHi), 96);
     const std::vector<double> levels = CascadeLevelsDb(sections, f, fs);
@@ -713,7 +732,8 @@ LevelFigures CascadeLevels(const std::vector<BiquadCoefficients>& sections, doub
     for (std::size_t i = 0; i < levels.size(); ++i) {
         out.boostDb = std::max(out.boostDb, levels[i] - out.medianDb);
         if (f[i] < rollOffHz)
-            out.rollOffBoostDb = std::max(out.rollOffBoostDb, levels[i] - std::max(out.medianDb, 0.0));
+            out.rollOffBoostDb =
+                std::max(out.rollOffBoostDb, levels[i] - std::max(out.medianDb, 0.0));
     }
     return out;
 }
@@ -730,7 +750,8 @@ double LowRollOffHz(const FitRequest& r, double rangeLo, double rangeHi) {
     const std::vector<double> f = LogGrid(rangeLo, rangeHi, 48);
     std::vector<double> level = InterpolateDb(smooth, f);
     std::vector<double> sorted = level;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    std::nth_element(sorted.begin(),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
     const double median = sorted[sorted.size() / 2];
     for (std::size_t i = 0; i < f.size(); ++i)
         if (level[i] >= median - kRollOffDb) return i == 0 ? 0.0 : f[i];
@@ -743,7 +764,8 @@ bool OppositePair(const std::vector<double>& x, std::size_t& weaker) {
     const std::size_t k = x.size() / 3;
     for (std::size_t i = 0; i < k; ++i)
         for (std::size_t j = i + 1; j < k; ++j)
-            if (std::fabs(x[3 * i] - x[3 * j]) < kPairOctaves * kLn2 && x[3 * i + 1] * x[3 * j + 1] < 0.0) {
+            if (std::fabs(x[3 * i] - x[3 * j]) < kPairOctaves * kLn2 &&
+                x[3 * i + 1] * x[3 * j + 1] < 0.0) {
                 weaker = std::fabs(x[3 * i + 1]) < std::fabs(x[3 * j + 1]) ? i : j;
                 return true;
             }
@@ -753,8 +775,9 @@ bool OppositePair(const std::vector<double>& x, std::size_t& weaker) {
 std::vector<double> Without(const std::vector<double>& x, std::size_t filter) {
     std::vector<double> out;
     for (std::size_t m = 0; m < x.size() / 3; ++m)
-        if (m != filter) out.insert(out.end(), x.begin() + static_cast<std::ptrdiff_t>(3 * m),
-                                    x.begin() + static_cast<std::ptrdiff_t>(3 * m + 3));
+        if (m != filter)
+            out.insert(out.end(), x.begin() + static_cast<std::ptrdiff_t>(3 * m),
+                       x.begin() + static_cast<std::ptrdiff_t>(3 * m + 3));
     return out;
 }
 
@@ -805,9 +828,11 @@ bool ScoreDesign(const FitRequest& request, const ChannelDesign& design, FitScor
     FrequencyResponse measured;
     measured.hz = request.frequencies;
     measured.db = request.measuredDb;
-    const FrequencyResponse predicted = PredictResponse(measured, Sections(result, all), request.sampleRateHz);
-    std::vector<double> target(request.targetDb.begin(),
-                               request.targetDb.begin() + static_cast<std::ptrdiff_t>(predicted.hz.size()));
+    const FrequencyResponse predicted =
+        PredictResponse(measured, Sections(result, all), request.sampleRateHz);
+    std::vector<double> target(
+        request.targetDb.begin(),
+        request.targetDb.begin() + static_cast<std::ptrdiff_t>(predicted.hz.size()));
     double offset = 0.0;
     Deviation dev;
     if (!AlignmentOffsetDb(predicted.hz, predicted.db, target, lo, hi, offset)) {
@@ -842,7 +867,8 @@ bool HoldLevelLimits(const FitRequest& request, ChannelDesign& design, FitResult
         }
         std::array<bool, kDesignBiquads> all{};
         all.fill(true);
-        const LevelFigures figures = CascadeLevels(Sections(designed, all), lo, hi, bandLo, bandHi, rollOff, fs);
+        const LevelFigures figures =
+            CascadeLevels(Sections(designed, all), lo, hi, bandLo, bandHi, rollOff, fs);
         result.boostDb = figures.boostDb;
         result.levelDb = figures.medianDb;
         const bool tooHigh = figures.boostDb > limits.maxBoostDb + kBoostSlackDb ||
@@ -863,19 +889,21 @@ bool HoldLevelLimits(const FitRequest& request, ChannelDesign& design, FitResult
             result.notes.push_back(tooHigh ? "boosts reduced to stay within the maximum boost"
                                            : "cuts reduced to stay within the level loss allowed");
         if (!any) {
-            result.notes.push_back(Text("the locked rows alone exceed the level limits (%.2f dB above their "
-                                        "level, which is %.2f dB)",
-                                        figures.boostDb, figures.medianDb));
+            result.notes.push_back(
+                Text("the locked rows alone exceed the level limits (%.2f dB above their "
+                     "level, which is %.2f dB)",
+                     figures.boostDb, figures.medianDb));
             return true;
         }
     }
     return true;
 }
 
-FitRequest MakeFitRequest(const FrequencyResponse& measured, int smoothing, const Target& target, double fs,
-                          const ChannelDesign& design, const std::array<bool, kDesignBiquads>& locked,
-                          const FitLimits& limits) {
-    const FrequencyResponse shown = SmoothResponse(measured, IsValidSmoothing(smoothing) ? smoothing : 0);
+FitRequest MakeFitRequest(const FrequencyResponse& measured, int smoothing, const Target& target,
+                          double fs, const ChannelDesign& design,
+                          const std::array<bool, kDesignBiquads>& locked, const FitLimits& limits) {
+    const FrequencyResponse shown =
+        SmoothResponse(measured, IsValidSmoothing(smoothing) ? smoothing : 0);
     FitRequest r;
     r.frequencies = shown.hz;
     r.measuredDb = shown.db;
@@ -906,9 +934,9 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
     result.rangeHighHz = hi;
     if (!(lim.minQ > 0.0) || !(lim.maxQ >= lim.minQ) || !(lim.maxGainDb >= lim.minGainDb) ||
         !(lim.minFrequencyHz > 0.0) || !(lim.maxFrequencyHz >= lim.minFrequencyHz) ||
-        !std::isfinite(lim.maxBoostDb) || !(lim.maxBoostDb >= 0.0) || !std::isfinite(lim.minGainDb) ||
-        !std::isfinite(lim.maxGainDb) || !std::isfinite(lim.maxQ) || !std::isfinite(lim.maxLossDb) ||
-        !(lim.maxLossDb >= 0.0)) {
+        !std::isfinite(lim.maxBoostDb) || !(lim.maxBoostDb >= 0.0) ||
+        !std::isfinite(lim.minGainDb) || !std::isfinite(lim.maxGainDb) ||
+        !std::isfinite(lim.maxQ) || !std::isfinite(lim.maxLossDb) || !(lim.maxLossDb >= 0.0)) {
         result.error = "the limits contradict each other (a lower limit above its upper limit)";
         return result;
     }
@@ -918,9 +946,10 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
     limits.minFrequencyHz = std::max({limits.minFrequencyHz, request.frequencies.front(), lo});
     limits.maxFrequencyHz = std::min({limits.maxFrequencyHz, request.frequencies.back(), hi});
     if (!(limits.maxFrequencyHz > limits.minFrequencyHz)) {
-        result.error = Text("no filter can be placed: the measurement and the limits leave no band "
-                            "(filters from %.6g Hz",
-                            limits.minFrequencyHz) +
+        result.error = Text(
+                           "no filter can be placed: the measurement and the limits leave no band "
+                           "(filters from %.6g Hz",
+                           limits.minFrequencyHz) +
                        Text(" to %.6g Hz)", limits.maxFrequencyHz);
         return result;
     }
@@ -946,7 +975,8 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
 
     std::vector<int> rows;
     for (int i = 0; i < kDesignBiquads; ++i)
-        if (free[static_cast<std::size_t>(i)] && static_cast<int>(rows.size()) < request.maxFilters) rows.push_back(i);
+        if (free[static_cast<std::size_t>(i)] && static_cast<int>(rows.size()) < request.maxFilters)
+            rows.push_back(i);
     if (rows.empty()) {
         result.error = "every row is locked: nothing to fit";
         return result;
@@ -954,7 +984,8 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
     const int k = static_cast<int>(rows.size());
 
     try {
-        const Grid coarse = MakeGrid(request, lockedSections, lo, hi, bandLo, bandHi, rollOff, kCoarsePointsPerOctave);
+        const Grid coarse = MakeGrid(request, lockedSections, lo, hi, bandLo, bandHi, rollOff,
+                                     kCoarsePointsPerOctave);
         const double stages = 2.0 * k + 2.0;
         Search search(coarse, limits, fs, progress, 0.0, 1.0 / stages);
         auto report = [&progress](double fraction) {
@@ -996,7 +1027,8 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
                 const double done = k + (round * k + j + 1.0) / kReplacementRounds;
                 search.SetStage((done - 1.0 / kReplacementRounds) / stages, done / stages);
                 std::vector<double> trial = Without(x, static_cast<std::size_t>(j));
-                const std::vector<double> one = search.Place(levelsOf(search, coarse, trial), trial);
+                const std::vector<double> one =
+                    search.Place(levelsOf(search, coarse, trial), trial);
                 trial.insert(trial.end(), one.begin(), one.end());
                 const double v = search.Refine(trial, nullptr, 150);
                 std::size_t weaker = 0;
@@ -1111,7 +1143,9 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
             // And from a few shaken copies of it (a fixed seed: the same question gets the
             // same answer): every filter moved up to an octave, its gain halved.
             std::mt19937 shake(12345);
-            auto octaves = [&shake] { return 2.0 * static_cast<double>(shake()) / 4294967295.0 - 1.0; };
+            auto octaves = [&shake] {
+                return 2.0 * static_cast<double>(shake()) / 4294967295.0 - 1.0;
+            };
             for (int copy = 0; copy < kShakenStarts; ++copy) {
                 std::vector<double> trial = y;
                 for (std::size_t j = 0; j < trial.size() / 3; ++j) {
@@ -1145,7 +1179,8 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
             }
             NormaliseRows(fitted);
             out.filtersUsed = static_cast<int>(filters.size());
-            return HoldLevelLimits(request, fitted, out) && ScoreDesign(request, fitted, out.after, out.error);
+            return HoldLevelLimits(request, fitted, out) &&
+                   ScoreDesign(request, fitted, out.after, out.error);
         };
         ChannelDesign fitted;
         FitResult chosen;
@@ -1166,12 +1201,15 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
         if (!any) return result;
         result = chosen;
         if (result.filtersUsed < k)
-            result.notes.push_back(Text("%.0f row(s) left off: a filter there would only cancel its neighbour",
-                                        static_cast<double>(k - result.filtersUsed)));
+            result.notes.push_back(
+                Text("%.0f row(s) left off: a filter there would only cancel its neighbour",
+                     static_cast<double>(k - result.filtersUsed)));
         // Judged against the locked rows alone, never against what the free rows held.
         FitScore lockedScore;
-        if (ScoreDesign(request, lockedOnly, lockedScore, result.error) && lockedScore.rmsDb < result.after.rmsDb) {
-            result.notes.push_back("the fit found nothing closer than the locked rows alone; the free rows are off");
+        if (ScoreDesign(request, lockedOnly, lockedScore, result.error) &&
+            lockedScore.rmsDb < result.after.rmsDb) {
+            result.notes.push_back(
+                "the fit found nothing closer than the locked rows alone; the free rows are off");
             result.after = lockedScore;
             fitted = lockedOnly;
             result.filtersUsed = 0;

@@ -49,10 +49,10 @@
 namespace vqm {
 
 struct FitLimits {
-    double rangeLowHz = 20.0;        // where the deviation counts
+    double rangeLowHz = 20.0;  // where the deviation counts
     double rangeHighHz = 20000.0;
-    double minFrequencyHz = 20.0;    // where filters may be placed (inside the range and the data)
-    double maxFrequencyHz = 10000.0; // a rig's top octave is not the speaker's
+    double minFrequencyHz = 20.0;     // where filters may be placed (inside the range and the data)
+    double maxFrequencyHz = 10000.0;  // a rig's top octave is not the speaker's
     double minQ = 0.5;
     double maxQ = 10.0;
     double minGainDb = -15.0;
@@ -69,11 +69,11 @@ struct FitRequest {
     std::vector<double> measuredDb;
     std::vector<double> targetDb;
     double sampleRateHz = 48000.0;
-    ChannelDesign design;                         // the rows as they are now
-    std::array<bool, kDesignBiquads> locked{};    // these rows stay
-    int maxFilters = kDesignBiquads;              // free rows the fit may use
+    ChannelDesign design;                       // the rows as they are now
+    std::array<bool, kDesignBiquads> locked{};  // these rows stay
+    int maxFilters = kDesignBiquads;            // free rows the fit may use
     FitLimits limits;
-    int pointsPerOctave = 24;                     // of the grid the error is judged on
+    int pointsPerOctave = 24;  // of the grid the error is judged on
 };
 
 struct FitScore {
@@ -85,12 +85,12 @@ struct FitResult {
     bool ok = false;
     bool cancelled = false;
     std::string error;
-    ChannelDesign design;   // the fitted rows (locked rows as given)
-    FitScore before;        // of the rows as given
-    FitScore after;         // of the fitted rows
-    double boostDb = 0.0;   // the fitted cascade's highest level above levelDb
-    double levelDb = 0.0;   // the fitted cascade's median level over the range
-    double rollOffHz = 0.0; // the measurement's low roll-off (0: none in the range)
+    ChannelDesign design;    // the fitted rows (locked rows as given)
+    FitScore before;         // of the rows as given
+    FitScore after;          // of the fitted rows
+    double boostDb = 0.0;    // the fitted cascade's highest level above levelDb
+    double levelDb = 0.0;    // the fitted cascade's median level over the range
+    double rollOffHz = 0.0;  // the measurement's low roll-off (0: none in the range)
     int filtersUsed = 0;
     double rangeLowHz = 0.0;   // the range judged: the request's, inside the measurement
     double rangeHighHz = 0.0;  // and below fs/2

@@ -57,12 +57,12 @@ void OffsetFromMinusOne(double e, double& re, double& im) {
     im = -std::sin(e);
 }
 
-
 // num[k] and den[k] for k < n: the starting values (1 where none are given) times the
 // squared magnitudes of the sections' numerators and denominators at f = k + 1 Hz.
 // `startNum` may be `num` itself.
-void MultiplyPowersPerHertz(const std::vector<BiquadCoefficients>& sections, double sampleRateHz, int n,
-                    const double* startNum, const double* startDen, double* num, double* den) {
+void MultiplyPowersPerHertz(const std::vector<BiquadCoefficients>& sections, double sampleRateHz,
+                            int n, const double* startNum, const double* startDen, double* num,
+                            double* den) {
     std::vector<ExpandedSection> aroundOne;
     std::vector<ExpandedSection> aroundMinusOne;
     for (const BiquadCoefficients& c : sections) {
@@ -156,7 +156,8 @@ std::vector<std::size_t> InRange(const std::vector<double>& hz, const std::vecto
     std::vector<std::size_t> out;
     const std::size_t n = std::min({hz.size(), a.size(), b.size()});
     for (std::size_t i = 0; i < n; ++i)
-        if (hz[i] >= lo && hz[i] <= hi && std::isfinite(a[i]) && std::isfinite(b[i])) out.push_back(i);
+        if (hz[i] >= lo && hz[i] <= hi && std::isfinite(a[i]) && std::isfinite(b[i]))
+            out.push_back(i);
     return out;
 }
 
@@ -248,7 +249,8 @@ void CascadePowers::Update(const std::vector<BiquadCoefficients>& sections, doub
     std::vector<BiquadCoefficients> varying;
     for (std::size_t i = 0; i < count; ++i)
         if (varying_[i]) varying.push_back(sections[i]);
-    MultiplyPowersPerHertz(varying, fs_, n, keptNum_.data(), keptDen_.data(), num_.data(), den_.data());
+    MultiplyPowersPerHertz(varying, fs_, n, keptNum_.data(), keptDen_.data(), num_.data(),
+                           den_.data());
     evaluated_ += static_cast<int>(varying.size());
 }
 
@@ -290,7 +292,8 @@ void ResponseGrid::AddSectionDb(const BiquadCoefficients& c, std::vector<double>
     acc.resize(hz_.size(), 0.0);
     std::vector<double> num(hz_.size(), 1.0), den(hz_.size(), 1.0);
     MultiplyPowers(c, num.data(), den.data());
-    for (std::size_t i = 0; i < hz_.size(); ++i) acc[i] += kDecibelsPerOctaveOfPower * std::log2(num[i] / den[i]);
+    for (std::size_t i = 0; i < hz_.size(); ++i)
+        acc[i] += kDecibelsPerOctaveOfPower * std::log2(num[i] / den[i]);
 }
 
 void ResponseGrid::CascadeDb(const std::vector<BiquadCoefficients>& sections,
@@ -299,11 +302,12 @@ void ResponseGrid::CascadeDb(const std::vector<BiquadCoefficients>& sections,
     out.assign(n, 1.0);
     std::vector<double> den(n, 1.0);
     for (const BiquadCoefficients& c : sections) MultiplyPowers(c, out.data(), den.data());
-    for (std::size_t i = 0; i < n; ++i) out[i] = kDecibelsPerOctaveOfPower * std::log2(out[i] / den[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = kDecibelsPerOctaveOfPower * std::log2(out[i] / den[i]);
 }
 
-std::vector<double> CascadeLevelsDb(const std::vector<BiquadCoefficients>& sections, const std::vector<double>& hz,
-                                    double sampleRateHz) {
+std::vector<double> CascadeLevelsDb(const std::vector<BiquadCoefficients>& sections,
+                                    const std::vector<double>& hz, double sampleRateHz) {
     std::vector<double> out;
     ResponseGrid(hz, sampleRateHz).CascadeDb(sections, out);
     return out;
@@ -321,7 +325,8 @@ FrequencyResponse PredictResponse(const FrequencyResponse& measured,
 }
 
 bool AlignmentOffsetDb(const std::vector<double>& hz, const std::vector<double>& curveDb,
-                       const std::vector<double>& targetDb, double lo, double hi, double& offsetDb) {
+                       const std::vector<double>& targetDb, double lo, double hi,
+                       double& offsetDb) {
     if (!(lo < hi)) return false;
     const std::vector<std::size_t> idx = InRange(hz, curveDb, targetDb, lo, hi);
     if (idx.empty()) return false;

@@ -74,7 +74,7 @@ void CascadeResponse(const std::vector<BiquadCoefficients>& sections, double sam
 // number of sections. Computed the same way as CascadeResponse; only the order of the
 // products differs.
 class CascadePowers {
-public:
+  public:
     void Update(const std::vector<BiquadCoefficients>& sections, double sampleRateHz);
     // 20 log10 |H| at index k is 10 log10(Numerator()[k] / Denominator()[k]).
     const std::vector<double>& Numerator() const { return num_; }
@@ -85,7 +85,7 @@ public:
     // How many sections the last Update evaluated (for tests and benchmarks).
     int SectionsEvaluated() const { return evaluated_; }
 
-private:
+  private:
     std::vector<BiquadCoefficients> sections_;
     double fs_ = 0.0;
     bool valid_ = false;
@@ -108,7 +108,7 @@ struct FrequencyResponse {
 // Evaluates cascades at fixed frequencies many times over (chart, fit): the unit-circle
 // points are computed once. Frequencies at or above fs/2 are not on the grid.
 class ResponseGrid {
-public:
+  public:
     ResponseGrid() = default;
     // Keeps the frequencies below fs/2 (the rest are dropped; see Frequencies()).
     ResponseGrid(const std::vector<double>& hz, double sampleRateHz);
@@ -121,7 +121,7 @@ public:
     // One section's level added to `accumulate` (for evaluating row by row).
     void AddSectionDb(const BiquadCoefficients& section, std::vector<double>& accumulate) const;
 
-private:
+  private:
     void MultiplyPowers(const BiquadCoefficients& section, double* num, double* den) const;
     std::vector<double> hz_;
     std::vector<unsigned char> upper_;  // the point is evaluated around z = -1
@@ -130,8 +130,8 @@ private:
 };
 
 // The cascade's level at the given frequencies below fs/2 (a ResponseGrid used once).
-std::vector<double> CascadeLevelsDb(const std::vector<BiquadCoefficients>& sections, const std::vector<double>& hz,
-                                    double sampleRateHz);
+std::vector<double> CascadeLevelsDb(const std::vector<BiquadCoefficients>& sections,
+                                    const std::vector<double>& hz, double sampleRateHz);
 
 // The measurement as heard through the channel: measured level + the cascade's level, at
 // the measurement's frequencies below fs/2 (points at or above fs/2 are dropped: the
