@@ -15,6 +15,8 @@
 #include <limits>
 #include <utility>
 
+#include "link/AdapterKinds.h"
+
 namespace vqm {
 
 namespace {
@@ -29,27 +31,6 @@ constexpr const char* kTextSplitReads =
     "no repeated start: registers are read with a write, then a separate read";
 // Between two attempts of a transfer the adapter answered busy.
 constexpr long kBusyPauseNs = 2000000;
-
-// How a bridge reports a device that does not acknowledge, where its driver does not use
-// the kernel's usual ENXIO (drivers/hid/hid-cp2112.c, hid-ft260.c, drivers/mfd/dln2.c).
-struct AdapterKind {
-    const char* namePrefix;  // the start of the adapter's sysfs name
-    int noAckError;
-    const char* explanation;
-};
-
-constexpr AdapterKind kAdapterKinds[] = {
-    {"CP2112", ETIMEDOUT, "CP2112 bridges report a missing acknowledge as a timeout"},
-    {"FT260", EIO, "FT260 bridges report any missing acknowledge as an I/O error"},
-    {"dln2-i2c", EREMOTEIO, "DLN-2 adapters report a missing acknowledge as a remote I/O error"},
-};
-
-const AdapterKind* KindOf(const std::string& adapterName) {
-    for (const AdapterKind& kind : kAdapterKinds)
-        if (adapterName.compare(0, std::strlen(kind.namePrefix), kind.namePrefix) == 0)
-            return &kind;
-    return nullptr;
-}
 
 std::string DeviceText(uint8_t addr7) {
     char text[8];
@@ -213,9 +194,10 @@ int LinuxI2cTransport::Transfer(std::vector<I2cMessage>& messages, int& error) {
 void LinuxI2cTransport::TransferFailed(int error, uint8_t addr7) {
     const std::string device = "the device at " + DeviceText(addr7) + " on " + nodePath_;
     const std::string system = std::strerror(error);
-    const AdapterKind* kind = KindOf(identity_.name);
-    if (kind && error == kind->noAckError) {
-        lastError_ = device + " did not acknowledge (" + system + ": " + kind->explanation + ")";
+    const AdapterKind* kind =
+        FindAdapterKind(identity_.vendorId, identity_.productId, identity_.name);
+    if (kind && kind->noAckExplanation && error == kind->noAckError) {
+        lastError_ = device + " did not acknowledge (" + system + ": " + kind->noAckExplanation + ")";
     } else if (error == ENXIO || error == EREMOTEIO) {
         lastError_ = device + " did not acknowledge (" + system + ")";
     } else if (error == ETIMEDOUT) {
