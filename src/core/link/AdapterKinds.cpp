@@ -129,6 +129,27 @@ const std::vector<AdapterKind>& AdapterKinds() {
     return kinds;
 }
 
+std::string LimitRefusal(const AdapterKind& kind, const std::vector<MessageShape>& messages) {
+    const MessageLimits& l = kind.limits;
+    const std::string bridges = std::string(kind.shortName) + " bridges ";
+    if (l.maxMessages > 0 && messages.size() > static_cast<size_t>(l.maxMessages))
+        return bridges + "take at most " + std::to_string(l.maxMessages) + " messages a transfer";
+    const bool pair = messages.size() == 2 && !messages[0].read && messages[1].read;
+    if (messages.size() == 2 && !pair && l.pairIsWriteThenRead)
+        return bridges + "take two messages only as a write, then a read";
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const MessageShape& m = messages[i];
+        const bool pairWrite = pair && i == 0;
+        const unsigned most = m.read ? l.maxRead : pairWrite ? l.maxPairWrite : l.maxWrite;
+        const char* what = m.read ? "read messages" : pairWrite ? "a write before a read" : "write messages";
+        if (most > 0 && m.length > most)
+            return bridges + "take " + what + " of at most " + std::to_string(most) + " bytes";
+        if (m.length == 0 && (m.read ? l.zeroReadRefused : l.zeroWriteRefused))
+            return bridges + "take no empty " + (m.read ? "read" : "write") + " messages";
+    }
+    return std::string();
+}
+
 const AdapterKind* FindAdapterKind(const std::string& vendorId, const std::string& productId,
                                    const std::string& sysfsName) {
     const uint16_t vendor = HexId(vendorId);

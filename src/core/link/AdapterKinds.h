@@ -67,6 +67,16 @@ struct AdapterKind {
 
 const std::vector<AdapterKind>& AdapterKinds();
 
+// One message of a transfer, as far as the limits look at it.
+struct MessageShape {
+    bool read = false;
+    size_t length = 0;
+};
+
+// Why a bridge of this kind refuses a transfer of these messages, in the user's terms
+// ("CP2112 bridges take write messages of at most 61 bytes"); "" when its limits allow it.
+std::string LimitRefusal(const AdapterKind& kind, const std::vector<MessageShape>& messages);
+
 // The kind of an adapter: by its USB device's ids ("10c4", "ea90", as sysfs writes them),
 // else by the start of its sysfs name. nullptr when the table does not know it.
 const AdapterKind* FindAdapterKind(const std::string& vendorId, const std::string& productId,

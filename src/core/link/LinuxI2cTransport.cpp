@@ -191,12 +191,28 @@ int LinuxI2cTransport::Transfer(std::vector<I2cMessage>& messages, int& error) {
     }
 }
 
-void LinuxI2cTransport::TransferFailed(int error, uint8_t addr7) {
+std::string LinuxI2cTransport::LimitRefusal(int error, const std::vector<I2cMessage>& messages) const {
+    const AdapterKind* kind =
+        FindAdapterKind(identity_.vendorId, identity_.productId, identity_.name);
+    // Drivers refuse the shape of a transfer with EOPNOTSUPP, its lengths with their own.
+    if (!kind || (error != EOPNOTSUPP && error != kind->limits.limitError)) return std::string();
+    std::vector<MessageShape> shapes;
+    for (const I2cMessage& m : messages)
+        shapes.push_back({(m.flags & kI2cMessageRead) != 0, m.data.size()});
+    return vqm::LimitRefusal(*kind, shapes);
+}
+
+void LinuxI2cTransport::TransferFailed(int error, uint8_t addr7,
+                                       const std::vector<I2cMessage>& messages) {
     const std::string device = "the device at " + DeviceText(addr7) + " on " + nodePath_;
     const std::string system = std::strerror(error);
     const AdapterKind* kind =
         FindAdapterKind(identity_.vendorId, identity_.productId, identity_.name);
-    if (kind && kind->noAckExplanation && error == kind->noAckError) {
+    const std::string refusal = LimitRefusal(error, messages);
+    if (!refusal.empty()) {
+        lastError_ = "the adapter of " + nodePath_ + " refused the transfer to the device at " +
+                     DeviceText(addr7) + " (" + system + ": " + refusal + ")";
+    } else if (kind && kind->noAckExplanation && error == kind->noAckError) {
         lastError_ = device + " did not acknowledge (" + system + ": " + kind->noAckExplanation + ")";
     } else if (error == ENXIO || error == EREMOTEIO) {
         lastError_ = device + " did not acknowledge (" + system + ")";
@@ -241,7 +257,7 @@ HResult LinuxI2cTransport::I2CWrite(uint8_t addr7, uint8_t sub, int32_t count,
     const int done = Transfer(messages, error);
     status = kStatusNoAck;
     if (done < 0) {
-        TransferFailed(error, addr7);
+        TransferFailed(error, addr7, messages);
     } else if (static_cast<size_t>(done) < messages.size()) {
         Incomplete(done, messages.size(), addr7, "write to");
     } else {
@@ -278,9 +294,10 @@ HResult LinuxI2cTransport::I2CRead(uint8_t addr7, uint8_t sub, int32_t count,
             return kOk;
         }
         // An adapter without repeated start (a first CP2112, among others) refuses the
-        // combined transfer before anything reaches the bus: read it in two.
-        if (error != EOPNOTSUPP || n == 0) {
-            TransferFailed(error, addr7);
+        // combined transfer before anything reaches the bus: read it in two. A refusal its
+        // limits explain is no sign of that: the read would fail as two all the same.
+        if (error != EOPNOTSUPP || n == 0 || !LimitRefusal(error, messages).empty()) {
+            TransferFailed(error, addr7, messages);
             return kOk;
         }
         splitReads_ = true;
@@ -288,7 +305,7 @@ HResult LinuxI2cTransport::I2CRead(uint8_t addr7, uint8_t sub, int32_t count,
     std::vector<I2cMessage> first{address};
     int done = Transfer(first, error);
     if (done < 0) {
-        TransferFailed(error, addr7);
+        TransferFailed(error, addr7, first);
         return kOk;
     }
     if (done < 1) {
@@ -298,7 +315,7 @@ HResult LinuxI2cTransport::I2CRead(uint8_t addr7, uint8_t sub, int32_t count,
     std::vector<I2cMessage> second{read};
     done = Transfer(second, error);
     if (done < 0) {
-        TransferFailed(error, addr7);
+        TransferFailed(error, addr7, second);
         return kOk;
     }
     if (done < 1) {
