@@ -189,7 +189,8 @@ TEST(AdapterIdentity, TheBridgesKindExplainsItsFailures) {
         AddBus(sys.Path(), 7, c.name, "1-3", "", c.vendor, c.product);
         auto* node = new AlwaysThere;
         node->errors = {c.error};
-        vqm::LinuxI2cTransport bus("/dev/i2c-7", std::unique_ptr<vqm::II2cDevNode>(node), sys.Path());
+        vqm::LinuxI2cTransport bus("/dev/i2c-7", std::unique_ptr<vqm::II2cDevNode>(node),
+                                   sys.Path());
         int32_t status = -1;
         std::vector<uint8_t> bytes(static_cast<size_t>(c.count), 0);
         if (c.write)

@@ -2,8 +2,6 @@
 // udev rule that opens their buses, the user's guide, the README and the emulated node's
 // README. A bridge added to the table fails here until each of them names it.
 
-#include "link/AdapterKinds.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "link/AdapterKinds.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ std::string Drivers(const AdapterKind& kind, const char* quote) {
 
 // The body of a Markdown table whose header line starts with `header`: one vector of
 // trimmed cells per row.
-std::vector<std::vector<std::string>> TableRows(const std::string& text, const std::string& header) {
+std::vector<std::vector<std::string>> TableRows(const std::string& text,
+                                                const std::string& header) {
     std::vector<std::vector<std::string>> rows;
     const size_t at = text.find("\n" + header);
     if (at == std::string::npos) return rows;
@@ -68,7 +69,8 @@ bool StartsWith(const std::string& text, const std::string& start) {
 }
 
 bool HasNumber(const std::string& text, unsigned number) {
-    return std::regex_search(text, std::regex("(^|[^0-9])" + std::to_string(number) + "([^0-9]|$)"));
+    return std::regex_search(text,
+                             std::regex("(^|[^0-9])" + std::to_string(number) + "([^0-9]|$)"));
 }
 
 // The rows of a table that name one bridge in their first cell.
@@ -215,7 +217,8 @@ TEST(AdapterKindsHeldToTheFiles, EachTableOfHowBridgesAnswerHasARowForEachBridge
         const auto inReadme = RowsOf(readmeRows, kind.shortName);
         ASSERT_EQ(inReadme.size(), 1u) << "README.md";
         ASSERT_EQ(inReadme[0].size(), 3u);
-        EXPECT_TRUE(StartsWith(inReadme[0][1], errnoName + ", \"" + words + "\"")) << inReadme[0][1];
+        EXPECT_TRUE(StartsWith(inReadme[0][1], errnoName + ", \"" + words + "\""))
+            << inReadme[0][1];
         ExpectLimitsIn(kind, inReadme[0][2], "README.md");
         if (kind.repeatedStart == vqm::RepeatedStart::NotOnFirstRevision) {
             EXPECT_NE(inReadme[0][2].find("first hardware revision has no repeated start"),
@@ -225,10 +228,10 @@ TEST(AdapterKindsHeldToTheFiles, EachTableOfHowBridgesAnswerHasARowForEachBridge
         const auto inGuide = RowsOf(guideRows, kind.shortName);
         ASSERT_EQ(inGuide.size(), 1u) << "the guide";
         ASSERT_EQ(inGuide[0].size(), 3u);
-        const std::string said = "\"" + words + "\"" +
-                                 (kind.noAckExplanation
-                                      ? " (" + std::string(kind.noAckExplanation) + ")"
-                                      : std::string());
+        const std::string said =
+            "\"" + words + "\"" +
+            (kind.noAckExplanation ? " (" + std::string(kind.noAckExplanation) + ")"
+                                   : std::string());
         EXPECT_EQ(inGuide[0][1], said);
 
         const auto inEmulator = RowsOf(emulatorRows, "`" + std::string(kind.key) + "`");

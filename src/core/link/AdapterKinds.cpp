@@ -96,6 +96,8 @@ uint16_t HexId(const std::string& text) {
 //           it sends a stop after every message.
 // The names are the drivers' adapter names (snprintf of adapter.name in each probe).
 const std::vector<AdapterKind>& AdapterKinds() {
+    // One bridge to a paragraph, in the order of AdapterKind's fields.
+    // clang-format off
     static const std::vector<AdapterKind> kinds = {
         {"cp2112", "Silicon Labs CP2112", "CP2112", {"hid-cp2112"}, {{0x10c4, 0xea90}},
          "CP2112 SMBus Bridge", "CP2112 SMBus Bridge on hidraw0", ETIMEDOUT,
@@ -126,6 +128,7 @@ const std::vector<AdapterKind>& AdapterKinds() {
          "OSIF adapters report any failed transfer as a remote I/O error", MessageLimits{},
          RepeatedStart::StopBetween},
     };
+    // clang-format on
     return kinds;
 }
 
@@ -141,7 +144,9 @@ std::string LimitRefusal(const AdapterKind& kind, const std::vector<MessageShape
         const MessageShape& m = messages[i];
         const bool pairWrite = pair && i == 0;
         const unsigned most = m.read ? l.maxRead : pairWrite ? l.maxPairWrite : l.maxWrite;
-        const char* what = m.read ? "read messages" : pairWrite ? "a write before a read" : "write messages";
+        const char* what = m.read      ? "read messages"
+                           : pairWrite ? "a write before a read"
+                                       : "write messages";
         if (most > 0 && m.length > most)
             return bridges + "take " + what + " of at most " + std::to_string(most) + " bytes";
         if (m.length == 0 && (m.read ? l.zeroReadRefused : l.zeroWriteRefused))
@@ -172,17 +177,28 @@ std::string UsbIdText(const UsbId& id) {
 
 const char* ErrnoName(int error) {
     switch (error) {
-        case ENXIO: return "ENXIO";
-        case EIO: return "EIO";
-        case ETIMEDOUT: return "ETIMEDOUT";
-        case EREMOTEIO: return "EREMOTEIO";
-        case EAGAIN: return "EAGAIN";
-        case ENODEV: return "ENODEV";
-        case EINVAL: return "EINVAL";
-        case EOPNOTSUPP: return "EOPNOTSUPP";
-        case ENOTTY: return "ENOTTY";
-        case ENOENT: return "ENOENT";
-        default: return "";
+        case ENXIO:
+            return "ENXIO";
+        case EIO:
+            return "EIO";
+        case ETIMEDOUT:
+            return "ETIMEDOUT";
+        case EREMOTEIO:
+            return "EREMOTEIO";
+        case EAGAIN:
+            return "EAGAIN";
+        case ENODEV:
+            return "ENODEV";
+        case EINVAL:
+            return "EINVAL";
+        case EOPNOTSUPP:
+            return "EOPNOTSUPP";
+        case ENOTTY:
+            return "ENOTTY";
+        case ENOENT:
+            return "ENOENT";
+        default:
+            return "";
     }
 }
 

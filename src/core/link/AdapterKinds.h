@@ -31,10 +31,10 @@ enum class RepeatedStart {
 // limitError: EINVAL where the driver checks, EOPNOTSUPP where the I2C core's quirk check
 // refuses it.
 struct MessageLimits {
-    int maxMessages = 0;                // in one transfer; 0: any number
+    int maxMessages = 0;               // in one transfer; 0: any number
     bool pairIsWriteThenRead = false;  // two messages: a write, then a read of the same address
-    unsigned maxWrite = 0;              // a write message other than the write of a pair
-    unsigned maxPairWrite = 0;          // the write message of a write-then-read
+    unsigned maxWrite = 0;             // a write message other than the write of a pair
+    unsigned maxPairWrite = 0;         // the write message of a write-then-read
     unsigned maxRead = 0;
     bool zeroReadRefused = false;
     bool zeroWriteRefused = false;
@@ -47,9 +47,9 @@ struct MessageLimits {
 };
 
 struct AdapterKind {
-    const char* key;        // a short stable name: "cp2112" (the emulator's profile)
-    const char* product;    // "Silicon Labs CP2112"
-    const char* shortName;  // "CP2112", as messages and tables name it
+    const char* key;                   // a short stable name: "cp2112" (the emulator's profile)
+    const char* product;               // "Silicon Labs CP2112"
+    const char* shortName;             // "CP2112", as messages and tables name it
     std::vector<const char*> drivers;  // kernel modules: {"hid-cp2112"}
     std::vector<UsbId> usbIds;
     // The start of the sysfs name the driver gives the adapter ("CP2112 SMBus Bridge on

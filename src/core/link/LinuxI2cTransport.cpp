@@ -191,7 +191,8 @@ int LinuxI2cTransport::Transfer(std::vector<I2cMessage>& messages, int& error) {
     }
 }
 
-std::string LinuxI2cTransport::LimitRefusal(int error, const std::vector<I2cMessage>& messages) const {
+std::string LinuxI2cTransport::LimitRefusal(int error,
+                                            const std::vector<I2cMessage>& messages) const {
     const AdapterKind* kind =
         FindAdapterKind(identity_.vendorId, identity_.productId, identity_.name);
     // Drivers refuse the shape of a transfer with EOPNOTSUPP, its lengths with their own.
@@ -213,7 +214,8 @@ void LinuxI2cTransport::TransferFailed(int error, uint8_t addr7,
         lastError_ = "the adapter of " + nodePath_ + " refused the transfer to the device at " +
                      DeviceText(addr7) + " (" + system + ": " + refusal + ")";
     } else if (kind && kind->noAckExplanation && error == kind->noAckError) {
-        lastError_ = device + " did not acknowledge (" + system + ": " + kind->noAckExplanation + ")";
+        lastError_ =
+            device + " did not acknowledge (" + system + ": " + kind->noAckExplanation + ")";
     } else if (error == ENXIO || error == EREMOTEIO) {
         lastError_ = device + " did not acknowledge (" + system + ")";
     } else if (error == ETIMEDOUT) {
