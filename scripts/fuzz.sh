@@ -14,7 +14,7 @@ CXX=clang++-14 CC=clang-14 cmake -S "$root" -B "$build" -DVQM_BUILD_GUI=OFF -DVQ
     -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(addressmap configfile eqtext filereading configdiff conversions defaults cli measurement)
+  targets=(addressmap configfile eqtext filereading configdiff conversions defaults cli measurement mapreads)
 fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
@@ -23,7 +23,8 @@ seed() {
   local t=$1 work=$2
   cp -n "$root/fuzz/corpus/$t/"* "$work/" 2>/dev/null || true
   case $t in
-    addressmap) cp -n "$root/data/VQM7740.addr" "$work/" ;;
+    addressmap | mapreads)
+      cp -n "$root/fuzz/corpus/addressmap/"* "$root/data/VQM7740.addr" "$work/" 2>/dev/null || true ;;
     configfile | filereading)
       cp -n "$root/fuzz/corpus/configfile/"* "$root/data/"*.cfg "$root/data/"*.EQ774X \
         "$root/data/"*.DRC774x "$root/data/"*.LD774x "$work/" 2>/dev/null || true ;;

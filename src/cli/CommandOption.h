@@ -9,11 +9,11 @@ namespace vqmctl {
 // fills. Adding an option to a command is one entry in that command's table: the parser,
 // the command's --help and its usage line all come from there.
 struct CommandOption {
-    const char* name;         // "--fs"
-    const char* value;        // what it takes, for the help ("HZ"); nullptr for a flag
-    std::size_t slot;         // the operand it fills (a flag fills it with "1")
-    const char* help;         // one line for the command's --help
-    bool required = false;    // the command cannot run without it
+    const char* name;             // "--fs"
+    const char* value;            // what it takes, for the help ("HZ"); nullptr for a flag
+    std::size_t slot;             // the operand it fills (a flag fills it with "1")
+    const char* help;             // one line for the command's --help
+    bool required = false;        // the command cannot run without it
     const char* alias = nullptr;  // a short form ("-o"), or none
 };
 

@@ -20,9 +20,10 @@
 #include "CtlExport.h"
 #include "Json.h"
 #include "TracingTransport.h"
+#include "blocks/ChannelFilePlacement.h"
+#include "blocks/Dataclocksunit.h"
 #include "coeff/BiquadResponse.h"
 #include "coeff/Conversions.h"
-#include "blocks/Dataclocksunit.h"
 #include "link/AdapterList.h"
 #include "link/I2cLink.h"
 #include "link/LinkObserver.h"
@@ -48,6 +49,12 @@ struct UsageError {
 
 // A device failure; ends the run with kExitDevice.
 struct DeviceError {
+    std::string message;
+};
+
+// Standard output refused what the run printed (a full disk, /dev/full, a closed pipe):
+// the result is lost, and the run ends with kExitDevice rather than as a success.
+struct OutputError {
     std::string message;
 };
 
@@ -147,6 +154,16 @@ public:
     void CmdEq(const Command& c);
     void CmdAdapters(const Command& c);
 
+    // The checks a command allows before the run's first transfer: its subaddresses, its
+    // register sizes and the files it will write.
+    void Precheck(const Command& c);
+    void Begin(const std::string& command) { command_ = command; }
+    // Standard output after the run's last line.
+    void CheckOutput();
+    // Register writes sent (or tried) in this run: a usage error after one of them is no
+    // longer "nothing changed".
+    size_t WritesSent() const { return writesSent_; }
+
     bool differences = false;
 
 private:
@@ -156,7 +173,8 @@ private:
     void CheckDevice(int sub);
     std::string ReadFileOrFail(const std::string& file);
     void CheckTarget(const std::string& file);
-    void WriteOutput(const std::string& file, const std::string& content);
+    void WriteOutput(const std::string& file, const std::string& content, const std::string& what);
+    void Print(const std::string& text);
     std::vector<uint8_t> ReadRegister(int sub);
     void ReadAll(const std::vector<int>& subs, const std::string& file);
     void SendRegister(int sub);
@@ -166,6 +184,7 @@ private:
     std::string RegisterName(int sub);
     void Load(const Command& c, bool channel);
     void Verify(const Command& c, bool channel);
+    void CheckPlacement(const Command& c, const std::string& content, int base);
 
     const Options& options_;
     const Environment& env_;
@@ -175,6 +194,8 @@ private:
     std::unique_ptr<vqm::I2cLink> link_;
     Recorder recorder_;
     std::optional<std::string> standardInput_;  // read once, for every "-" of the run
+    size_t writesSent_ = 0;
+    std::string command_;  // the command running, for messages about its output
 };
 
 int ParseBase(const std::string& text) {
@@ -204,6 +225,8 @@ vqm::TConfigDataUnit& Session::Image() {
                                                : " (looked in " + searched + "; use --dir DIR)")};
         }
         image_->LoadAddressMapText(content);
+        for (const std::string& problem : image_->AddressMapProblems())
+            err_ << "vqm7740ctl: warning: " << map << " " << problem << "\n";
         const uint8_t address8 = static_cast<uint8_t>(options_.address7 << 1);
         image_->SetDeviceAddressSource([address8] { return address8; });
     }
@@ -296,13 +319,67 @@ void Session::CheckTarget(const std::string& file) {
                          (ec ? ec.message() : dir.string() + " is not a directory")};
 }
 
-void Session::WriteOutput(const std::string& file, const std::string& content) {
+// What failed to reach standard output, and why, from the errno of the failed write.
+[[noreturn]] void LostOutput(int error, const std::string& what) {
+    throw OutputError{"cannot write to standard output" +
+                      (error ? ": " + std::string(std::strerror(error)) : std::string()) + "; " +
+                      what + " is lost or cut short"};
+}
+
+void Session::Print(const std::string& text) {
+    if (!out_) LostOutput(0, "the output of " + command_);
+    errno = 0;
+    out_ << text;
+    out_.flush();
+    if (!out_) LostOutput(errno, "the output of " + command_);
+}
+
+void Session::CheckOutput() {
+    out_.flush();
+    if (!out_) LostOutput(errno, "the output of " + command_);
+}
+
+void Session::WriteOutput(const std::string& file, const std::string& content,
+                          const std::string& what) {
     if (file == "-") {
+        if (!out_) LostOutput(0, what);
+        errno = 0;
         out_ << content;
+        out_.flush();
+        if (!out_) LostOutput(errno, what);
         return;
     }
     std::string why;
     if (!vqm::SafeFileWriter::Write(file, content, why)) throw UsageError{"cannot write " + why};
+}
+
+void Session::Precheck(const Command& c) {
+    command_ = c.name;
+    const std::string& n = c.name;
+    auto registerAt = [this](const std::string& text) {
+        const int sub = ParseSubaddress(text);
+        if (Image().GetRegisterSize(sub) == 0) throw UsageError{"no register at " + SubText(sub)};
+        return sub;
+    };
+    if (n == "read") {
+        registerAt(c.operands[0]);
+    } else if (n == "write") {
+        const int sub = registerAt(c.operands[0]);
+        const uint32_t size = Image().GetRegisterSize(sub);
+        if (c.operands.size() - 1 != size)
+            throw UsageError{"register " + SubText(sub) + " has " + std::to_string(size) +
+                             " bytes, " + std::to_string(c.operands.size() - 1) + " given"};
+    } else if (n == "dump") {
+        ParseSubaddress(c.operands[0]);
+        ParseSubaddress(c.operands[1]);
+        CheckTarget(c.operands[2]);
+    } else if (n == "save") {
+        CheckTarget(c.operands[0]);
+    } else if (n == "export") {
+        if (!c.operands[2].empty()) CheckTarget(c.operands[2]);
+    } else if (n == "eq-import" || n == "eq-fit") {
+        CheckTarget(c.operands[2]);
+    }
 }
 
 std::vector<uint8_t> Session::ReadRegister(int sub) {
@@ -326,6 +403,7 @@ void Session::ReadAll(const std::vector<int>& subs, const std::string& file) {
 
 void Session::SendRegister(int sub) {
     Link();
+    ++writesSent_;
     Image().SendRegister(sub);
     CheckDevice(sub);
 }
@@ -337,9 +415,9 @@ void Session::Mute(uint8_t value) {
 
 void Session::Report(const std::string& text, const Json& json) {
     if (options_.json) {
-        out_ << JsonLine(json) << "\n";
+        Print(JsonLine(json) + "\n");
     } else if (!text.empty()) {
-        out_ << text << "\n";
+        Print(text + "\n");
     }
 }
 
@@ -350,11 +428,13 @@ void Session::CmdExport(const Command& c) {
     ExportSession s{Image(), [this, target] { ReadAll(Image().SavedRegisterList(), target); },
                     options_.force, out_, [](const std::string& m) { throw UsageError{m}; }};
     RunExport(c.operands, s);
+    CheckOutput();
 }
 
 void Session::CmdEq(const Command& c) {
     const std::string error = RunEqCommand(c.name, c.operands, options_.force, options_.json, out_, err_);
     if (!error.empty()) throw UsageError{error};
+    CheckOutput();
 }
 
 void Session::CmdAdapters(const Command&) {
@@ -448,7 +528,9 @@ void Session::CmdDump(const Command& c) {
     const std::vector<int> subs = vqm::TConfigDataUnit::RangeWalk(
         static_cast<uint8_t>(first), static_cast<uint8_t>(last));
     ReadAll(subs, file);
-    WriteOutput(file, Image().RegisterListText(subs));
+    WriteOutput(file, Image().RegisterListText(subs),
+                "the dump of " + SubText(subs.front()) + ".." + SubText(subs.back()) + " (" +
+                    std::to_string(subs.size()) + " register(s))");
     if (file == "-") return;
     Json j = CommandJson("dump");
     j["first"] = SubText(subs.front());
@@ -457,17 +539,44 @@ void Session::CmdDump(const Command& c) {
     Report("dumped " + SubText(subs.front()) + ".." + SubText(subs.back()) + " to " + file, j);
 }
 
+// The base a channel command places its file at: BASE, --channel N or --drc N.
+int ChannelBaseOf(const Command& c) {
+    if (!c.operands[2].empty())
+        return vqm::EqChannelFileBase(ParseInteger(c.operands[2], "--channel"));
+    if (!c.operands[3].empty())
+        return vqm::CompressorFileBase(ParseInteger(c.operands[3], "--drc"));
+    return ParseBase(c.operands[1]);
+}
+
+void Session::CheckPlacement(const Command& c, const std::string& content, int base) {
+    auto sizeOf = [this](int sub) { return Image().GetRegisterSize(sub); };
+    const std::string misplaced = vqm::ChannelFilePlacementError(
+        content, sizeOf, base, [this](int sub) { return RegisterName(sub); });
+    if (misplaced.empty()) return;
+    // A BASE read off the address map (0x51 for the first biquad) is the usual slip.
+    throw UsageError{c.operands[0] + " at " +
+                     (c.operands[1].empty() ? "this place" : "BASE " + c.operands[1]) + ": " +
+                     misplaced +
+                     (c.operands[1].empty()
+                          ? std::string()
+                          : "; BASE counts from the first biquad (0 for channel 1, 7 for channel "
+                            "2, ...): use --channel N for an EQ file, --drc N for a DRC file")};
+}
+
 void Session::Load(const Command& c, bool channel) {
     const std::string& file = c.operands[0];
-    const int base = channel ? ParseBase(c.operands[1]) : 0;
+    const int base = channel ? ChannelBaseOf(c) : 0;
     std::string content = ReadFileOrFail(file);
     auto sizeOf = [this](int sub) { return Image().GetRegisterSize(sub); };
+    if (channel) CheckPlacement(c, content, base);
     {
         vqm::ConfigRecord record;
         vqm::ConfigFileReader probe(content, sizeOf, channel, base);
         if (!probe.Next(record))
             throw UsageError{file + " holds no register records" +
-                             (channel ? std::string() : "; a channel file loads with load-channel FILE BASE")};
+                             (channel
+                                  ? std::string()
+                                  : "; a channel file loads with load-channel FILE --channel N")};
     }
     Link();
     std::vector<int> sent;
@@ -478,8 +587,12 @@ void Session::Load(const Command& c, bool channel) {
         return options_.mute && r.subaddress == kMuteSubaddress && r.byteCount > 0;
     };
     std::optional<vqm::ConfigRecord> fileMutes;
+    bool muted = false;  // all channels muted by this load, not yet unmuted
     try {
-        if (options_.mute) Mute(0xFF);
+        if (options_.mute) {
+            Mute(0xFF);
+            muted = true;
+        }
         vqm::ConfigRecord record;
         if (channel) {
             vqm::ConfigFileReader store(content, sizeOf, true, base);
@@ -505,11 +618,23 @@ void Session::Load(const Command& c, bool channel) {
         } else if (options_.mute) {
             Mute(0x00);
         }
+        muted = false;
     } catch (const DeviceError& e) {
         std::string names;
         for (int s : sent) names += (names.empty() ? "" : " ") + SubText(s);
+        std::string left;
+        if (muted) {
+            // The unmute never went out: silence that looks like a dead board unless said.
+            const std::string unmute =
+                fileMutes ? Hex(fileMutes->bytes.data(), Image().GetRegisterSize(kMuteSubaddress))
+                          : std::string("00");
+            left =
+                "; every channel is left muted (0x0f = ff): load the file again, or unmute with "
+                "\"vqm7740ctl write 0f " +
+                unmute + "\"";
+        }
         throw DeviceError{e.message + "; " + std::to_string(sent.size()) +
-                          " record(s) sent before: " + (names.empty() ? "none" : names)};
+                          " record(s) sent before: " + (names.empty() ? "none" : names) + left};
     }
     Json j = CommandJson(c.name);
     j["file"] = file;
@@ -524,7 +649,8 @@ void Session::CmdSave(const Command& c) {
     // Only the registers a whole-configuration file holds are read back.
     const std::vector<int> subs = Image().SavedRegisterList();
     ReadAll(subs, file);
-    WriteOutput(file, Image().SavedRegistersText());
+    WriteOutput(file, Image().SavedRegistersText(),
+                "the saved configuration (" + std::to_string(subs.size()) + " register(s))");
     if (file == "-") return;
     Json j = CommandJson("save");
     j["file"] = file;
@@ -548,13 +674,15 @@ RegisterMap Session::FileRegisters(const std::string& file, bool channel, int ba
 
 void Session::Verify(const Command& c, bool channel) {
     const std::string& file = c.operands[0];
-    const int base = channel ? ParseBase(c.operands[1]) : 0;
+    const int base = channel ? ChannelBaseOf(c) : 0;
+    if (channel) CheckPlacement(c, ReadFileOrFail(file), base);
     auto expected = FileRegisters(file, channel, base);
     // Nothing checked is no pass: an EQ file given to verify would "match" trivially.
     if (expected.empty())
-        throw UsageError{file + " holds no register records" +
-                         (channel ? std::string()
-                                  : "; a channel file is checked with verify-channel FILE BASE")};
+        throw UsageError{
+            file + " holds no register records" +
+            (channel ? std::string()
+                     : "; a channel file is checked with verify-channel FILE --channel N")};
     int bad = 0;
     size_t compared = 0;
     for (const auto& [sub, bytes] : expected) {
@@ -724,7 +852,7 @@ void Session::CmdResponse(const Command& c) {
     }
     vqm::MagnitudeResponse response = vqm::CascadeResponse(sections, fs);
     if (response.unstable) err_ << "warning: an unstable biquad in channel " << channel << "\n";
-    if (!options_.json) out_ << "frequency_hz,gain_db\n";
+    std::string csv = options_.json ? "" : "frequency_hz,gain_db\n";
     char line[96];
     for (size_t k = 0; k < response.frequencies.size(); ++k) {
         if (options_.json) {
@@ -740,8 +868,9 @@ void Session::CmdResponse(const Command& c) {
             std::snprintf(line, sizeof line, "%.0f,%.10g\n", response.frequencies[k],
                           response.decibels[k]);
         }
-        out_ << line;
+        csv += line;
     }
+    Print(csv);
 }
 
 // What a command takes after its positional operands.
@@ -773,6 +902,34 @@ std::vector<CommandOption> ResponseOptions(const std::string&) {
 
 std::vector<CommandOption> ExportCommandOptions(const std::string&) { return ExportOptions(); }
 
+// load-channel and verify-channel: FILE, BASE, then these.
+std::vector<CommandOption> ChannelOptions(const std::string&) {
+    return {
+        {"--channel", "N", 2, "the EQ channel, 1 to 8, whose biquads the Q records go to"},
+        {"--drc", "N", 3, "the compressor, 1 or 2, whose T, K and O the records go to"},
+    };
+}
+
+// Exactly one way of placing the file, with a number that places it somewhere.
+std::string CheckChannelOperands(const std::vector<std::string>& o) {
+    const int given = !o[1].empty() + !o[2].empty() + !o[3].empty();
+    if (given == 0) return "a channel file needs --channel N, --drc N or a BASE";
+    if (given > 1) return "give one of --channel N, --drc N and BASE";
+    try {
+        if (!o[1].empty()) ParseBase(o[1]);
+        if (!o[2].empty() &&
+            (ParseInteger(o[2], "--channel") < 1 || ParseInteger(o[2], "--channel") > 8))
+            return "--channel takes 1..8";
+        if (!o[3].empty() && (ParseInteger(o[3], "--drc") < 1 || ParseInteger(o[3], "--drc") > 2))
+            return "--drc takes 1 or 2";
+    } catch (const UsageError& e) {
+        return e.message;
+    }
+    return std::string();
+}
+
+// One row per command, kept in columns (clang-format would give every field its own line).
+// clang-format off
 const CommandEntry kCommands[] = {
     {"read", {"SUB"}, Rest::None, nullptr, nullptr, "print the register's bytes (lower-case hex)",
      &Session::CmdRead},
@@ -787,14 +944,22 @@ const CommandEntry kCommands[] = {
      "and an unmute of all channels; the file's own channel\n"
      "mutes (0x0F) are sent last, in the unmute's place",
      &Session::CmdLoad},
-    {"load-channel", {"FILE", "BASE"}, Rest::None, nullptr, nullptr,
-     "load a channel file (Q1..Q7, T, K, O relative to BASE 0..255)", &Session::CmdLoadChannel},
+    {"load-channel", {"FILE", "[BASE]"}, Rest::None, &ChannelOptions, &CheckChannelOperands,
+     "load a channel file on EQ channel N (its Q1..Q7 on the\n"
+     "channel's biquads) or on compressor N (its T, K, O), or at\n"
+     "BASE: Q1..Q7 go to 0x51+BASE..0x57+BASE (0 for channel 1,\n"
+     "7 for channel 2, ...), T, K, O to BASE-103..BASE-101 (0:\n"
+     "DRC1, 5: DRC2); a record that would leave its block is\n"
+     "refused before any transfer",
+     &Session::CmdLoadChannel},
     {"save", {"FILE"}, Rest::None, nullptr, nullptr,
      "read back the registers of a whole configuration, write it", &Session::CmdSave},
     {"verify", {"FILE"}, Rest::None, nullptr, nullptr,
      "read back each register the file sets; list differences", &Session::CmdVerify},
-    {"verify-channel", {"FILE", "BASE"}, Rest::None, nullptr, nullptr,
-     "the same for a channel file placed at BASE", &Session::CmdVerifyChannel},
+    {"verify-channel", {"FILE", "[BASE]"}, Rest::None, &ChannelOptions, &CheckChannelOperands,
+     "read back the registers a channel file sets where\n"
+     "load-channel puts it; list differences",
+     &Session::CmdVerifyChannel},
     {"diff", {"A", "B"}, Rest::None, nullptr, nullptr,
      "compare two files, or a file and \"live\" (the chip)", &Session::CmdDiff},
     {"convert", {"FORM"}, Rest::Convert, nullptr, nullptr,
@@ -836,6 +1001,7 @@ const CommandEntry kCommands[] = {
      "after",
      &Session::CmdEq},
 };
+// clang-format on
 
 const CommandEntry* FindCommand(const std::string& name) {
     for (const CommandEntry& entry : kCommands)
@@ -858,10 +1024,10 @@ struct GlobalOption {
 };
 
 const GlobalOption kGlobalOptions[] = {
-    {"--link", nullptr, true, Global::Link},       {"--address", nullptr, true, Global::Address},
-    {"--dir", nullptr, true, Global::Dir},         {"--trace", nullptr, false, Global::Trace},
-    {"--json", nullptr, false, Global::Json},      {"--no-mute", nullptr, false, Global::NoMute},
-    {"--force", nullptr, false, Global::Force},    {"--help", "-h", false, Global::Help},
+    {"--link", nullptr, true, Global::Link},     {"--address", nullptr, true, Global::Address},
+    {"--dir", nullptr, true, Global::Dir},       {"--trace", nullptr, false, Global::Trace},
+    {"--json", nullptr, false, Global::Json},    {"--no-mute", nullptr, false, Global::NoMute},
+    {"--force", nullptr, false, Global::Force},  {"--help", "-h", false, Global::Help},
     {"--version", "-V", false, Global::Version},
 };
 
@@ -925,15 +1091,19 @@ std::string CommandHelp(const CommandEntry& entry) {
     if (!options.empty()) {
         text += "\nOptions of " + std::string(entry.name) + ":\n";
         for (const CommandOption& o : options) {
-            std::string left = "  " + std::string(o.alias ? std::string(o.alias) + ", " : "") + o.name;
+            std::string left =
+                "  " + std::string(o.alias ? std::string(o.alias) + ", " : "") + o.name;
             if (o.value) left += std::string(" ") + o.value;
-            left += left.size() < 26 ? std::string(26 - left.size(), ' ') : "\n" + std::string(26, ' ');
-            text += left + Wrap(std::string(o.help) + (o.required ? " (required)" : ""), 88, 26, 26) +
+            left +=
+                left.size() < 26 ? std::string(26 - left.size(), ' ') : "\n" + std::string(26, ' ');
+            text += left +
+                    Wrap(std::string(o.help) + (o.required ? " (required)" : ""), 88, 26, 26) +
                     "\n";
         }
     }
-    text += "\nThe options of the whole run (--link, --dir, --force, ...) may stand anywhere:\n"
-            "see vqm7740ctl --help.\n";
+    text +=
+        "\nThe options of the whole run (--link, --dir, --force, ...) may stand anywhere:\n"
+        "see vqm7740ctl --help.\n";
     return text;
 }
 
@@ -956,6 +1126,10 @@ bool IsOptionWord(const std::string& w) {
            !(std::isdigit(static_cast<unsigned char>(w[1])) || w[1] == '.');
 }
 
+// "[BASE]": a positional operand that may be left out; a command's name is never taken
+// for it.
+bool IsOptional(const char* positional) { return positional[0] == '['; }
+
 // Whether the command takes `word` as one more operand after its positional ones.
 bool TakesMore(const Command& c, const CommandEntry& entry, const std::string& word) {
     switch (entry.rest) {
@@ -975,10 +1149,9 @@ bool TakesMore(const Command& c, const CommandEntry& entry, const std::string& w
 // options are there, and its own check passes.
 void FinishCommand(const ParsedCommand& p, size_t positionalTaken) {
     const CommandEntry& e = *p.entry;
-    if (positionalTaken < e.positional.size()) {
+    if (positionalTaken < e.positional.size() && !IsOptional(e.positional[positionalTaken])) {
         const std::string name = e.positional[positionalTaken];
-        const std::string what =
-            name == "FILE|live" ? "source (a file or live)" : name;
+        const std::string what = name == "FILE|live" ? "source (a file or live)" : name;
         throw UsageError{"missing " + what + " (" + UsageOf(e) + ")"};
     }
     if (e.rest == Rest::Convert && p.command.operands.size() < 2 &&
@@ -1045,7 +1218,8 @@ ParsedLine Parse(const std::vector<std::string>& args, Options& options) {
                     global = &g;
                     candidates += (found++ ? ", " : "") + std::string(g.name);
                 }
-                if (found > 1) throw UsageError{"ambiguous option " + name + " (" + candidates + ")"};
+                if (found > 1)
+                    throw UsageError{"ambiguous option " + name + " (" + candidates + ")"};
             }
             if (!commandOption && !global) throw UsageError{"unknown option: " + name};
             const bool takesValue = commandOption ? commandOption->value != nullptr : global->value;
@@ -1063,14 +1237,32 @@ ParsedLine Parse(const std::vector<std::string>& args, Options& options) {
                 continue;
             }
             switch (global->id) {
-                case Global::Link: options.link = value; options.linkGiven = true; break;
-                case Global::Address: options.address = value; options.addressGiven = true; break;
-                case Global::Dir: options.dir = value; break;
-                case Global::Trace: options.trace = true; break;
-                case Global::Json: options.json = true; break;
-                case Global::NoMute: options.mute = false; break;
-                case Global::Force: options.force = true; break;
-                case Global::Version: line.version = true; return line;
+                case Global::Link:
+                    options.link = value;
+                    options.linkGiven = true;
+                    break;
+                case Global::Address:
+                    options.address = value;
+                    options.addressGiven = true;
+                    break;
+                case Global::Dir:
+                    options.dir = value;
+                    break;
+                case Global::Trace:
+                    options.trace = true;
+                    break;
+                case Global::Json:
+                    options.json = true;
+                    break;
+                case Global::NoMute:
+                    options.mute = false;
+                    break;
+                case Global::Force:
+                    options.force = true;
+                    break;
+                case Global::Version:
+                    line.version = true;
+                    return line;
                 case Global::Help:
                     // The help of the command it stands in, or of the next one named.
                     line.help = true;
@@ -1081,7 +1273,8 @@ ParsedLine Parse(const std::vector<std::string>& args, Options& options) {
             }
             continue;
         }
-        if (current && positionalTaken < current->entry->positional.size()) {
+        if (current && positionalTaken < current->entry->positional.size() &&
+            !(IsOptional(current->entry->positional[positionalTaken]) && FindCommand(word))) {
             current->command.operands[positionalTaken++] = word;
             continue;
         }
@@ -1130,7 +1323,8 @@ std::string CommandsHelp() {
         } else {
             text += "  " + usage + "\n";
         }
-        for (size_t k = first; k < lines.size(); ++k) text += std::string(kColumn, ' ') + lines[k] + "\n";
+        for (size_t k = first; k < lines.size(); ++k)
+            text += std::string(kColumn, ' ') + lines[k] + "\n";
     }
     return text;
 }
@@ -1165,10 +1359,14 @@ any order (--option VALUE or --option=VALUE; "--" ends the options):
 Commands (SUB, START, STOP: hexadecimal subaddress, with or without 0x; FILE "-":
 standard input for load, load-channel, verify, verify-channel, diff and response,
 standard output for save and dump; "vqm7740ctl COMMAND --help": the command's own help):
-)" + CommandsHelp() + R"(
+)" + CommandsHelp() +
+           R"(
 Exit status: 0 success; 1 the device failed or no adapter was found (the link's error
-text, the subaddress and the system's reason on standard error); 2 bad usage or a file
-that cannot be read or written (nothing is changed); 3 verify or diff found differences.
+text, the subaddress and the system's reason on standard error), standard output took
+not all of the output, or an error was found after the chip had been written; 2 bad
+usage or a file that cannot be read or written (nothing was sent: what can be checked
+without a transfer is checked for every command first); 3 verify or diff found
+differences.
 
 Example: vqm7740ctl --link sim load a.cfg read 0x41 verify a.cfg
 )";
@@ -1252,11 +1450,24 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     Session session(options, env, out, err);
     try {
-        for (const ParsedCommand& c : commands) (session.*(c.entry->run))(c.command);
+        // What can be found wrong without a transfer is found before the first one.
+        for (const ParsedCommand& c : commands) session.Precheck(c.command);
+        for (const ParsedCommand& c : commands) {
+            session.Begin(c.command.name);
+            (session.*(c.entry->run))(c.command);
+        }
+        session.CheckOutput();
     } catch (const UsageError& e) {
         err << "vqm7740ctl: " << e.message << "\n";
-        return kExitUsage;
+        if (session.WritesSent() == 0) return kExitUsage;
+        // Exit status 2 promises an unchanged chip; this run has written to it already.
+        err << "vqm7740ctl: the chip was changed before this: " << session.WritesSent()
+            << " register write(s) by the commands before\n";
+        return kExitDevice;
     } catch (const DeviceError& e) {
+        err << "vqm7740ctl: " << e.message << "\n";
+        return kExitDevice;
+    } catch (const OutputError& e) {
         err << "vqm7740ctl: " << e.message << "\n";
         return kExitDevice;
     }

@@ -18,8 +18,8 @@ constexpr const char* kFormats = "c, i2ctransfer, json";
 const std::vector<CommandOption>& ExportOptions() {
     static const std::vector<CommandOption> options = {
         {"--format", "c|i2ctransfer|json", 1, "the form of the writes", true},
-        {"--output", "OUT", 2, "the file to write (replaced only with --force); default: standard output",
-         false, "-o"},
+        {"--output", "OUT", 2,
+         "the file to write (replaced only with --force); default: standard output", false, "-o"},
     };
     return options;
 }
@@ -36,7 +36,8 @@ void RunExport(const std::vector<std::string>& operands, ExportSession& session)
     vqm::ParseExportFormat(operands[1], format);
     const std::string& source = operands[0];
     const std::string& output = operands[2];
-    if (!output.empty() && !session.force && std::filesystem::exists(output))
+    std::error_code ec;
+    if (!output.empty() && !session.force && std::filesystem::exists(output, ec))
         session.fail(output + " exists; use --force to replace it");
 
     vqm::WriteSequence writes;
@@ -49,10 +50,11 @@ void RunExport(const std::vector<std::string>& operands, ExportSession& session)
         writes = vqm::ConfigFileWrites(session.image, content,
                                        std::filesystem::path(source).filename().string());
     }
+    std::string why;
     if (output.empty()) {
         session.out << vqm::RenderWrites(writes, format);
-    } else if (!vqm::WriteExportFile(output, writes, format)) {
-        session.fail("cannot write " + output);
+    } else if (!vqm::WriteExportFile(output, writes, format, why)) {
+        session.fail("cannot write " + why);
     }
 }
 

@@ -218,6 +218,47 @@ TEST_F(CtlTest, UsageErrorsStopBeforeAnyTransfer) {
     }
 }
 
+// Exit status 2 says nothing was sent. What can be found wrong before the first transfer
+// is; a usage error that only the run can find, after the chip was written, is exit 1.
+TEST_F(CtlTest, UsageErrorsAfterAWriteAreNotExitTwo) {
+    vqmtest::WriteFile(dir.File("a.cfg"), "Xd9 00 00 00 50\r\n");
+    const std::string eq = std::string(VQM_DATA_DIR) + "/JAZZ48.EQ774X";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"load", dir.File("a.cfg"), "save", dir.File("missing/x.cfg")},
+         2,
+         "missing/x.cfg: No such file or directory"},
+        {{"write", "0e", "07", "dump", "00", "10", dir.File("a.cfg")}, 2, "exists; use --force"},
+        {{"write", "0e", "07", "read", "0x1ff"}, 2, "not a subaddress"},
+        {{"load", dir.File("a.cfg"), "write", "d9", "00"}, 2, "has 4 bytes, 1 given"},
+        {{"load", dir.File("a.cfg"), "eq-fit", "m.txt", "--fs", "48000", "--out",
+          dir.File("a.cfg")},
+         2,
+         "exists; use --force"},
+        // Only the run finds these: the file may be written by a command before.
+        {{"write", "0e", "07", "load-channel", eq, "0x51"},
+         1,
+         "the chip was changed before this: 1 register write(s) by the commands before"},
+        {{"load", dir.File("a.cfg"), "load", dir.File("nothing.cfg")},
+         1,
+         "the chip was changed before this: 3 register write(s)"},
+    };
+    for (const Case& c : cases) {
+        device = nullptr;
+        Result r = Run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.message << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        if (c.code == vqmctl::kExitUsage && device) {
+            for (const auto& e : device->Trace())
+                EXPECT_NE(e.op, vqm::TraceEntry::Op::Write) << c.message;
+        }
+    }
+}
+
 TEST_F(CtlTest, DeviceFailureIsExitOneWithTheLinkText) {
     Result absent = Run({"read", "0x41"}, [](vqm::SimulatedDevice& d) { d.SetConnectionState(7); });
     EXPECT_EQ(absent.code, vqmctl::kExitDevice);
@@ -237,6 +278,25 @@ TEST_F(CtlTest, LoadStopsAtTheFirstFailureAndNamesWhatWasSent) {
     EXPECT_NE(r.err.find("I2C Error at subaddress 0xd1"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("2 record(s) sent before: 0x0e 0xd9"), std::string::npos) << r.err;
 
+    // The unmute never went out: every channel stays muted, and the message says how to
+    // give them back.
+    EXPECT_NE(r.err.find("every channel is left muted (0x0f = ff): load the file again, or "
+                         "unmute with \"vqm7740ctl write 0f 00\""),
+              std::string::npos)
+        << r.err;
+    vqmtest::WriteFile(dir.File("own.cfg"), "Xd9 00 00 00 50 \r\nX0f 82 \r\nXd1 00 00 00 51 \r\n");
+    Result own =
+        Run({"load", dir.File("own.cfg")}, [](vqm::SimulatedDevice& d) { d.FailFromTransfer(3); });
+    EXPECT_NE(own.err.find("unmute with \"vqm7740ctl write 0f 82\""), std::string::npos) << own.err;
+    // Neither a failed mute nor a load without one leaves channels muted by the load.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"load", dir.File("a.cfg")},
+          {"--no-mute", "load", dir.File("a.cfg")}}) {
+        Result early = Run(args, [](vqm::SimulatedDevice& d) { d.FailFromTransfer(1); });
+        EXPECT_EQ(early.code, vqmctl::kExitDevice);
+        EXPECT_EQ(early.err.find("muted"), std::string::npos) << early.err;
+    }
+
     Result ok = Run({"load", dir.File("a.cfg")});
     EXPECT_EQ(ok.code, 0) << ok.err;
     EXPECT_EQ(WrittenSubaddresses(), (std::vector<std::string>{"0f", "0e", "d9", "d1", "d2", "0f"}));
@@ -251,6 +311,68 @@ TEST_F(CtlTest, LoadChannelUsesTheBase) {
     Result r = Run({"load-channel", dir.File("ch3.eq"), "14", "read", "0x5f"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.substr(r.out.find('\n') + 1, 11), "00 80 00 00");
+}
+
+// --channel and --drc place a file as the EQ and compression panels do; a BASE is the raw
+// offset they stand for. A place where a record would leave its block (the first
+// biquad's subaddress 0x51 taken for BASE puts Q1..Q7 on the DRC path gains) is refused
+// before any transfer.
+TEST_F(CtlTest, ChannelFilesLandInTheirBlockOrAreRefusedBeforeAnyTransfer) {
+    const std::string eq = std::string(VQM_DATA_DIR) + "/JAZZ48.EQ774X";
+    const std::string drc = std::string(VQM_DATA_DIR) + "/DRCGentle48.DRC774x";
+    struct Placed {
+        std::vector<std::string> args;
+        std::vector<std::string> writes;  // between the mute and the unmute
+    };
+    const std::vector<std::string> channel3 = {"5f", "60", "61", "62", "63", "64", "65"};
+    const std::vector<std::string> drc2 = {"9e", "9f", "a0", "98", "9c", "9d", "a1"};
+    const Placed placed[] = {
+        {{"load-channel", eq, "--channel", "3"}, channel3},
+        {{"load-channel", "--channel=3", eq}, channel3},
+        {{"load-channel", eq, "14"}, channel3},
+        {{"load-channel", eq, "--channel", "8"}, {"82", "83", "84", "85", "86", "87", "88"}},
+        {{"load-channel", drc, "--drc", "2"}, drc2},
+        {{"load-channel", drc, "5"}, drc2},
+    };
+    for (const Placed& p : placed) {
+        Result r = Run(p.args);
+        ASSERT_EQ(r.code, 0) << p.args[2] << ": " << r.err;
+        std::vector<std::string> writes = WrittenSubaddresses();
+        ASSERT_GE(writes.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(writes.begin() + 1, writes.end() - 1), p.writes)
+            << p.args[2];
+    }
+    Result verified = Run({"load-channel", eq, "--channel", "2", "verify-channel", eq, "7"});
+    EXPECT_EQ(verified.code, 0) << verified.err;
+    EXPECT_NE(verified.out.find("all 7 register(s) match"), std::string::npos);
+
+    struct Refused {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {{"load-channel", eq, "0x51"},
+         "at BASE 0x51: its Q record 1 would land at 0xa2 (Ch1 DRC path gains (direct, "
+         "compressed)), outside the biquads 0x51..0x88; BASE counts from the first biquad"},
+        {{"load-channel", eq, "50"}, "its Q record 7 would land at 0x89 (Ch1 tone bypass"},
+        {{"verify-channel", eq, "0x51"}, "its Q record 1 would land at 0xa2"},
+        {{"load-channel", drc, "--channel", "2"},
+         "its T record would land at 0xa0 (DRC2 O (offset)), not on a compressor's T (0x99 or "
+         "0x9e)"},
+        {{"load-channel", drc, "0x51"}, "its T record would land at 0xea"},
+        {{"load-channel", eq, "7", "--channel", "2"}, "give one of --channel N, --drc N and BASE"},
+        {{"load-channel", eq}, "needs --channel N, --drc N or a BASE"},
+        {{"load-channel", eq, "--channel", "9"}, "--channel takes 1..8"},
+        {{"verify-channel", drc, "--drc", "3"}, "--drc takes 1 or 2"},
+    };
+    for (const Refused& c : refused) {
+        device = nullptr;
+        Result r = Run(c.args);
+        EXPECT_EQ(r.code, vqmctl::kExitUsage) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(device, nullptr) << c.message;  // no adapter was even opened
+    }
 }
 
 TEST_F(CtlTest, VerifyFindsARegisterChangedBehindTheToolsBack) {
@@ -405,6 +527,34 @@ TEST_F(CtlTest, JsonAndTraceOutput) {
 
     Result plain = Run({"--trace", "read", "0e"});
     EXPECT_NE(plain.err.find("R addr=0x1b sub=0x0e [05] status=0"), std::string::npos) << plain.err;
+}
+
+// A map line whose subaddress is no number once gave a second register 0x45 of no bytes:
+// save wrote it twice without bytes and read said there was no such register.
+TEST_F(CtlTest, AMapEntryThatDoesNotReadIsPassedOverWithAWarning) {
+    std::string map = vqmtest::ReadFile(dir.File("VQM7740.addr"));
+    const size_t at = map.find("#70  0x46 32");
+    ASSERT_NE(at, std::string::npos);
+    map.replace(at, map.find('\n', at) - at, "#70 l 0x46 32 !x");
+    vqmtest::WriteFile(dir.File("VQM7740.addr"), map);
+    Result r = Run({"read", "45", "save", "-"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: " + dir.File("VQM7740.addr") +
+                         " line 74: #70 l 0x46: the subaddress \"l\" is not a number; passed over"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.rfind("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("!x"), std::string::npos);
+    size_t records = 0;
+    for (size_t p = r.out.find("\nX45 "); p != std::string::npos; p = r.out.find("\nX45 ", p + 1)) {
+        ++records;
+        EXPECT_EQ(r.out.substr(p + 4, 3), " 00") << "a record without bytes";
+    }
+    EXPECT_EQ(records, 1u);
+    EXPECT_EQ(r.out.find("\nX46 "), std::string::npos);  // the map has none now
+    Result absent = Run({"read", "46"});
+    EXPECT_EQ(absent.code, vqmctl::kExitUsage);
+    EXPECT_NE(absent.err.find("no register at 0x46"), std::string::npos);
 }
 
 TEST_F(CtlTest, JsonIsValidUtf8AndAlwaysAnswers) {

@@ -5,12 +5,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -92,6 +95,8 @@ TEST_F(CtlBinaryTest, UsageLinkAndFileErrorsAsExitCodesAndMessages) {
     fs::create_directory(dir.File("sub"));
     vqmtest::WriteFile(dir.File("eq.EQ774X"), "Q1 00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n");
     vqmtest::WriteFile(dir.File("--force"), "X0e 05\r\n");
+    vqmtest::WriteFile(dir.File("f.txt"), "Filter 1: ON PK Fc 1000 Hz Gain -3 dB Q 1\r\n");
+    vqmtest::WriteFile(dir.File("m.csv"), "frequency,raw\n20,80\n200,84\n2000,80\n20000,79\n");
     const std::string longName(300, 'n');
     struct Case {
         std::vector<std::string> args;
@@ -111,9 +116,13 @@ TEST_F(CtlBinaryTest, UsageLinkAndFileErrorsAsExitCodesAndMessages) {
         {{"--link=sim:fail-at=0", "read", "0e"}, {}, 2, "fail-at=K"},
         {{"convert", "5.23", "1"}, {{"VQM7740_LINK", "bogus"}}, 2, "not understood"},
         // The bus and the system's reason; a refusal before the bus names no register.
-        {{"--link", "i2c:/dev/vqm-no-bus", "read", "0e"}, {}, 1,
+        {{"--link", "i2c:/dev/vqm-no-bus", "read", "0e"},
+         {},
+         1,
          "vqm7740ctl: no adapter at /dev/vqm-no-bus (No such file or directory)\n"},
-        {{"--link", "i2c:/dev/null", "read", "0e"}, {}, 1,
+        {{"--link", "i2c:/dev/null", "read", "0e"},
+         {},
+         1,
          "vqm7740ctl: /dev/null is not an I2C adapter (Inappropriate ioctl for device)\n"},
         // Options.
         {{"--link"}, {}, 2, "missing value of --link"},
@@ -135,13 +144,46 @@ TEST_F(CtlBinaryTest, UsageLinkAndFileErrorsAsExitCodesAndMessages) {
         {{"--link=sim", "save", "nowhere/x.cfg"}, {}, 2, "No such file or directory"},
         {{"--link=sim", "--force", "save", "sub"}, {}, 2, "sub: a directory"},
         {{"--link=sim", "save", "VQM7740Init.cfg"}, {}, 2, "exists; use --force"},
+        // Every command that writes a file: a loop or a directory is a message, not an abort.
+        {{"--link=sim", "export", "--format", "json", "--output", "loop.cfg", "live"},
+         {},
+         2,
+         "cannot write loop.cfg: Too many levels of symbolic links"},
+        {{"--link=sim", "--force", "export", "--format", "c", "-o", "loop.cfg", "VQM7740Init.cfg"},
+         {},
+         2,
+         "cannot write loop.cfg: Too many levels of symbolic links"},
+        {{"eq-import", "f.txt", "--fs", "48000", "--out", "loop.cfg"},
+         {},
+         2,
+         "cannot write loop.cfg: Too many levels of symbolic links"},
+        {{"--force", "eq-fit", "m.csv", "--fs", "48000", "--out", "loop.cfg"},
+         {},
+         2,
+         "cannot write loop.cfg: Too many levels of symbolic links"},
+        {{"--force", "eq-import", "f.txt", "--fs", "48000", "--out", "sub"},
+         {},
+         2,
+         "cannot write sub: a directory"},
+        // Found before the first transfer, so that exit 2 still means nothing was sent.
+        {{"--link=sim", "--trace", "load", "VQM7740Init.cfg", "save", "nowhere/x.cfg"},
+         {},
+         2,
+         "cannot write nowhere/x.cfg: No such file or directory"},
+        {{"--link=sim", "--trace", "write", "0e", "07", "dump", "00", "10", "loop.cfg"},
+         {},
+         2,
+         "Too many levels of symbolic links"},
         // Channel bases and channel files.
         {{"--link=sim", "load-channel", "eq.EQ774X", "256"}, {}, 2, "BASE takes 0..255"},
         {{"--link=sim", "load-channel", "eq.EQ774X", "-1"}, {}, 2, "BASE takes 0..255"},
-        {{"--link=sim", "load-channel", "eq.EQ774X", "99999999999"}, {}, 2, "not a number for BASE"},
+        {{"--link=sim", "load-channel", "eq.EQ774X", "99999999999"},
+         {},
+         2,
+         "not a number for BASE"},
         {{"--link=sim", "verify-channel", "eq.EQ774X", "300"}, {}, 2, "BASE takes 0..255"},
-        {{"--link=sim", "verify", "eq.EQ774X"}, {}, 2, "verify-channel FILE BASE"},
-        {{"--link=sim", "load", "eq.EQ774X"}, {}, 2, "load-channel FILE BASE"},
+        {{"--link=sim", "verify", "eq.EQ774X"}, {}, 2, "verify-channel FILE --channel N"},
+        {{"--link=sim", "load", "eq.EQ774X"}, {}, 2, "load-channel FILE --channel N"},
     };
     const std::vector<std::string> before = Listing(dir.Path());
     for (const Case& c : cases) {
@@ -152,6 +194,7 @@ TEST_F(CtlBinaryTest, UsageLinkAndFileErrorsAsExitCodesAndMessages) {
         EXPECT_TRUE(Contains(r.err, c.message)) << line << "\n" << r.err;
         if (c.code != 0) {
             EXPECT_EQ(r.out, "") << line;
+            EXPECT_FALSE(Contains(r.err, "W addr=")) << line << "\n" << r.err;  // nothing sent
         }
     }
     EXPECT_EQ(Listing(dir.Path()), before);
@@ -165,6 +208,67 @@ TEST_F(CtlBinaryTest, UnreadableDirectoryIsAMessageNotAnAbort) {
     ::chmod(dir.File("locked").c_str(), 0700);
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_TRUE(Contains(r.err, "Permission denied")) << r.err;
+}
+
+// Standard output that takes nothing (/dev/full) or runs out of room on a small file
+// system: exit 1 and what was lost, never a success with the output gone.
+TEST_F(CtlBinaryTest, OutputThatDoesNotArriveIsAFailure) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* lost;
+    };
+    const Case cases[] = {
+        {{"--link=sim", "save", "-"},
+         "the saved configuration (165 register(s)) is lost or cut short"},
+        {{"--link=sim", "dump", "0e", "0f", "-"}, "the dump of 0x0e..0x0f (2 register(s))"},
+        {{"--link=sim", "export", "--format", "json", "live"}, "the output of export"},
+        {{"--link=sim", "read", "d9"}, "the output of read"},
+        {{"--link=sim", "--json", "verify", "VQM7740Init.cfg"}, "the output of verify"},
+        {{"--link=sim", "response", "--channel", "1", "live"}, "the output of response"},
+        {{"eq-export", "d.EQ774X"}, "the output of eq-export"},
+    };
+    vqmtest::WriteFile(dir.File("f.txt"), "Filter 1: ON PK Fc 1000 Hz Gain -3 dB Q 1\r\n");
+    ASSERT_EQ(Run({"eq-import", "f.txt", "--fs", "48000", "--out", "d.EQ774X"}).code, 0);
+    auto toFile = [this](const std::string& output, std::vector<std::string> args) {
+        args.insert(args.begin(), VQM_CTL_BINARY);
+        return vqmtest::RunProgramTo(output, args, {{"PATH", "/usr/bin:/bin"}}, dir.Path());
+    };
+    for (const Case& c : cases) {
+        Result r = toFile("/dev/full", c.args);
+        EXPECT_EQ(r.code, 1) << c.args[1] << ": " << r.err;
+        EXPECT_TRUE(Contains(r.err, "cannot write to standard output: No space left on device; " +
+                                        std::string(c.lost)))
+            << r.err;
+    }
+
+    // A backup into a file system with room for part of it. Mounting needs root (as CI
+    // runs); elsewhere this half is skipped.
+    const std::string small = home.File("small");
+    fs::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{small};
+    Result backup = toFile(small + "/backup.cfg", {"--link=sim", "save", "-"});
+    const std::string kept = vqmtest::ReadFile(small + "/backup.cfg");
+    EXPECT_EQ(backup.code, 1) << backup.err;
+    EXPECT_TRUE(Contains(backup.err, "No space left on device; the saved configuration"))
+        << backup.err;
+    EXPECT_GT(kept.size(), 0u);  // the part that fitted
+    EXPECT_LT(kept.size(), 12000u);
+    // Files written by name say why they could not be.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--link=sim", "export", "--format", "json", "-o",
+                                   small + "/x.json", "live"},
+          {"eq-import", "f.txt", "--fs", "48000", "--out", small + "/x.EQ774X"},
+          {"--link=sim", "save", small + "/x.cfg"}}) {
+        Result r = Run(args);
+        EXPECT_EQ(r.code, 2) << args[1] << r.err;
+        EXPECT_TRUE(Contains(r.err, "/x.")) << r.err;
+        EXPECT_TRUE(Contains(r.err, ": No space left on device")) << r.err;
+    }
 }
 
 // Every transfer of each command, made to fail in turn: exit 1, the register whose
@@ -184,7 +288,7 @@ TEST_F(CtlBinaryTest, AFaultAtEveryTransferIsExitOneNamingTheRegister) {
     };
     const Case cases[] = {
         {{"load", "a.cfg"}, nullptr, " record(s) sent before"},
-        {{"load-channel", "ch.EQ774X", "7"}, nullptr, " record(s) sent before"},
+        {{"load-channel", "ch.EQ774X", "0"}, nullptr, " record(s) sent before"},
         {{"save", "out.cfg"}, "out.cfg", " of 165 register(s) read"},
         {{"dump", "0e", "2a", "dump.cfg"}, "dump.cfg", " of 29 register(s) read"},
         {{"verify", "same.cfg"}, nullptr, " of 3 register(s) compared"},

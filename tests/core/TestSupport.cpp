@@ -103,11 +103,14 @@ std::string DeviceRig::Stored(int sub) const {
     return Hex(std::vector<uint8_t>(r.begin(), r.begin() + image->GetRegisterSize(sub)));
 }
 
-ProgramRun RunProgram(const std::vector<std::string>& words,
-                      const std::map<std::string, std::string>& env, const std::string& cwd,
-                      const std::string& input, int timeoutSeconds) {
+namespace {
+
+ProgramRun Launch(const std::vector<std::string>& words,
+                  const std::map<std::string, std::string>& env, const std::string& cwd,
+                  const std::string& input, int timeoutSeconds, const std::string& outputPath) {
     TempDir io;
-    const std::string in = io.File("in"), out = io.File("out"), err = io.File("err");
+    const std::string in = io.File("in"), err = io.File("err");
+    const std::string out = outputPath.empty() ? io.File("out") : outputPath;
     WriteFile(in, input);
     const pid_t child = ::fork();
     if (child == 0) {
@@ -143,9 +146,23 @@ ProgramRun RunProgram(const std::vector<std::string>& words,
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (r.code != -2) r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadFile(out);
+    if (outputPath.empty()) r.out = ReadFile(out);
     r.err = ReadFile(err);
     return r;
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const std::vector<std::string>& words,
+                      const std::map<std::string, std::string>& env, const std::string& cwd,
+                      const std::string& input, int timeoutSeconds) {
+    return Launch(words, env, cwd, input, timeoutSeconds, std::string());
+}
+
+ProgramRun RunProgramTo(const std::string& outputPath, const std::vector<std::string>& words,
+                        const std::map<std::string, std::string>& env, const std::string& cwd,
+                        int timeoutSeconds) {
+    return Launch(words, env, cwd, std::string(), timeoutSeconds, outputPath);
 }
 
 }  // namespace vqmtest

@@ -51,6 +51,11 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::vector<std::string>& words,
                       const std::map<std::string, std::string>& env, const std::string& cwd,
                       const std::string& input = std::string(), int timeoutSeconds = 60);
+// The same with standard output going to outputPath (opened for writing: a file, /dev/full);
+// out is then empty.
+ProgramRun RunProgramTo(const std::string& outputPath, const std::vector<std::string>& words,
+                        const std::map<std::string, std::string>& env, const std::string& cwd,
+                        int timeoutSeconds = 60);
 
 // "00 80 00 00" -> bytes; for readable expectations.
 std::vector<uint8_t> Bytes(const std::string& hex);

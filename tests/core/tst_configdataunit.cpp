@@ -247,34 +247,62 @@ TEST(AddressMap, ReadsEntriesNamesAndSeveralEntriesPerLine) {
     EXPECT_EQ(image.Slot(5).Subaddress, -1);
 }
 
-TEST(AddressMap, UnparsableTokensCarryOverAndBadSlotsAreIgnored) {
+// A field that is no number would leave an entry to an earlier line's values (a register
+// shadowing another, or one of no bytes): such entries, and their names, are passed over
+// with a message naming the line.
+TEST(AddressMap, EntriesThatDoNotReadArePassedOverWithAMessage) {
     TConfigDataUnit image;
     image.LoadAddressMapText(
-        "#10 0x20 4\n"
-        "#11 zz 8\n"         // subaddress carried over from the entry before
-        "#12 0x22 count\n"   // byte count carried over
-        "#300 0x30 4\n"      // slot outside the image: ignored
+        "#10 0x20 4 !Kept\n"
+        "#11 zz 8 !Not a name for 0x20\n"  // subaddress no number
+        "!Nor this\n"
+        "#12 0x22 count\n"  // byte count no number
+        "#300 0x30 4\n"     // slot outside the image
         "#-1 0x31 4\n"
-        "#13 0x23 99\n"      // more than a slot holds: clamped
-        "#14 0x24 7abc\n");  // a leading number counts
-    EXPECT_EQ(image.Slot(11).Subaddress, 0x20);
-    EXPECT_EQ(image.Slot(11).ByteCount, 8u);
-    EXPECT_EQ(image.Slot(12).Subaddress, 0x22);
-    EXPECT_EQ(image.Slot(12).ByteCount, 8u);
+        "#13 0x23 99\n"       // more than a slot holds: clamped
+        "#14 0x24 7abc\n"     // a leading number counts
+        "#70 l 0x46 32 !x\n"  // no subaddress; "0x46" counts 0 bytes
+        "#15 0x25 0\n"
+        "#q 0x26 4\n");
+    EXPECT_EQ(image.Slot(10).Subaddress, 0x20);
+    EXPECT_EQ(image.GetRegisterSize(0x20), 4u);
+    EXPECT_EQ(image.GetRegisterName(0x20), "!Kept");
+    EXPECT_EQ(image.Slot(11).Subaddress, -1);
+    EXPECT_EQ(image.Slot(12).Subaddress, -1);
     EXPECT_EQ(image.FindSlot(0x30), -1);
     EXPECT_EQ(image.FindSlot(0x31), -1);
     EXPECT_EQ(image.Slot(13).ByteCount, 52u);
     EXPECT_EQ(image.Slot(14).ByteCount, 7u);
+    EXPECT_EQ(image.Slot(70).Subaddress, -1);
+    EXPECT_EQ(image.FindSlot(0x25), -1);
+    EXPECT_EQ(image.GetRegisterName(0x24), "");  // "!x" named nothing
+    EXPECT_EQ(image.AddressMapProblems(),
+              (std::vector<std::string>{
+                  "line 2: #11 zz 8: the subaddress \"zz\" is not a number; passed over",
+                  "line 4: #12 0x22 count: the byte count \"count\" is not a number; passed over",
+                  "line 5: #300 0x30 4: the slot 300 is outside 0..255; passed over",
+                  "line 6: #-1 0x31 4: the slot -1 is outside 0..255; passed over",
+                  "line 9: #70 l 0x46: the subaddress \"l\" is not a number; passed over",
+                  "line 10: #15 0x25 0: a register of no bytes; passed over",
+                  "line 11: #q 0x26 4: the slot \"q\" is not a number; passed over",
+              }));
+    // A map read again starts its list afresh.
+    image.LoadAddressMapText("#1 01 1\n");
+    EXPECT_TRUE(image.AddressMapProblems().empty());
 }
 
 TEST(AddressMap, LongLinesAreReadInPiecesOf127Characters) {
     TConfigDataUnit image;
     // 120 characters of padding, then an entry cut by the seam after character 127:
-    // "#5 0x" ends the first piece, "41 4" starts the second. The second piece scans
-    // "41 4" as ordinary characters, so the entry gets the subaddress token "0x" (0).
+    // "#5 0x" ends the first piece, "41 4" starts the second. The entry left in the first
+    // piece has no byte count and is passed over; the second piece scans "41 4" as
+    // ordinary characters.
     std::string line = std::string(122, ' ') + "#5 0x41 4 !Name\n";
     image.LoadAddressMapText(line);
-    EXPECT_EQ(image.Slot(5).Subaddress, 0);
+    EXPECT_EQ(image.Slot(5).Subaddress, -1);
+    ASSERT_EQ(image.AddressMapProblems().size(), 1u);
+    EXPECT_EQ(image.AddressMapProblems()[0],
+              "line 1: #5 0x: the byte count \"\" is not a number; passed over");
     // A name cut at the seam: the second piece starts with no '!' and names nothing.
     TConfigDataUnit image2;
     std::string named = "#6 0x42 4 !" + std::string(130, 'N') + "\n";

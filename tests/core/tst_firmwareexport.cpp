@@ -256,6 +256,36 @@ TEST_F(ScriptExport, RefusesABadBusAndStopsAtTheFirstFailure) {
     EXPECT_EQ(Calls("1"), (std::vector<std::string>{"0f:ff", "0e:05", "d9:00 00 00 48"}));
 }
 
+// A failing write is named with its register, and a stop between the mute and the end
+// says the channels are muted and how to give them back (the configuration's own mutes).
+TEST_F(ScriptExport, AFailureNamesTheRegisterAndTheMutedChannels) {
+    DeviceRig rig;
+    const vqm::WriteSequence seq =
+        vqm::ConfigFileWrites(*rig.image, "X0e 05\r\nXd9 00 00 00 48\r\nX0f 01\r\n", "t.cfg");
+    ASSERT_TRUE(
+        vqm::WriteExportFile(dir.File("config.sh"), seq, vqm::ExportFormat::I2cTransferScript));
+    auto stderrOf = [this](const std::string& failOn, int& code) {
+        return RunCommand("FAIL_ON=" + failOn + " PATH=\"" + dir.Path() + ":$PATH\" sh " +
+                              dir.File("config.sh") + " 4 2>&1 >/dev/null",
+                          code);
+    };
+    int code = 0;
+    const std::string midway = stderrOf("0xd9", code);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(midway.find("the write to 0xd9 (Master volume) failed on bus 4"), std::string::npos)
+        << midway;
+    EXPECT_NE(midway.find("every channel is left muted (0x0f = ff): run the script again, or "
+                          "unmute with: i2ctransfer -y 4 w2@0x1b 0x0f 0x01"),
+              std::string::npos)
+        << midway;
+    // The mute itself failing leaves nothing muted by the script.
+    std::filesystem::remove(dir.File("calls"));
+    const std::string first = stderrOf("0xff", code);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(first.find("the write to 0x0f (Channel mutes"), std::string::npos) << first;
+    EXPECT_EQ(first.find("left muted"), std::string::npos) << first;
+}
+
 TEST(FirmwareExport, JsonReadsBackToTheSameWrites) {
     DeviceRig rig(std::string(), true);
     const vqm::WriteSequence seq = vqm::ConfigurationWrites(*rig.image, "image");

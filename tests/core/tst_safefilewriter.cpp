@@ -1,10 +1,13 @@
 // Whole-file writes: the user's file is the old or the new one whatever happens, nothing
 // is left behind in the directory, and symbolic links are written through.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,6 +59,95 @@ TEST(SafeFileWriter, KilledAtAnyMomentLeavesTheOldOrTheNewFileAndNothingElse) {
         }
         EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"board.cfg"}) << delayUs;
     }
+}
+
+// Gives a file the modification time of `seconds` ago.
+void Age(const std::string& file, int seconds) {
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
+}
+
+// Where the file system has no unnamed files, the temporary file has a name: a run killed
+// while it fills it leaves that file, and the next write of the same target takes it away.
+TEST(SafeFileWriter, TemporaryFilesOfAKilledRunGoWithTheNextWrite) {
+    vqmtest::TempDir dir;
+    const std::string file = dir.File("board.cfg");
+    const std::string newText(2000000, 'n');
+    vqmtest::WriteFile(file, "old");
+    size_t leftBehind = 0;
+    for (int delayUs : {500, 2000, 5000, 20000}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string why;
+            for (;;) vqm::SafeFileWriter::WriteThroughTemporaryName(file, 0644, newText, why);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        for (const std::string& name : Entries(dir.Path())) {
+            if (name == "board.cfg") continue;
+            EXPECT_EQ(name.rfind(".board.cfg.tmp", 0), 0u) << name;
+            Age(dir.File(name), 120);  // the killed run was a while ago
+            ++leftBehind;
+        }
+    }
+    EXPECT_GT(leftBehind, 0u);  // kills inside the filling happen at these delays
+    ASSERT_TRUE(vqm::SafeFileWriter::Write(file, "new"));
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"board.cfg"});
+}
+
+// Only a file that is certainly a leftover of ours goes: never another file's, a name of
+// another shape, a link, a directory, a file with a second name, a recent one or one that
+// a live writer holds.
+TEST(SafeFileWriter, StaleTemporariesAreOnlyOursAndOnlyLeftovers) {
+    vqmtest::TempDir dir;
+    const std::vector<std::string> kept = {
+        ".board.cfg.tmpABC12",  ".board.cfg.tmpABC1234", ".board.cfg.tmpab-_cd",
+        ".other.cfg.tmpAAAAAA", "board.cfg.tmpAAAAAA",   ".board.cfg.tmpRECENT",
+        ".board.cfg.tmpLINKED", ".board.cfg.tmpSYMLNK",  ".board.cfg.tmpDIRECT",
+        ".board.cfg.tmpLOCKED", "hard-link-of-LINKED",
+    };
+    for (const std::string& name : kept) {
+        if (name == ".board.cfg.tmpDIRECT") {
+            fs::create_directory(dir.File(name));
+        } else if (name == ".board.cfg.tmpSYMLNK") {
+            fs::create_symlink(".board.cfg.tmpGONE12", dir.File(name));
+        } else if (name == "hard-link-of-LINKED") {
+            fs::create_hard_link(dir.File(".board.cfg.tmpLINKED"), dir.File(name));
+        } else {
+            vqmtest::WriteFile(dir.File(name), "someone's");
+        }
+        if (name != ".board.cfg.tmpRECENT") Age(dir.File(name), 3600);
+    }
+    vqmtest::WriteFile(dir.File(".board.cfg.tmpGONE12"), "left by a killed run");
+    Age(dir.File(".board.cfg.tmpGONE12"), 3600);
+    // A writer still at work: it holds the lock.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(dir.File(".board.cfg.tmpLOCKED").c_str(), O_RDONLY);
+        ::flock(fd, LOCK_EX);
+        if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+
+    ASSERT_TRUE(vqm::SafeFileWriter::Write(dir.File("board.cfg"), "new"));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    std::vector<std::string> expected = kept;
+    expected.push_back("board.cfg");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(dir.Path()), expected);  // the leftover went, the link to it stays
+    EXPECT_EQ(vqmtest::ReadFile(dir.File(".board.cfg.tmpLOCKED")), "someone's");
 }
 
 TEST(SafeFileWriter, WritesThroughSymbolicLinksAndKeepsPermissions) {

@@ -121,9 +121,10 @@ TEST(EmulatedCli, EveryCommandOnEveryAdapter) {
         const std::string config = Data("VQM7740BassManOne.cfg");
         const std::string eq = Data("JAZZ48.EQ774X");
         Result r = bus.Run({"write", "0e", "07", "read", "0e", "load", config, "verify", config,
-                            "load-channel", eq, "0x51", "verify-channel", eq, "0x51", "save",
-                            "saved.cfg", "dump", "00", "10", "dump.cfg", "diff", config, "live",
-                            "export", "--format", "json", "--output", "live.json", "live"});
+                            "load-channel", eq, "--channel", "3", "verify-channel", eq,
+                            "--channel", "3", "save", "saved.cfg", "dump", "00", "10",
+                            "dump.cfg", "diff", config, "live", "export", "--format", "json",
+                            "--output", "live.json", "live"});
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_TRUE(Contains(r.out, "07\n")) << r.out;
         EXPECT_TRUE(Contains(r.out, "all 16 register(s) match")) << r.out;
@@ -248,6 +249,27 @@ TEST(EmulatedCli, TheNodeIsClosedAtTheFirstFailureAndNotReopenedMidCommand) {
             EXPECT_EQ(Count(log, "rdwr #"), 2u) << log;
         }
     }
+}
+
+// Exit status 2 is a promise that the bus saw nothing; once the chip was written, a later
+// refusal is exit 1. A load that stops after its mute leaves the chip muted, as it says.
+TEST(EmulatedCli, ExitTwoMeansTheBusSawNothing) {
+    const std::string config = Data("VQM7740BassManOne.cfg");
+    EmulatedBus bus("cp2112");
+    Result r = bus.Run({"load", config, "save", bus.dir.File("nowhere/x.cfg")});
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(Count(bus.Log(), "rdwr #"), 0u) << bus.Log();
+
+    r = bus.Run({"load", config, "load-channel", Data("JAZZ48.EQ774X"), "0x51"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "would land at 0xa2")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "the chip was changed before this: 18 register write(s)")) << r.err;
+
+    bus.ClearLog();
+    r = bus.Run({"load", config}, {{"I2CEMU_FAULT", "nack@5"}});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "every channel is left muted (0x0f = ff)")) << r.err;
+    EXPECT_EQ(bus.Run({"read", "0f"}).out, "ff\n");
 }
 
 TEST(EmulatedCli, AMissingNodeIsNoErrorAtARegister) {

@@ -22,6 +22,9 @@ std::string NormalizeLineEnds(const std::string& raw);
 // One register record of a configuration file.
 struct ConfigRecord {
     int subaddress = 0;
+    // The record's letter: 'X' for an absolute record; 'Q', 'T', 'K' or 'O' for one placed
+    // relative to the channel base.
+    char letter = 'X';
     uint32_t byteCount = 0;
     std::array<uint8_t, kMaxRegisterBytes> bytes{};
 };

@@ -167,9 +167,10 @@ uint32_t TConfigDataUnit::SetRegister(int subaddress, const std::vector<uint8_t>
     int index = FindSlot(subaddress);
     if (index < 0) return 0;
     CElements& slot = slots_[static_cast<size_t>(index)];
-    // A short buffer changes only the bytes it has.
+    // A short buffer changes only the bytes it has; an empty one may have no storage at
+    // all, which memcpy must not be given.
     size_t n = std::min<size_t>(slot.ByteCount, buffer.size());
-    std::memcpy(slot.Data.data(), buffer.data(), n);
+    if (n > 0) std::memcpy(slot.Data.data(), buffer.data(), n);
     return slot.ByteCount;
 }
 
@@ -323,8 +324,12 @@ bool TConfigDataUnit::LoadAddressMap(const std::string& fileName) {
 
 void TConfigDataUnit::LoadAddressMapText(const std::string& text) {
     const std::string content = NormalizeLineEnds(text);
-    long long slotIndex = 0, subaddress = 0, byteCount = 0;
+    mapProblems_.clear();
+    long long subaddress = 0;
+    // Whether names ('!' text) go to a register: not before the first entry, and not after
+    // an entry that was passed over, whose name would otherwise rename the one before.
     bool haveEntry = false;
+    size_t lineNumber = 1;
 
     size_t pos = 0;
     while (pos < content.size()) {
@@ -335,6 +340,8 @@ void TConfigDataUnit::LoadAddressMapText(const std::string& text) {
         }
         std::string_view line(content.data() + pos, end - pos);
         pos = end;
+        const size_t pieceLine = lineNumber;
+        if (!line.empty() && line.back() == '\n') ++lineNumber;
         // The line buffer is a C string: a NUL ends it.
         size_t nul = line.find('\0');
         if (nul != std::string_view::npos) line = line.substr(0, nul);
@@ -353,34 +360,62 @@ void TConfigDataUnit::LoadAddressMapText(const std::string& text) {
                 ++i;
                 continue;
             }
+            const size_t entryStart = i;
             ++i;
-            long long v;
+            long long slotIndex = 0, sub = 0, byteCount = 0;
             skipSpaces();
-            if (ParseMapNumber(token(), 10, v)) slotIndex = v;
+            const std::string_view slotText = token();
+            const bool slotRead = ParseMapNumber(slotText, 10, slotIndex);
             skipSpaces();
-            if (ParseMapNumber(token(), 16, v)) subaddress = v;
+            const std::string_view subText = token();
+            const bool subRead = ParseMapNumber(subText, 16, sub);
             skipSpaces();
-            if (ParseMapNumber(token(), 10, v)) byteCount = v;
-            haveEntry = true;
-            if (slotIndex >= 0 && slotIndex < kSlotCount) {
-                // A count beyond the room of a slot would overrun it: clamp. Negative
-                // counts read as huge unsigned ones and clamp the same way.
-                uint32_t count = byteCount < 0 || byteCount > kMaxRegisterBytes
-                                     ? kMaxRegisterBytes
-                                     : static_cast<uint32_t>(byteCount);
-                long long sub = subaddress;
-                if (sub > INT32_MAX) sub = INT32_MAX;
-                if (sub < INT32_MIN) sub = INT32_MIN;
-                SetSlot(static_cast<int>(slotIndex), static_cast<int32_t>(sub), count);
+            const std::string_view countText = token();
+            const bool countRead = ParseMapNumber(countText, 10, byteCount);
+            // A field that is no number would leave the entry to an earlier line's value:
+            // a register that shadows another, or one of no bytes that reads and saves
+            // nothing. Such an entry is refused, and says why.
+            std::string why;
+            if (!slotRead) {
+                why = "the slot \"" + std::string(slotText) + "\" is not a number";
+            } else if (!subRead) {
+                why = "the subaddress \"" + std::string(subText) + "\" is not a number";
+            } else if (!countRead) {
+                why = "the byte count \"" + std::string(countText) + "\" is not a number";
+            } else if (slotIndex < 0 || slotIndex >= kSlotCount) {
+                why = "the slot " + std::to_string(slotIndex) + " is outside 0.." +
+                      std::to_string(kSlotCount - 1);
+            } else if (byteCount == 0) {
+                why = "a register of no bytes";
             }
+            if (!why.empty()) {
+                std::string entry(line.substr(entryStart, i - entryStart));
+                for (char& c : entry)
+                    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+                mapProblems_.push_back("line " + std::to_string(pieceLine) + ": " + entry + ": " +
+                                       why + "; passed over");
+                haveEntry = false;
+                continue;
+            }
+            subaddress = sub;
+            haveEntry = true;
+            // A count beyond the room of a slot would overrun it: clamp. Negative counts
+            // read as huge unsigned ones and clamp the same way.
+            const uint32_t count = byteCount < 0 || byteCount > kMaxRegisterBytes
+                                       ? kMaxRegisterBytes
+                                       : static_cast<uint32_t>(byteCount);
+            if (sub > INT32_MAX) sub = INT32_MAX;
+            if (sub < INT32_MIN) sub = INT32_MIN;
+            SetSlot(static_cast<int>(slotIndex), static_cast<int32_t>(sub), count);
         }
         if (i < line.size() && line[i] == '!' && haveEntry) {
             size_t nameEnd = line.find('\n', i);
             std::string name(line.substr(i, nameEnd == std::string_view::npos
                                                 ? std::string_view::npos
                                                 : nameEnd - i));
-            long long sub = subaddress;
-            if (sub >= INT32_MIN && sub <= INT32_MAX) SetRegisterName(static_cast<int>(sub), name);
+            long long named = subaddress;
+            if (named >= INT32_MIN && named <= INT32_MAX)
+                SetRegisterName(static_cast<int>(named), name);
         }
     }
 }

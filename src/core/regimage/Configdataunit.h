@@ -112,7 +112,13 @@ public:
 
     // --- address map
     bool LoadAddressMap(const std::string& fileName);
+    // An entry whose slot, subaddress or byte count is not a number, whose slot is outside
+    // the image, or that gives a register no bytes is passed over (with the name that
+    // follows it): each says why in AddressMapProblems().
     void LoadAddressMapText(const std::string& content);
+    // "line 74: #70 l 0x46 32: the subaddress \"l\" is not a number; passed over", one per
+    // entry the last map left out.
+    const std::vector<std::string>& AddressMapProblems() const { return mapProblems_; }
 
     // --- configuration files
     void LoadConfigFile(const std::string& fileName);
@@ -168,6 +174,7 @@ private:
     std::array<CElements, kSlotCount> slots_;
     // For subaddresses 0..255: the highest slot carrying it, -1 for none.
     std::array<int16_t, kSlotCount> slotOfSubaddress_;
+    std::vector<std::string> mapProblems_;
     I2cLink* link_;
     std::function<uint8_t()> deviceAddress_;
 };

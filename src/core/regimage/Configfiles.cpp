@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -167,6 +168,7 @@ bool ConfigFileReader::Next(ConfigRecord& record) {
         if (c == kEnd) return false;
         int subaddress = -1;
         bool isRecord = false;
+        const char letter = static_cast<char>(std::toupper(c));
         switch (c) {
             case '!':
             case '/':
@@ -224,6 +226,7 @@ bool ConfigFileReader::Next(ConfigRecord& record) {
         Get();  // the separator, whatever it is
         if (subaddress < 0) continue;
         record.subaddress = subaddress;
+        record.letter = letter;
         previousSubaddress_ = subaddress;
         ReadData(record);
         return true;

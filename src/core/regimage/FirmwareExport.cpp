@@ -116,27 +116,64 @@ std::string RenderCHeader(const WriteSequence& seq) {
     return s;
 }
 
+// A text as one shell word that the shell takes literally.
+std::string ShellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+constexpr uint8_t kMuteRegister = 0x0F;
+
 std::string RenderScript(const WriteSequence& seq) {
     std::string s;
     s += "#!/bin/sh\n";
     s += "# VQM7740 register writes from " + CommentSafe(seq.source) + ".\n";
     s += "# Made by the DAP and PWM Configuration Tool; needs i2ctransfer (i2c-tools).\n";
     s += "# Usage: sh THIS-FILE BUS   (BUS: the adapter's bus number, as in /dev/i2c-BUS)\n";
-    s += "# Stops at the first write that fails.\n";
+    s += "# Stops at the first write that fails and names it.\n";
     s += "set -e\n";
     s += "if [ \"$#\" -ne 1 ]; then\n";
     s += "    echo \"usage: $0 BUS (the I2C bus number, as in /dev/i2c-BUS)\" >&2\n";
     s += "    exit 2\nfi\n";
     s += "case \"$1\" in\n";
     s += "    ''|*[!0-9]*) echo \"$0: BUS must be a bus number\" >&2; exit 2 ;;\nesac\n";
-    s += "BUS=\"$1\"\n\n";
+    s += "BUS=\"$1\"\n";
+    // How to give the channels back when the script stops between the mute and the end:
+    // the configuration's own mutes, else all channels on.
+    std::string unmute;
+    uint8_t address = 0x1B;
     for (const RegisterWrite& w : seq.writes) {
-        s += "# " + CommentSafe(w.name.empty() ? "(no name)" : w.name);
+        if (w.subaddress != kMuteRegister) continue;
+        address = w.addr7;
+        unmute = "w" + std::to_string(w.bytes.size() + 1) + "@0x" + Hex2(w.addr7) + " 0x0f";
+        for (uint8_t b : w.bytes) unmute += " 0x" + Hex2(b);
+    }
+    if (unmute.empty()) unmute = "w2@0x" + Hex2(address) + " 0x0f 0x00";
+    s += "MUTED=0\n";
+    s += "failed() {\n";
+    s += "    echo \"$0: the write to $1 ($2) failed on bus $BUS; the writes before it were made\" "
+         ">&2\n";
+    s += "    if [ \"$MUTED\" = 1 ]; then\n";
+    s += "        echo \"$0: every channel is left muted (0x0f = ff): run the script again, or "
+         "unmute "
+         "with: i2ctransfer -y $BUS " +
+         unmute + "\" >&2\n";
+    s += "    fi\n";
+    s += "    exit 1\n}\n\n";
+    for (const RegisterWrite& w : seq.writes) {
+        const std::string name = w.name.empty() ? "(no name)" : w.name;
+        s += "# " + CommentSafe(name);
         if (!w.note.empty()) s += ": " + w.note;
         s += "\ni2ctransfer -y \"$BUS\" w" + std::to_string(w.bytes.size() + 1) + "@0x" +
              Hex2(w.addr7) + " 0x" + Hex2(w.subaddress);
         for (uint8_t b : w.bytes) s += " 0x" + Hex2(b);
-        s += "\n";
+        s += " || failed 0x" + Hex2(w.subaddress) + " " + ShellQuoted(CommentSafe(name)) + "\n";
+        if (w.subaddress == kMuteRegister) {
+            bool all = !w.bytes.empty();
+            for (uint8_t b : w.bytes) all = all && b == 0xFF;
+            s += all ? "MUTED=1\n" : "MUTED=0\n";
+        }
     }
     return s;
 }
@@ -297,7 +334,13 @@ std::string RenderWrites(const WriteSequence& sequence, ExportFormat format) {
 
 bool WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
                      ExportFormat format) {
-    if (!SafeFileWriter::Write(fileName, RenderWrites(sequence, format))) return false;
+    std::string error;
+    return WriteExportFile(fileName, sequence, format, error);
+}
+
+bool WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
+                     ExportFormat format, std::string& error) {
+    if (!SafeFileWriter::Write(fileName, RenderWrites(sequence, format), error)) return false;
     if (format == ExportFormat::I2cTransferScript) {
         namespace fs = std::filesystem;
         std::error_code ec;

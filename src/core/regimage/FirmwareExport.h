@@ -62,5 +62,8 @@ std::string RenderWrites(const WriteSequence& sequence, ExportFormat format);
 // executable. False when the file could not be written.
 bool WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
                      ExportFormat format);
+// The same; error receives "<file>: <reason>" when false is returned.
+bool WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
+                     ExportFormat format, std::string& error);
 
 }  // namespace vqm

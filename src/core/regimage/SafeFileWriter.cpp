@@ -1,12 +1,16 @@
 #include "regimage/SafeFileWriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -20,6 +24,13 @@ namespace fs = std::filesystem;
 constexpr int kMaxSymlinkHops = 40;
 // ".<name>" + this: the complete new file between its link and the rename over the target.
 constexpr const char* kPendingSuffix = ".vqm-new";
+// ".<name>" + this + six letters or digits (mkstemp's): the named temporary file where the
+// file system has no unnamed ones.
+constexpr const char* kTemporaryInfix = ".tmp";
+constexpr size_t kTemporaryRandom = 6;
+// A temporary file of ours untouched this long, with no writer holding it, was left by a
+// run that was killed. The age also covers the moment between mkstemp and the lock.
+constexpr time_t kStaleSeconds = 60;
 
 bool WriteAll(int fd, const std::string& content) {
     size_t done = 0;
@@ -62,6 +73,16 @@ bool ResolveLinks(fs::path& target, std::string& why) {
     return false;
 }
 
+bool IsTemporaryNameOf(const std::string& entry, const std::string& fileName) {
+    const std::string prefix = "." + fileName + kTemporaryInfix;
+    if (entry.size() != prefix.size() + kTemporaryRandom ||
+        entry.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+    return true;
+}
+
 // Content into fd with the given mode, flushed to disk.
 bool FillAndSync(int fd, mode_t mode, const std::string& content) {
     bool ok = ::fchmod(fd, mode) == 0;
@@ -70,6 +91,36 @@ bool FillAndSync(int fd, mode_t mode, const std::string& content) {
 }
 
 }  // namespace
+
+void SafeFileWriter::RemoveStaleTemporaries(const std::string& directory,
+                                            const std::string& fileName) {
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    const time_t now = ::time(nullptr);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (!IsTemporaryNameOf(name, fileName)) continue;
+        // Only a plain file of this user, with no other name, that no writer holds and
+        // that nobody touched for a while: never a link, a directory or a file in use.
+        // Looked at by name first, so that nothing but a plain file is ever opened.
+        struct stat named {};
+        if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode) || named.st_uid != ::geteuid() || named.st_nlink != 1 ||
+            now - named.st_mtime < kStaleSeconds)
+            continue;
+        const int fd =
+            ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {};
+        // The name must still be this file when it goes.
+        if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev &&
+            opened.st_ino == named.st_ino && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, name.c_str(), 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
 
 bool SafeFileWriter::Write(const std::string& fileName, const std::string& content) {
     std::string error;
@@ -100,6 +151,9 @@ bool SafeFileWriter::Write(const std::string& fileName, const std::string& conte
 
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
+    // What a killed run left beside this file goes with the next write of it, as the
+    // pending name below does.
+    RemoveStaleTemporaries(dir.string(), target.filename().string());
 
     // Preferred: an unnamed file, so that a run killed at any moment leaves nothing behind.
     int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -148,12 +202,28 @@ bool SafeFileWriter::Write(const std::string& fileName, const std::string& conte
     }
 
     // The file system has no unnamed files: a hidden temporary file replaces the target.
-    std::string pattern = (dir / ("." + target.filename().string() + ".tmpXXXXXX")).string();
+    if (!WriteThroughTemporaryName(target.string(), mode, content, why)) return fail(why);
+    return true;
+}
+
+bool SafeFileWriter::WriteThroughTemporaryName(const std::string& target, unsigned mode,
+                                               const std::string& content, std::string& why) {
+    const fs::path path(target);
+    fs::path dir = path.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string pattern =
+        (dir / ("." + path.filename().string() + kTemporaryInfix + "XXXXXX")).string();
     std::vector<char> tmpName(pattern.begin(), pattern.end());
     tmpName.push_back('\0');
-    fd = ::mkstemp(tmpName.data());
-    if (fd < 0) return fail(std::strerror(errno));
-    bool ok = FillAndSync(fd, mode, content);
+    const int fd = ::mkstemp(tmpName.data());
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    // Held while the content goes in: a lock nobody holds marks a file left by a killed
+    // run (together with its age, which also covers the moment before the lock).
+    ::flock(fd, LOCK_EX);
+    bool ok = FillAndSync(fd, static_cast<mode_t>(mode), content);
     int saved = errno;
     ok = (::close(fd) == 0) && ok;
     if (ok) {
@@ -162,7 +232,8 @@ bool SafeFileWriter::Write(const std::string& fileName, const std::string& conte
     }
     if (!ok) {
         ::unlink(tmpName.data());
-        return fail(std::strerror(saved));
+        why = std::strerror(saved);
+        return false;
     }
     return true;
 }
