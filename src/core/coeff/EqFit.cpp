@@ -409,10 +409,11 @@ class Search {
         }
     }
 
-    void RefineWatched(std::vector<double>& x, int maxEval) {
-        watchAll_ = false;
+    // An optimiser over the filters in x (frequency, gain, Q each) held to the limits,
+    // with x moved inside them first.
+    nlopt_opt BoundedOptimiser(nlopt_algorithm algorithm, std::vector<double>& x) const {
         const unsigned dim = static_cast<unsigned>(x.size());
-        nlopt_opt opt = nlopt_create(NLOPT_LD_SLSQP, dim);
+        nlopt_opt opt = nlopt_create(algorithm, dim);
         std::vector<double> lo(dim), hi(dim);
         for (unsigned i = 0; i < dim; ++i) {
             lo[i] = lower_[i % 3];
@@ -421,6 +422,12 @@ class Search {
         }
         nlopt_set_lower_bounds(opt, lo.data());
         nlopt_set_upper_bounds(opt, hi.data());
+        return opt;
+    }
+
+    void RefineWatched(std::vector<double>& x, int maxEval) {
+        watchAll_ = false;
+        nlopt_opt opt = BoundedOptimiser(NLOPT_LD_SLSQP, x);
         Call call{this, nullptr, opt, false, {}};
         penalised_ = false;
         nlopt_set_min_objective(opt, &Search::Thunk, &call);
@@ -454,16 +461,7 @@ class Search {
     // Local search of x (all its filters) from where it is, `fixed` the rest.
     double Refine(std::vector<double>& x, const std::vector<double>* fixed, int maxEval,
                   nlopt_algorithm algorithm = NLOPT_LD_MMA) {
-        const unsigned dim = static_cast<unsigned>(x.size());
-        nlopt_opt opt = nlopt_create(algorithm, dim);
-        std::vector<double> lo(dim), hi(dim);
-        for (unsigned i = 0; i < dim; ++i) {
-            lo[i] = lower_[i % 3];
-            hi[i] = upper_[i % 3];
-            x[i] = std::clamp(x[i], lo[i], hi[i]);
-        }
-        nlopt_set_lower_bounds(opt, lo.data());
-        nlopt_set_upper_bounds(opt, hi.data());
+        nlopt_opt opt = BoundedOptimiser(algorithm, x);
         Call call{this, fixed, opt, false, {}};
         nlopt_set_min_objective(opt, &Search::Thunk, &call);
         nlopt_set_ftol_rel(opt, 1e-7);
