@@ -43,6 +43,18 @@ ExpandedSection Expand(const BiquadCoefficients& c, int s) {
     return e;
 }
 
+// |numerator|^2 and |denominator|^2 of an expanded section at the offset o (and o^2) from
+// its expansion point, multiplied into num and den: the one evaluation every response uses.
+inline void MultiplySectionPower(const ExpandedSection& e, double oRe, double oIm, double o2Re,
+                                 double o2Im, double& num, double& den) {
+    const double nRe = e.n0 + e.n1 * oRe + e.n2 * o2Re;
+    const double nIm = e.n1 * oIm + e.n2 * o2Im;
+    const double dRe = e.d0 + e.d1 * oRe + e.d2 * o2Re;
+    const double dIm = e.d1 * oIm + e.d2 * o2Im;
+    num *= nRe * nRe + nIm * nIm;
+    den *= dRe * dRe + dIm * dIm;
+}
+
 // e^(-jw) - 1 without the cancellation of cos w - 1 at small w.
 void OffsetFromOne(double w, double& re, double& im) {
     const double h = std::sin(0.5 * w);
@@ -119,14 +131,8 @@ void MultiplyPowersPerHertz(const std::vector<BiquadCoefficients>& sections, dou
         }
 
         for (const ExpandedSection& e : upperHalf ? aroundMinusOne : aroundOne) {
-            for (int m = 0; m < count; ++m) {
-                const double nRe = e.n0 + e.n1 * oRe[m] + e.n2 * o2Re[m];
-                const double nIm = e.n1 * oIm[m] + e.n2 * o2Im[m];
-                const double dRe = e.d0 + e.d1 * oRe[m] + e.d2 * o2Re[m];
-                const double dIm = e.d1 * oIm[m] + e.d2 * o2Im[m];
-                blockNum[m] *= nRe * nRe + nIm * nIm;
-                blockDen[m] *= dRe * dRe + dIm * dIm;
-            }
+            for (int m = 0; m < count; ++m)
+                MultiplySectionPower(e, oRe[m], oIm[m], o2Re[m], o2Im[m], blockNum[m], blockDen[m]);
         }
     }
 }
@@ -278,13 +284,7 @@ ResponseGrid::ResponseGrid(const std::vector<double>& hz, double fs) : fs_(fs) {
 void ResponseGrid::MultiplyPowers(const BiquadCoefficients& c, double* num, double* den) const {
     const ExpandedSection sides[2] = {Expand(c, 1), Expand(c, -1)};
     for (std::size_t i = 0; i < hz_.size(); ++i) {
-        const ExpandedSection& e = sides[upper_[i]];
-        const double nRe = e.n0 + e.n1 * oRe_[i] + e.n2 * o2Re_[i];
-        const double nIm = e.n1 * oIm_[i] + e.n2 * o2Im_[i];
-        const double dRe = e.d0 + e.d1 * oRe_[i] + e.d2 * o2Re_[i];
-        const double dIm = e.d1 * oIm_[i] + e.d2 * o2Im_[i];
-        num[i] *= nRe * nRe + nIm * nIm;
-        den[i] *= dRe * dRe + dIm * dIm;
+        MultiplySectionPower(sides[upper_[i]], oRe_[i], oIm_[i], o2Re_[i], o2Im_[i], num[i], den[i]);
     }
 }
 
