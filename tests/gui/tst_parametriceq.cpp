@@ -590,7 +590,6 @@ private slots:
         QCOMPARE(RowTypes(form), off);
         QVERIFY2(form->Ui().MessageLabel->text().contains("no longer matches the design"),
                  qPrintable(form->Ui().MessageLabel->text()));
-        ApplyWritesNothingNew(app, form, "after undo");
         form->Ui().RevertButton->click();  // the chip's rows, as a user would fetch them
 
         Trigger(app, "RedoAction");
@@ -600,6 +599,13 @@ private slots:
         QVERIFY2(form->Ui().MessageLabel->text().contains("shown with its parameters"),
                  qPrintable(form->Ui().MessageLabel->text()));
         ApplyWritesNothingNew(app, form, "after redo");
+
+        Trigger(app, "UndoAction");
+        QCOMPARE(RowTypes(form), off);
+        ApplyWritesNothingNew(app, form, "after undo");
+        Trigger(app, "RedoAction");  // still there: Apply sent nothing new
+        QCOMPARE(ChipBiquads(app, 0), applied);
+        QCOMPARE(RowTypes(form), peaks);
 
         Trigger(app, "StoreBAction");
         Trigger(app, "ToggleABAction");  // to A: flat
