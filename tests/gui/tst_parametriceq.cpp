@@ -617,20 +617,31 @@ private slots:
         QCOMPARE(RowTypes(form), peaks);
         ApplyWritesNothingNew(app, form, "after B");
 
-        // A configuration file that changes Q3: the first peak keeps its parameters, Q3
-        // shows the file's bytes.
-        const QString q3 =
-            QStringLiteral("53:00 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
-        QFile file(app.Path("q3.cfg"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(("X" + q3.left(2) + " " + q3.mid(3) + "\r\n").toLatin1());
-        file.close();
-        app.dialogs.openAnswers.push_back(file.fileName());
-        Trigger(app, "ConfigFileL");
-        QVERIFY(ChipBiquads(app, 0).contains(q3));
-        QCOMPARE(RowTypes(form)[0], QStringLiteral("Peak"));
-        QCOMPARE(RowTypes(form)[2], QStringLiteral("Raw"));
-        ApplyWritesNothingNew(app, form, "after the file");
+        // Configuration files: one that changes Q3 (a peak) and one that changes Q5 (off in
+        // the design). The other filters keep their parameters; the changed row shows the
+        // file's bytes, and the window says it no longer shows the design.
+        const struct {
+            int row;
+            QString record;
+        } loads[] = {
+            {2, QStringLiteral("53:00 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00")},
+            {4, QStringLiteral("55:00 20 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00")},
+        };
+        for (const auto& load : loads) {
+            QFile file(app.Path(QStringLiteral("q%1.cfg").arg(load.row + 1)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(("X" + load.record.left(2) + " " + load.record.mid(3) + "\r\n").toLatin1());
+            file.close();
+            app.dialogs.openAnswers.push_back(file.fileName());
+            Trigger(app, "ConfigFileL");
+            QVERIFY(ChipBiquads(app, 0).contains(load.record));
+            QCOMPARE(RowTypes(form)[0], QStringLiteral("Peak"));
+            QCOMPARE(RowTypes(form)[load.row], QStringLiteral("Raw"));
+            QVERIFY2(form->Ui().MessageLabel->text().endsWith(
+                         "no longer matches the design; sections not designed here show as raw."),
+                     qPrintable(form->Ui().MessageLabel->text()));
+            ApplyWritesNothingNew(app, form, "after the file");
+        }
 
         // Behind the program's back, then RESET reads the chip again.
         const vqm::SectionBytes pass = vqm::PassThroughBytes();

@@ -270,7 +270,7 @@ ParametricEqForm::ChipView ParametricEqForm::ViewOfChip(
                 if (same) {
                     ++view.keptRows;
                 } else {
-                    if (view.design.rows[i].type != vqm::FilterType::Off) ++view.replaced;
+                    ++view.replaced;
                     view.design.rows[i] = asHeld(i);
                 }
             }
@@ -301,7 +301,7 @@ void ParametricEqForm::ImageChanged(const vqm::RegisterChange& change) {
             lastCause_ = "undo or redo of " + label;
             break;
         case vqm::ChangeKind::DeviceRead:
-            lastCause_ = QStringLiteral("read from the chip");
+            lastCause_ = QStringLiteral("found by a read");
             break;
         default:
             lastCause_ = label;
