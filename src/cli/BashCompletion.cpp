@@ -23,7 +23,8 @@ const ValueOffer kValueOffers[] = {
 };
 
 // The offers a value form spells: "c|i2ctransfer|json" offers its words, "tilt:DB" offers
-// "tilt:", FILE and OUT are file names, DIR a directory; other capitals are typed.
+// "tilt:", FILE and OUT are file names, DIR a directory; other capitals ("N", "1/N",
+// "LO:HI") are typed.
 std::string OffersOfForm(const std::string& form) {
     std::string offers;
     for (size_t from = 0; from <= form.size();) {
@@ -35,10 +36,12 @@ std::string OffersOfForm(const std::string& form) {
         if (part == "FILE" || part == "OUT" || part == "DIR") {
             word = part == "DIR" ? "DIR" : "FILE";
         } else {
-            for (char c : part) {
-                if (std::isupper(static_cast<unsigned char>(c))) break;
-                word += c;
-            }
+            // A placeholder after a prefix is offered as the prefix where that ends in
+            // ':' or '=' ("tilt:DB"), else typed ("1/N").
+            size_t k = 0;
+            while (k < part.size() && !std::isupper(static_cast<unsigned char>(part[k]))) ++k;
+            if (k == part.size() || (k > 0 && (part[k - 1] == ':' || part[k - 1] == '=')))
+                word = part.substr(0, k);
         }
         if (!word.empty()) offers += (offers.empty() ? "" : " ") + word;
     }

@@ -115,12 +115,14 @@ const std::vector<CommandEntry>& CommandTable() {
          &Session::CmdAdapters},
         {"eq-fit", {{"MEASUREMENT", "FILE"}}, Rest::None, &EqCommandOptions, nullptr,
          "fit N peaking filters (default 7) so that the measurement\n"
-         "(REW text, .frd, CSV, Klippel or Audio Precision text)\n"
-         "through them comes closest to the target over LO..HI\n"
-         "(default 20:20000) with at most DB of boost (default 6);\n"
-         "writes a channel file with the parameters in !PEQ lines\n"
-         "and prints the RMS and largest deviation before and\n"
-         "after",
+         "(REW text, .frd, CSV, Klippel or Audio Precision text;\n"
+         "smoothed 1/12 octave unless asked) through them comes\n"
+         "closest to the target over LO..HI (default 20:20000), with\n"
+         "filters up to 10 kHz, the cascade's level over the range\n"
+         "within 1 dB of 0 dB, at most 6 dB above that level and no\n"
+         "boost below the low roll-off; writes a channel file with\n"
+         "the parameters in !PEQ lines and prints the RMS and\n"
+         "largest deviation before and after",
          &Session::CmdEq},
     };
     // clang-format on

@@ -154,7 +154,21 @@ bool ReadPair(const std::string& text, double& a, double& b) {
     return std::isfinite(a) && std::isfinite(b);
 }
 
-// operands: MEASUREMENT, fs, out, target, filters, range, max boost, column
+// 1/N octave as the window offers it ("1/12" or "12"; "0" or "none": no smoothing).
+bool ReadSmoothing(const std::string& text, int& fraction) {
+    if (text == "none" || text == "0") {
+        fraction = 0;
+        return true;
+    }
+    const std::string n = text.compare(0, 2, "1/") == 0 ? text.substr(2) : text;
+    const double v = Number(n);
+    if (!(v >= 1.0) || v != std::floor(v) || !vqm::IsValidSmoothing(static_cast<int>(v))) return false;
+    fraction = static_cast<int>(v);
+    return true;
+}
+
+// operands: MEASUREMENT, fs, out, target, filters, range, max boost, column, smoothing,
+// max frequency, max loss, boost below roll-off
 std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std::ostream& out,
                   std::ostream& err) {
     const std::string& source = o[0];
@@ -173,14 +187,28 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
         double lo = 0.0, hi = 0.0;
         if (!ReadPair(o[5], lo, hi) || !(lo > 0.0) || !(hi > lo))
             return "--range takes LO:HI in Hz with 0 < LO < HI";
-        request.limits.rangeLowHz = request.limits.minFrequencyHz = lo;
-        request.limits.rangeHighHz = request.limits.maxFrequencyHz = hi;
+        request.limits.rangeLowHz = lo;
+        request.limits.rangeHighHz = hi;
     }
+    int smoothing = vqm::kDefaultFitSmoothing;
+    if (!o[8].empty() && !ReadSmoothing(o[8], smoothing))
+        return "--smoothing takes 1/N octave with N from 3 to 48, or none";
+    if (!o[9].empty()) {
+        const double f = Number(o[9]);
+        if (!(f > 0.0)) return "--max-freq takes a frequency in Hz";
+        request.limits.maxFrequencyHz = f;
+    }
+    if (!o[10].empty()) {
+        const double l = Number(o[10]);
+        if (!(l >= 0.0 && l <= 24.0)) return "--max-loss takes 0 to 24 dB";
+        request.limits.maxLossDb = l;
+    }
+    request.limits.boostBelowRollOff = !o[11].empty();
     if (!o[6].empty()) {
         const double b = Number(o[6]);
         if (!(b >= 0.0 && b <= 24.0)) return "--max-boost takes 0 to 24 dB";
+        // The gain of one filter keeps the window's limit: the boost bounds the cascade.
         request.limits.maxBoostDb = b;
-        request.limits.maxGainDb = std::max(b, 0.0);
     }
     std::string text;
     if (!vqm::ReadTextFile(source, text)) return "cannot read " + source;
@@ -211,10 +239,12 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
     std::error_code ec;
     if (!force && std::filesystem::exists(target, ec))
         return target + " exists; use --force to replace it";
-    request.frequencies = measured.response.hz;
-    request.measuredDb = measured.response.db;
-    request.targetDb = vqm::TargetDb(shape, request.frequencies);
-    const vqm::FitResult fit = vqm::FitChannel(request);
+    // The same request the Parametric EQ window makes of the same measurement.
+    const vqm::FitRequest made = vqm::MakeFitRequest(measured.response, smoothing, shape, fs, request.design,
+                                                     request.locked, request.limits);
+    vqm::FitRequest fitted = made;
+    fitted.maxFilters = request.maxFilters;
+    const vqm::FitResult fit = vqm::FitChannel(fitted);
     if (!fit.ok) return source + ": " + fit.error + "; nothing written";
     const vqm::ChannelResult designed = vqm::DesignChannel(fit.design, fs);
     if (!designed.ok) return source + ": " + designed.error + "; nothing written";
@@ -248,6 +278,9 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
         j["before"] = {{"rms_db", Rounded(fit.before.rmsDb, 3)}, {"max_db", Rounded(fit.before.maxDb, 3)}};
         j["after"] = {{"rms_db", Rounded(fit.after.rmsDb, 3)}, {"max_db", Rounded(fit.after.maxDb, 3)}};
         j["boost_db"] = Rounded(fit.boostDb, 2);
+        j["level_db"] = Rounded(fit.levelDb, 2);
+        j["roll_off_hz"] = Rounded(fit.rollOffHz, 1);
+        j["smoothing"] = smoothing;
         j["biquads"] = rows;
         out << JsonLine(j) << "\n";
     } else {
@@ -255,7 +288,10 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
         out << "deviation from the target over " << Fixed(fit.rangeLowHz, 0) << " .. "
             << Fixed(fit.rangeHighHz, 0) << " Hz: RMS " << Fixed(fit.before.rmsDb, 2) << " dB before, "
             << Fixed(fit.after.rmsDb, 2) << " dB after; largest " << Fixed(fit.before.maxDb, 2)
-            << " dB before, " << Fixed(fit.after.maxDb, 2) << " dB after\n";
+            << " dB before, " << Fixed(fit.after.maxDb, 2) << " dB after; level " << Fixed(fit.levelDb, 2)
+            << " dB, highest " << Fixed(fit.boostDb, 2) << " dB above it";
+        if (fit.rollOffHz > 0.0) out << "; roll-off below " << Fixed(fit.rollOffHz, 0) << " Hz";
+        out << "\n";
         out << "wrote " << target << " (" << fit.filtersUsed << " peaking filter(s) at " << Fixed(fs, 0)
             << " Hz)\n";
     }
@@ -288,9 +324,14 @@ const EqOptionEntry kEqOptions[] = {
                 "the response to reach: flat, a tilt in dB per octave, or a house curve file"}},
     {"eq-fit", {"--filters", "N", 4, "at most N peaking filters, 1 to 7 (default 7)"}},
     {"eq-fit", {"--range", "LO:HI", 5, "the frequencies the fit looks at (default 20:20000)"}},
-    {"eq-fit", {"--max-boost", "DB", 6, "the largest boost, 0 to 24 dB (default 6)"}},
+    {"eq-fit", {"--max-boost", "DB", 6,
+                "how far the cascade may rise above its level over the range, 0 to 24 dB (default 6)"}},
     {"eq-fit", {"--column", "NAME|N", 7,
                 "the level column of a file that has several: its name (Right) or number"}},
+    {"eq-fit", {"--smoothing", "1/N", 8, "smooth the measurement to 1/N octave, N 3 to 48, or none (default 1/12)"}},
+    {"eq-fit", {"--max-freq", "HZ", 9, "no filter above HZ (default 10000)"}},
+    {"eq-fit", {"--max-loss", "DB", 10, "how far the cascade's level over the range may move from 0 dB, 0 to 24 dB (default 1)"}},
+    {"eq-fit", {"--boost-below-roll-off", nullptr, 11, "let the cascade rise below the measurement's low roll-off"}},
 };
 
 }  // namespace

@@ -160,6 +160,37 @@ TEST_F(CtlEqTest, FitWritesAChannelFileAndPrintsTheDeviationBeforeAndAfter) {
     EXPECT_NE(house.out.find("4 peaking filter(s) at 44100 Hz"), std::string::npos) << house.out;
 }
 
+// The window's limits from the command line: no filter above --max-freq, the level within
+// --max-loss, and the switch that lets the cascade rise below the roll-off.
+TEST_F(CtlEqTest, FitTakesTheWindowsLimits) {
+    std::string text = "frequency,raw\n";
+    for (double f = 10.0; f < 24000.0; f *= std::pow(2.0, 1.0 / 24.0)) {
+        const double rollOff = -10.0 * std::log10(1.0 + std::pow(50.0 / f, 4.0));
+        const double notch = -8.0 / (1.0 + std::pow(std::log2(f / 6000.0) / 0.2, 2.0));
+        text += std::to_string(f) + "," + std::to_string(85.0 + rollOff + notch) + "\n";
+    }
+    vqmtest::WriteFile(dir.File("m.csv"), text);
+    const std::string out = dir.File("fit.EQ774X");
+    Result r = Run({"--json", "eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--max-freq", "4000",
+                    "--max-loss", "0.5", "--smoothing", "1/6"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (std::size_t at = r.out.find("\"frequency_hz\":"); at != std::string::npos;
+         at = r.out.find("\"frequency_hz\":", at + 1))
+        EXPECT_LE(std::stod(r.out.substr(at + 15)), 4000.0 * (1 + 1e-9)) << r.out;
+    const std::size_t level = r.out.find("\"level_db\":");
+    ASSERT_NE(level, std::string::npos) << r.out;
+    EXPECT_LE(std::fabs(std::stod(r.out.substr(level + 11))), 0.55) << r.out;
+    EXPECT_NE(r.out.find("\"smoothing\":6"), std::string::npos) << r.out;
+    const std::size_t rollOff = r.out.find("\"roll_off_hz\":");
+    ASSERT_NE(rollOff, std::string::npos) << r.out;
+    EXPECT_GT(std::stod(r.out.substr(rollOff + 14)), 30.0) << r.out;
+
+    Result boosted = Run({"--json", "--force", "eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out,
+                          "--boost-below-roll-off", "--range", "20:2000"});
+    ASSERT_EQ(boosted.code, 0) << boosted.err;
+    EXPECT_NE(boosted.out.find("\"gain_db\":"), std::string::npos) << boosted.out;
+}
+
 // An Audio Precision export holds the left and the right channel: the fit takes the one
 // named by --column, by name or number, and without it refuses with the list.
 TEST_F(CtlEqTest, FitTakesTheNamedColumnOfATwoChannelExport) {
@@ -240,6 +271,10 @@ TEST_F(CtlEqTest, FitRefusalsWriteNothing) {
         {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--target", dir.File("missing")}, "cannot read"},
         {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--range", "30000:40000"}, "no measurement"},
         {{"eq-fit", dir.File("m.csv"), "--out", out}, "--fs"},
+        {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--smoothing", "1/2"}, "--smoothing"},
+        {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--smoothing", "1/x"}, "--smoothing"},
+        {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--max-loss", "-1"}, "--max-loss"},
+        {{"eq-fit", dir.File("m.csv"), "--fs", "48000", "--out", out, "--max-freq", "0"}, "--max-freq"},
     };
     for (const Case& c : cases) {
         Result r = Run(c.args);

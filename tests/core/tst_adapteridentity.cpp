@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,7 +22,8 @@ namespace {
 // "device" link points at the adapter; a USB bridge's adapter sits below its interface
 // (and, for HID bridges, the HID device) below the USB device with idVendor, idProduct and serial.
 void AddBus(const std::string& root, int bus, const std::string& name, const std::string& usbPort,
-            const std::string& serial) {
+            const std::string& serial, const std::string& vendor = "10c4",
+            const std::string& product = "ea90") {
     const std::string busName = "i2c-" + std::to_string(bus);
     fs::path adapter;
     if (usbPort.empty()) {
@@ -29,8 +31,8 @@ void AddBus(const std::string& root, int bus, const std::string& name, const std
     } else {
         const fs::path usb = fs::path(root) / "devices/pci0000:00/0000:00:14.0/usb1" / usbPort;
         fs::create_directories(usb);
-        vqmtest::WriteFile((usb / "idVendor").string(), "10c4\n");
-        vqmtest::WriteFile((usb / "idProduct").string(), "ea90\n");
+        vqmtest::WriteFile((usb / "idVendor").string(), vendor + "\n");
+        vqmtest::WriteFile((usb / "idProduct").string(), product + "\n");
         if (!serial.empty()) vqmtest::WriteFile((usb / "serial").string(), serial + "\n");
         adapter = usb / (usbPort + ":1.0") / "0003:10C4:EA90.0001" / busName;
     }
@@ -59,9 +61,19 @@ public:
         f = vqm::kI2cFunctionPlain;
         return 0;
     }
-    int Transfer(int, std::vector<vqm::I2cMessage>& m) override { return static_cast<int>(m.size()); }
+    int Transfer(int, std::vector<vqm::I2cMessage>& m) override {
+        transfers.push_back(m.size());
+        if (!errors.empty()) {
+            errno = errors.front();
+            errors.erase(errors.begin());
+            return -1;
+        }
+        return static_cast<int>(m.size());
+    }
     void Close(int) override {}
     std::vector<std::string> opened;
+    std::vector<int> errors;      // the errnos of the next transfers
+    std::vector<size_t> transfers;  // how many messages each had
 };
 
 }  // namespace
@@ -75,6 +87,7 @@ TEST(AdapterIdentity, ReadFromSysfs) {
     EXPECT_EQ(bridge.usbPath, "1-3");
     EXPECT_EQ(bridge.serial, "00A1");
     EXPECT_EQ(bridge.Text(), "CP2112 SMBus Bridge on hidraw3, USB 1-3, serial 00A1");
+    EXPECT_EQ(bridge.vendorId + ":" + bridge.productId, "10c4:ea90");
     const vqm::AdapterIdentity onBoard = vqm::ReadAdapterIdentity(sys.Path(), "/dev/i2c-0");
     EXPECT_EQ(onBoard.name, "SMBus I801 adapter at efa0");
     EXPECT_EQ(onBoard.usbPath, "");
@@ -129,5 +142,64 @@ TEST(AdapterIdentity, TheDesktopLinkFollowsItsAdapterAScriptsDoesNot) {
                            "Bridge on hidraw3, USB 1-3, serial 00A1."
                          : "");
         EXPECT_EQ(link.TakeNotice(), "");
+    }
+}
+
+// What kind of bridge the adapter is (by its USB ids, else its name) decides how a
+// failure reads: its own errno of a missing acknowledge explained, and a refusal its
+// message limits explain named as such, never taken for a bridge without repeated start.
+TEST(AdapterIdentity, TheBridgesKindExplainsItsFailures) {
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* vendor;
+        const char* product;
+        bool write;
+        int count;
+        int error;
+        size_t transfers;  // messages of each transfer, in order: the read split or not
+        bool split;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"DLN-2, long read", "dln2-i2c-1-3:1.0-0", "a257", "2013", false, 300, EOPNOTSUPP, 1,
+         false,
+         "the adapter of /dev/i2c-7 refused the transfer to the device at 0x1B (Operation not "
+         "supported: DLN-2 bridges take read messages of at most 256 bytes)"},
+        {"CP2112, long write", "CP2112 SMBus Bridge on hidraw3", "10c4", "ea90", true, 70, EINVAL,
+         1, false,
+         "the adapter of /dev/i2c-7 refused the transfer to the device at 0x1B (Invalid "
+         "argument: CP2112 bridges take write messages of at most 61 bytes)"},
+        // Within its limits: the first revision's refusal of a repeated start.
+        {"CP2112, short read", "CP2112 SMBus Bridge on hidraw3", "10c4", "ea90", false, 2,
+         EOPNOTSUPP, 3, true, ""},
+        // Known by its ids: the CP2615 names its adapter after its serial number.
+        {"CP2615, long write", "0001A2B3", "10c4", "eac1", true, 60, EOPNOTSUPP, 1, false,
+         "the adapter of /dev/i2c-7 refused the transfer to the device at 0x1B (Operation not "
+         "supported: CP2615 bridges take write messages of at most 54 bytes)"},
+        {"OSIF, no acknowledge", "OSIF at bus 001 device 004", "1964", "0001", true, 1,
+         EREMOTEIO, 1, false,
+         "the device at 0x1B on /dev/i2c-7 did not acknowledge (Remote I/O error: OSIF adapters "
+         "report any failed transfer as a remote I/O error)"},
+        {"unknown bridge, long write", "some bridge", "1234", "5678", true, 70, EINVAL, 1, false,
+         "the transfer to the device at 0x1B on /dev/i2c-7 failed (Invalid argument)"},
+    };
+    for (const Case& c : cases) {
+        vqmtest::TempDir sys;
+        AddBus(sys.Path(), 7, c.name, "1-3", "", c.vendor, c.product);
+        auto* node = new AlwaysThere;
+        node->errors = {c.error};
+        vqm::LinuxI2cTransport bus("/dev/i2c-7", std::unique_ptr<vqm::II2cDevNode>(node),
+                                   sys.Path());
+        int32_t status = -1;
+        std::vector<uint8_t> bytes(static_cast<size_t>(c.count), 0);
+        if (c.write)
+            bus.I2CWrite(0x1B, 0x51, c.count, bytes, status);
+        else
+            bus.I2CRead(0x1B, 0x51, c.count, bytes, status);
+        EXPECT_EQ(node->transfers.size(), c.transfers) << c.what;
+        EXPECT_EQ(bus.SplitReads(), c.split) << c.what;
+        EXPECT_EQ(status, c.split ? 0 : 1) << c.what;
+        EXPECT_EQ(bus.LastError(), c.message) << c.what;
     }
 }

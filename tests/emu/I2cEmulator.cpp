@@ -3,7 +3,8 @@
 // behind it; every other path goes to the system unchanged. The program under test keeps
 // its own system calls, so the code that talks to a real /dev/i2c-N is what runs.
 //
-// The adapters behave as their mainline kernel drivers make them behave (see Profiles()).
+// The adapters behave as their mainline kernel drivers make them behave (core's
+// link/AdapterKinds, and Profiles() here).
 // Faults are injected at the K-th I2C_RDWR call (I2CEMU_FAULT). README.md in this folder
 // lists the variables.
 
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "link/AdapterKinds.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/DeviceDefaults.h"
 
@@ -37,69 +39,52 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How one kind of adapter answers, as its mainline driver (and the I2C core's quirk check
-// in front of it) makes it answer. Limits are per message, in bytes; 0 means none.
-struct Profile {
-    const char* key;           // I2CEMU_PROFILE
-    const char* adapterName;   // sysfs "name", as the driver formats it
-    unsigned long functions;   // I2C_FUNCS
-    int noAck;                 // errno of a transfer the device did not acknowledge
-    bool combined;             // write-then-read with a repeated start
-    size_t maxWrite;           // a write message alone
-    int maxWriteErrno;
-    size_t maxCombinedFirst;   // the write message of a write-then-read
-    int maxCombinedFirstErrno;
-    size_t maxRead;
-    int maxReadErrno;
-    bool onUsb;                // the sysfs device sits below a USB port
-    bool isAdapter;            // false: an ordinary character device (ioctl: ENOTTY)
-};
-
 constexpr unsigned long kSmbusFunctions = I2C_FUNC_SMBUS_BYTE | I2C_FUNC_SMBUS_BYTE_DATA |
                                           I2C_FUNC_SMBUS_WORD_DATA | I2C_FUNC_SMBUS_BLOCK_DATA |
                                           I2C_FUNC_SMBUS_I2C_BLOCK;
 
-// Sources (torvalds/linux):
-//  cp2112   drivers/hid/hid-cp2112.c: cp2112_raw_event maps STATUS1_TIMEOUT_NACK to
-//           -ETIMEDOUT; cp2112_i2c_write_req takes data[61]; cp2112_i2c_write_read_req
-//           takes target_address[16] and 1..512 bytes to read (else -EINVAL);
-//           cp2112_i2c_xfer: "no repeated start in rev 1" (hwversion 1), and any other
-//           multi-message transfer, give -EOPNOTSUPP. Name "CP2112 SMBus Bridge on hidraw%d".
-//  mcp2221  drivers/hid/hid-mcp2221.c: mcp_get_i2c_eng_state maps an address NACK to
-//           -ENXIO, a busy engine to -EAGAIN, timeouts to -ETIMEDOUT; mcp_i2c_xfer takes
-//           one message or write-then-read, else -EOPNOTSUPP. Name "MCP2221 usb-i2c bridge".
-//  ft260    drivers/hid/hid-ft260.c: ft260_hid_output_report_check_status and
-//           ft260_i2c_read return -EIO for any failed status (a NACK included);
-//           ft260_i2c_quirks: I2C_AQ_COMB_WRITE_THEN_READ, max_comb_1st_msg_len = 2 (the
-//           I2C core refuses longer with -EOPNOTSUPP). Name "FT260 usb-i2c bridge on hidraw%d".
-//  tiny-usb drivers/i2c/busses/i2c-tiny-usb.c: usb_xfer returns -ENXIO on
-//           STATUS_ADDRESS_NAK. Name "i2c-tiny-usb at bus %03d device %03d".
-//  dln2     drivers/mfd/dln2.c: _dln2_transfer returns -EREMOTEIO for a response with an
-//           error result (the NACK); drivers/i2c/busses/i2c-dln2.c: dln2_i2c_quirks
-//           max_read_len = max_write_len = DLN2_I2C_MAX_XFER_SIZE (256), refused by the
-//           I2C core with -EOPNOTSUPP. Name "dln2-i2c-<usb interface>-<port>".
+// One adapter the node can be: a bridge of core's table (its drivers' answers are cited
+// there), that bridge's first hardware revision where it differs, or one of two buses that
+// are no bridge.
+struct Profile {
+    std::string key;                         // I2CEMU_PROFILE
+    const vqm::AdapterKind* kind = nullptr;  // nullptr: not a USB bridge
+    bool firstRevision = false;
+    std::string adapterName;   // sysfs "name"
+    unsigned long functions;   // I2C_FUNCS
+    int noAck;                 // errno of a transfer the device did not acknowledge
+    bool isAdapter;            // false: an ordinary character device (ioctl: ENOTTY)
+
+    bool OnUsb() const { return kind != nullptr; }
+    // Two-message transfers refused outright: no repeated start and a driver that says so.
+    bool RefusesPairs() const {
+        return firstRevision && kind->repeatedStart == vqm::RepeatedStart::NotOnFirstRevision;
+    }
+    vqm::MessageLimits Limits() const { return kind ? kind->limits : vqm::MessageLimits{}; }
+};
+
 //  smbus    an SMBus-only controller such as drivers/i2c/busses/i2c-i801.c: no I2C_FUNC_I2C
 //           and no master_xfer, so I2C_RDWR gives -EOPNOTSUPP (drivers/i2c/i2c-core-base.c);
 //           a device that does not answer an SMBus transfer gives -ENXIO (i801_check_post).
 //  none     not an adapter at all: i2c-dev's ioctls are unknown to it (-ENOTTY).
 const std::vector<Profile>& Profiles() {
-    static const std::vector<Profile> profiles = {
-        {"cp2112", "CP2112 SMBus Bridge on hidraw0", I2C_FUNC_I2C | kSmbusFunctions, ETIMEDOUT,
-         true, 61, EINVAL, 16, EINVAL, 512, EINVAL, true, true},
-        {"cp2112-rev1", "CP2112 SMBus Bridge on hidraw0", I2C_FUNC_I2C | kSmbusFunctions,
-         ETIMEDOUT, false, 61, EINVAL, 16, EINVAL, 512, EINVAL, true, true},
-        {"mcp2221", "MCP2221 usb-i2c bridge", I2C_FUNC_I2C | kSmbusFunctions, ENXIO, true, 0, 0,
-         0, 0, 0, 0, true, true},
-        {"ft260", "FT260 usb-i2c bridge on hidraw0", I2C_FUNC_I2C | kSmbusFunctions, EIO, true,
-         0, 0, 2, EOPNOTSUPP, 0, 0, true, true},
-        {"tiny-usb", "i2c-tiny-usb at bus 001 device 004", I2C_FUNC_I2C | kSmbusFunctions,
-         ENXIO, true, 0, 0, 0, 0, 0, 0, true, true},
-        {"dln2", "dln2-i2c-1-3:1.0-0", I2C_FUNC_I2C | kSmbusFunctions, EREMOTEIO, true, 256,
-         EOPNOTSUPP, 256, EOPNOTSUPP, 256, EOPNOTSUPP, true, true},
-        {"smbus", "SMBus I801 adapter at efa0", kSmbusFunctions, ENXIO, false, 0, 0, 0, 0, 0, 0,
-         false, true},
-        {"none", "", 0, 0, false, 0, 0, 0, 0, 0, 0, false, false},
-    };
+    static const std::vector<Profile> profiles = [] {
+        std::vector<Profile> list;
+        for (const vqm::AdapterKind& kind : vqm::AdapterKinds()) {
+            Profile p{kind.key, &kind, false, kind.sampleName, I2C_FUNC_I2C | kSmbusFunctions,
+                      kind.noAckError, true};
+            list.push_back(p);
+            if (kind.repeatedStart == vqm::RepeatedStart::NotOnFirstRevision) {
+                p.key += "-rev1";
+                p.firstRevision = true;
+                list.push_back(p);
+            }
+        }
+        list.push_back({"smbus", nullptr, false, "SMBus I801 adapter at efa0", kSmbusFunctions,
+                        ENXIO, true});
+        list.push_back({"none", nullptr, false, "", 0, 0, false});
+        return list;
+    }();
     return profiles;
 }
 
@@ -158,7 +143,7 @@ public:
         const char* node = std::getenv("I2CEMU_NODE");
         node_ = node && *node ? node : "/dev/i2c-77";
         const char* key = std::getenv("I2CEMU_PROFILE");
-        const std::string wanted = key && *key ? key : "cp2112";
+        const std::string wanted = key && *key ? key : Profiles().front().key;
         profile_ = &Profiles().front();
         for (const Profile& p : Profiles())
             if (wanted == p.key) profile_ = &p;
@@ -269,18 +254,9 @@ private:
         return result;
     }
 
-    static const char* ErrnoName(int e) {
-        switch (e) {
-            case ENXIO: return "ENXIO";
-            case EIO: return "EIO";
-            case ETIMEDOUT: return "ETIMEDOUT";
-            case EREMOTEIO: return "EREMOTEIO";
-            case EAGAIN: return "EAGAIN";
-            case ENODEV: return "ENODEV";
-            case EINVAL: return "EINVAL";
-            case EOPNOTSUPP: return "EOPNOTSUPP";
-            default: return "errno";
-        }
+    static std::string ErrnoName(int e) {
+        const char* name = vqm::ErrnoName(e);
+        return *name ? name : "errno";
     }
 
     bool FaultNow(long call) const {
@@ -294,24 +270,25 @@ private:
         if (request.nmsgs == 0 || request.nmsgs > I2C_RDWR_IOCTL_MAX_MSGS) return Fail(EINVAL);
         for (uint32_t i = 0; i < request.nmsgs; ++i)
             if (request.msgs[i].len > 8192) return Fail(EINVAL);
-        if (!profile_->combined && profile_->functions & I2C_FUNC_I2C && request.nmsgs > 1)
-            return Fail(EOPNOTSUPP);
         if (!(profile_->functions & I2C_FUNC_I2C)) return Fail(EOPNOTSUPP);
+        if (profile_->RefusesPairs() && request.nmsgs > 1) return Fail(EOPNOTSUPP);
+        const vqm::MessageLimits limits = profile_->Limits();
+        if (limits.maxMessages && request.nmsgs > static_cast<uint32_t>(limits.maxMessages))
+            return Fail(EOPNOTSUPP);
         const bool writeThenRead = request.nmsgs == 2 && !(request.msgs[0].flags & I2C_M_RD) &&
                                    (request.msgs[1].flags & I2C_M_RD) &&
                                    request.msgs[0].addr == request.msgs[1].addr;
-        if (request.nmsgs == 2 && !writeThenRead && profile_->maxCombinedFirst)
+        if (request.nmsgs == 2 && !writeThenRead && limits.pairIsWriteThenRead)
             return Fail(EOPNOTSUPP);
         for (uint32_t i = 0; i < request.nmsgs; ++i) {
             const i2c_msg& m = request.msgs[i];
-            if (m.flags & I2C_M_RD) {
-                if (profile_->maxRead && m.len > profile_->maxRead) return Fail(profile_->maxReadErrno);
-            } else if (writeThenRead && i == 0) {
-                if (profile_->maxCombinedFirst && m.len > profile_->maxCombinedFirst)
-                    return Fail(profile_->maxCombinedFirstErrno);
-            } else if (profile_->maxWrite && m.len > profile_->maxWrite) {
-                return Fail(profile_->maxWriteErrno);
-            }
+            const bool read = m.flags & I2C_M_RD;
+            const unsigned most = read ? limits.maxRead
+                                       : writeThenRead && i == 0 ? limits.maxPairWrite
+                                                                 : limits.maxWrite;
+            if (most && m.len > most) return Fail(limits.limitError);
+            if (m.len == 0 && (read ? limits.zeroReadRefused : limits.zeroWriteRefused))
+                return Fail(limits.limitError);
         }
 
         if (FaultNow(call)) {
@@ -433,18 +410,26 @@ private:
         std::error_code ec;
         const std::string bus = "i2c-" + std::to_string(Bus());
         fs::path usbDevice = fs::path(sysfsRoot_) / "devices/pci0000:00/0000:00:14.0/usb1" / usbPort_;
-        fs::path adapter = profile_->onUsb ? usbDevice / (usbPort_ + ":1.0") / bus
+        fs::path adapter = profile_->OnUsb() ? usbDevice / (usbPort_ + ":1.0") / bus
                                            : fs::path(sysfsRoot_) / "devices/pci0000:00/0000:00:1f.4" / bus;
         fs::create_directories(adapter, ec);
-        if (profile_->onUsb) {
-            std::ofstream(usbDevice / "idVendor") << "10c4\n";
-            std::ofstream(usbDevice / "idProduct") << "ea90\n";
+        // The CP2615's driver names the adapter after the USB serial number.
+        const std::string name = profile_->OnUsb() && !*profile_->kind->namePrefix
+                                     ? serial_
+                                     : profile_->adapterName;
+        if (profile_->OnUsb()) {
+            const vqm::UsbId& id = profile_->kind->usbIds.front();
+            char vendor[8], product[8];
+            std::snprintf(vendor, sizeof vendor, "%04x", id.vendor);
+            std::snprintf(product, sizeof product, "%04x", id.product);
+            std::ofstream(usbDevice / "idVendor") << vendor << "\n";
+            std::ofstream(usbDevice / "idProduct") << product << "\n";
             if (!serial_.empty()) std::ofstream(usbDevice / "serial") << serial_ << "\n";
         }
-        std::ofstream(adapter / "name") << profile_->adapterName << "\n";
+        std::ofstream(adapter / "name") << name << "\n";
         const fs::path classDir = fs::path(sysfsRoot_) / "class/i2c-dev" / bus;
         fs::create_directories(classDir, ec);
-        std::ofstream(classDir / "name") << profile_->adapterName << "\n";
+        std::ofstream(classDir / "name") << name << "\n";
         fs::remove(classDir / "device", ec);
         fs::create_directory_symlink(adapter, classDir / "device", ec);
     }

@@ -14,12 +14,19 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "link/AdapterKinds.h"
 
 namespace {
 
 constexpr const char* kNode = "/dev/i2c-77";
 
 using Result = vqmtest::ProgramRun;
+
+const vqm::AdapterKind* KindByKey(const std::string& key) {
+    for (const vqm::AdapterKind& kind : vqm::AdapterKinds())
+        if (key == kind.key) return &kind;
+    return nullptr;
+}
 
 // Runs vqm7740ctl with exactly these arguments and environment (no shell in between).
 Result Execute(const vqmtest::TempDir& dir, const std::vector<std::string>& args,
@@ -44,6 +51,11 @@ TEST(EmulatedAdapters, EachProfileIsListedAndAskedWithARead) {
         {"tiny-usb", "i2c-tiny-usb at bus 001 device 004", true, "true",
          "No such device or address"},
         {"dln2", "dln2-i2c-1-3:1.0-0", true, "true", "Remote I/O error"},
+        // Its driver names the adapter after the USB serial number.
+        {"cp2615", "00A1B2C3", true, "true", "No such device or address"},
+        {"u2c-12", "i2c-diolan-u2c at bus 001 device 004", true, "true",
+         "No such device or address"},
+        {"osif", "OSIF at bus 001 device 004", true, "true", "Remote I/O error"},
         // No plain I2C: asked with an SMBus receive byte.
         {"smbus", "SMBus I801 adapter at efa0", false, "true", "No such device or address"},
     };
@@ -70,9 +82,14 @@ TEST(EmulatedAdapters, EachProfileIsListedAndAskedWithARead) {
             EXPECT_EQ(bus["bus"], 77);
             EXPECT_EQ(bus["name"], c.name);
             if (c.onUsb) {
+                // Each bridge on its own USB ids, the ones the udev rule opens.
+                const vqm::AdapterKind* kind = KindByKey(c.profile);
+                ASSERT_NE(kind, nullptr) << c.profile;
                 EXPECT_EQ(bus["usb"]["path"], "1-3") << c.profile;
-                EXPECT_EQ(bus["usb"]["vendor"], "10c4");
-                EXPECT_EQ(bus["usb"]["product"], "ea90");
+                EXPECT_EQ(bus["usb"]["vendor"].get<std::string>() + ":" +
+                              bus["usb"]["product"].get<std::string>(),
+                          vqm::UsbIdText(kind->usbIds.front()))
+                    << c.profile;
                 EXPECT_EQ(bus["usb"]["serial"], "00A1B2C3");
             } else {
                 EXPECT_TRUE(bus["usb"].is_null()) << c.profile;

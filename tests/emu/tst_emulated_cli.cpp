@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "link/AdapterKinds.h"
 
 namespace {
 
@@ -99,9 +100,21 @@ const ProfileCase kProfiles[] = {
      "did not acknowledge (Remote I/O error: DLN-2 adapters report a missing acknowledge as a "
      "remote I/O error)",
      false},
+    // Known by its USB ids alone: its adapter's name is the serial number.
+    {"cp2615", "did not acknowledge (No such device or address)", false},
+    {"u2c-12", "did not acknowledge (No such device or address)", false},
+    {"osif",
+     "did not acknowledge (Remote I/O error: OSIF adapters report any failed transfer as a "
+     "remote I/O error)",
+     false},
 };
 
 TEST(EmulatedCli, EveryCommandOnEveryAdapter) {
+    for (const vqm::AdapterKind& kind : vqm::AdapterKinds()) {
+        bool listed = false;
+        for (const ProfileCase& p : kProfiles) listed = listed || kind.key == std::string(p.profile);
+        EXPECT_TRUE(listed) << "no case for the bridge " << kind.key;
+    }
     for (const ProfileCase& p : kProfiles) {
         SCOPED_TRACE(p.profile);
         EmulatedBus bus(p.profile);

@@ -2,6 +2,7 @@
 // and window and in both rate modes, has a name, and the ones with a position report it;
 // an up-down is operated through the reader as through its arrows.
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAction>
 #include <QSlider>
@@ -65,6 +66,11 @@ private slots:
             }
         };
         check(&app.Main(), "start");
+        // The channel rules, shown over the block diagram by a double-click on it.
+        QTest::mouseDClick(app.Find<QWidget>("DisplaysuiImage"), Qt::LeftButton);
+        QVERIFY(app.Find<QWidget>("GUILogicMemo")->isVisible());
+        check(&app.Main(), "channel rules");
+        QTest::mouseDClick(app.Find<QAbstractScrollArea>("GUILogicMemo")->viewport(), Qt::LeftButton);
         for (const char* button : PanelButtons(true)) {
             app.Find<QPushButton>(button)->click();
             check(&app.Main(), button);

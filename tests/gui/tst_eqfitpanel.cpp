@@ -116,10 +116,19 @@ private slots:
         panel.RangeHighSpinBox->setValue(12000);
         panel.MaxBoostSpinBox->setValue(3);
         panel.LockCheckBoxes[2]->setChecked(true);
+        // The upper limit for filters and the level loss are the core's defaults until set.
+        QCOMPARE(panel.Limits().maxFrequencyHz, vqm::FitLimits{}.maxFrequencyHz);
+        QCOMPARE(panel.Limits().maxLossDb, vqm::FitLimits{}.maxLossDb);
+        QVERIFY(!panel.Limits().boostBelowRollOff);
+        panel.MaxFrequencySpinBox->setValue(8000);
+        panel.MaxLossSpinBox->setValue(2.5);
+        panel.BoostBelowRollOffCheckBox->setChecked(true);
         const vqm::FitLimits l = panel.Limits();
         QCOMPARE(l.rangeLowHz, 40.0);
-        QCOMPARE(l.minFrequencyHz, 40.0);
-        QCOMPARE(l.maxFrequencyHz, 12000.0);
+        QCOMPARE(l.rangeHighHz, 12000.0);
+        QCOMPARE(l.maxFrequencyHz, 8000.0);
+        QCOMPARE(l.maxLossDb, 2.5);
+        QVERIFY(l.boostBelowRollOff);
         QCOMPARE(l.maxBoostDb, 3.0);
         QVERIFY(panel.Locked()[2]);
         QVERIFY(!panel.Locked()[0]);

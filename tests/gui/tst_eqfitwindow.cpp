@@ -5,13 +5,22 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 #include <cmath>
 #include <thread>
 
+#include <fstream>
+#include <sstream>
+
+#include "Ctl.h"
 #include "TestHarness.h"
+#include "coeff/NumberText.h"
 #include "app/Application.h"
 #include "app/EditActions.h"
 #include "app/Mainunit.h"
@@ -83,9 +92,10 @@ private slots:
         const vqm::ChannelDesign& d = form->Design();
         QCOMPARE(d.rows[0].type, vqm::FilterType::HighShelf);
         QCOMPARE(d.rows[0].gainDb, -1.5);
+        // Up to the six free rows; a row whose filter would only cancel a neighbour stays off.
         int peaks = 0;
         for (const vqm::FilterParams& p : d.rows) peaks += p.type == vqm::FilterType::Peak;
-        QCOMPARE(peaks, 6);
+        QVERIFY(peaks >= 2 && peaks <= 6);
         const auto result = finished.at(0).at(0).value<vqm::FitResult>();
         QVERIFY(result.after.rmsDb < 0.5 * result.before.rmsDb);
         QVERIFY(form->Ui().MessageLabel->text().contains("Apply writes it"));
@@ -112,6 +122,56 @@ private slots:
         QCOMPARE(history.UndoSteps().size(), size_t{1});
         QVERIFY(history.Undo());
         QCOMPARE(ChannelBytes(app, 0), before);
+    }
+
+    // The window and vqm7740ctl eq-fit answer the same question alike: one measurement
+    // file, the same target, range, limits and smoothing (1/6 octave here, the window's
+    // choice), give the same filters and the same RMS figure.
+    void windowAndCliGiveTheSameFilters() {
+        // Left alone, both smooth alike.
+        QCOMPARE(MeasurementPanel::ChannelTuning{}.smoothing, vqm::kDefaultFitSmoothing);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("speaker.txt");
+        {
+            std::ofstream out(file.toStdString());
+            out << Measurement();
+        }
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        EqFitPanel* panel = form->FitPanel();
+        QVERIFY(form->Measurement()->LoadMeasurementText(Measurement(), "speaker.txt"));
+        auto* smoothing = form->Measurement()->findChild<QComboBox*>("SmoothingComboBox");
+        QVERIFY(smoothing);
+        smoothing->setCurrentIndex(smoothing->findData(6));
+        panel->RangeLowSpinBox->setValue(30);
+        panel->RangeHighSpinBox->setValue(16000);
+        panel->MaxBoostSpinBox->setValue(4);
+        QSignalSpy finished(panel, &EqFitPanel::fitFinished);
+        QTest::mouseClick(panel->FitButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+        const auto window = finished.at(0).at(0).value<vqm::FitResult>();
+        QVERIFY(window.ok);
+
+        std::ostringstream out, err;
+        const std::string channelFile = dir.filePath("FIT.EQ774X").toStdString();
+        QVERIFY(QFile::copy(QStringLiteral(VQM_DATA_DIR "/VQM7740.addr"), dir.filePath("VQM7740.addr")));
+        const vqmctl::Environment env;
+        const int code = vqmctl::Run({"--dir", dir.path().toStdString(), "eq-fit", file.toStdString(), "--fs", "48000", "--out", channelFile,
+                                      "--smoothing", "1/6", "--range", "30:16000", "--max-boost", "4"},
+                                     out, err, env);
+        QVERIFY2(code == 0, err.str().c_str());
+        std::ostringstream expected;
+        for (std::size_t i = 0; i < window.design.rows.size(); ++i) {
+            const vqm::FilterParams& p = window.design.rows[i];
+            if (p.type != vqm::FilterType::Peak) continue;
+            expected << "Q" << i + 1 << " Peak " << vqm::FixedText(p.frequencyHz, 1) << " Hz "
+                     << vqm::FixedText(p.gainDb, 2) << " dB Q " << vqm::FixedText(p.q, 3) << "\n";
+        }
+        const std::string cli = out.str();
+        QCOMPARE(QString::fromStdString(cli.substr(0, expected.str().size())), QString::fromStdString(expected.str()));
+        QVERIFY2(cli.find("RMS " + vqm::FixedText(window.before.rmsDb, 2) + " dB before, " +
+                          vqm::FixedText(window.after.rmsDb, 2) + " dB after") != std::string::npos,
+                 cli.c_str());
     }
 
     // Alt+letter must reach one control: every access key of the window (table, measurement

@@ -105,6 +105,26 @@ class FsDetectTest : public QObject {
         QCOMPARE(Text(app, "LabelMclkUnits"), QString("64 * fs"));
     }
 
+    // The adapter pulled before the unplug is noticed: the poll's read fails. The image
+    // and every panel keep what the chip last said, not the failed read's zeros.
+    void aFailedPollLeavesTheImageAndThePanelsAsTheyWere() {
+        TestApp app;
+        app.Device().SetClockCodes(6, 4);
+        Tick(app);
+        const ClockByte before = ImageClock(app);
+        QCOMPARE(before.rate, 6);
+        app.ClearTrace();
+        app.Device().FailFromTransfer(app.Device().TransferCount() + 1);
+        Tick(app);
+        QCOMPARE(Status(app), QString("I2C Error"));
+        QVERIFY(ImageClock(app) == before);
+        QCOMPARE(Text(app, "LabelFsUnits"), QString("176.4k"));
+        QCOMPARE(Text(app, "LabelMclkUnits"), QString("384 * fs"));
+        QVERIFY(!app.Find<QWidget>("BlankVolumePanel")->isHidden());
+        QVERIFY(app.Find<QWidget>("NumOfChannelsRadioGroup")->isHidden());
+        QVERIFY(app.Writes().isEmpty());
+    }
+
     void suspendAndResumeFollowTheSwitch() {
         TestApp app;
         app.Main().ResumeFsPoll();

@@ -1,6 +1,7 @@
 #pragma once
 
-// Magnitude response of the chip's biquads, for the EQ graph.
+// The EQ panel's coefficient boxes, a section's direct evaluation (the yardstick for the
+// response engine) and thinning of curves for charts.
 //
 // A biquad's coefficients are taken in the sense the chip stores them:
 //     H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 - a1 z^-1 - a2 z^-2)
@@ -18,15 +19,9 @@
 #include <string>
 #include <vector>
 
-namespace vqm {
+#include "coeff/ResponseEngine.h"
 
-struct BiquadCoefficients {
-    double b0 = 0.0;
-    double b1 = 0.0;
-    double b2 = 0.0;
-    double a1 = 0.0;
-    double a2 = 0.0;
-};
+namespace vqm {
 
 // The EQ panel's twenty byte boxes, b0 "31:24" first, a2 "7:0" last.
 constexpr std::size_t kBiquadByteCount = 20;
@@ -39,14 +34,6 @@ using BiquadBoxes = std::array<std::string, kBiquadByteCount>;
 // a2's text.
 BiquadCoefficients ReadBiquadBoxes(const BiquadBoxes& boxes, std::string& decimalBox);
 
-// Half the sample rate in whole hertz: 24000 at 48 kHz, 22050 at 44.1 kHz; 0 for a rate
-// that is not a positive number.
-int ResponsePointCount(double sampleRateHz);
-
-// True when a pole lies on or outside the unit circle. The poles are the roots of
-// z^2 + p z + q with p = -a1, q = -a2.
-bool IsUnstableBiquad(const BiquadCoefficients& c);
-
 // The direct evaluation: for k < pointCount, frequencies[k] = k + 1 and
 // response[k] = (b0 + b1 z1 + b2 z2) / (1 + p z1 + q z2) with z1 = e^(-jw), z2 = e^(-2jw),
 // w = 2 pi (k + 1) / fs, by cosine, sine and complex division at every point. Both
@@ -54,61 +41,6 @@ bool IsUnstableBiquad(const BiquadCoefficients& c);
 bool EvaluateBiquad(const BiquadCoefficients& c, double sampleRateHz, int pointCount,
                     std::vector<double>& frequencies,
                     std::vector<std::complex<double>>& response);
-
-// The level of a cascade at every whole frequency (see the top of this file for points
-// without a finite level).
-struct MagnitudeResponse {
-    std::vector<double> frequencies;  // 1, 2, .. ResponsePointCount(fs) Hz
-    std::vector<double> decibels;     // 20 log10 |H|, same length
-    bool unstable = false;            // some section has a pole on or outside the circle
-};
-
-// The product of the sections' responses (an empty list is 0 dB everywhere), computed in
-// one pass without trigonometry per point: the unit-circle point of each frequency is an
-// exactly placed anchor rotated by a precomputed small step, every section is written
-// around z = 1 (low half of the band) or z = -1 (upper half) so that sections with
-// poles near those points keep their precision, magnitudes are squared in real
-// arithmetic, and there is one logarithm per point. Agrees with an exact evaluation to
-// far better than 1e-8 dB on stable filters.
-MagnitudeResponse CascadeResponse(const std::vector<BiquadCoefficients>& sections,
-                                  double sampleRateHz);
-// The same into `out`, whose vectors keep their storage from one graph to the next. Keep
-// one MagnitudeResponse for the chart and pass it here: at 192 kHz the two arrays are
-// 1.5 MB, and touching that much fresh memory on every graph costs more than the
-// computation itself.
-void CascadeResponse(const std::vector<BiquadCoefficients>& sections, double sampleRateHz,
-                     MagnitudeResponse& out);
-
-// The squared magnitudes of a cascade's numerator and denominator at every whole hertz
-// (index k is f = k + 1 Hz, as in MagnitudeResponse), for a chart that redraws the cascade
-// while one filter is being edited. The product of the sections that stayed the same in
-// the last update is kept, so when the next cascade differs from the previous one only in
-// those sections that changed last time (the row being dragged), only they are evaluated
-// again. Any other change evaluates the whole cascade, as does a new rate or a different
-// number of sections. Computed the same way as CascadeResponse; only the order of the
-// products differs.
-class CascadePowers {
-public:
-    void Update(const std::vector<BiquadCoefficients>& sections, double sampleRateHz);
-    // 20 log10 |H| at index k is 10 log10(Numerator()[k] / Denominator()[k]).
-    const std::vector<double>& Numerator() const { return num_; }
-    const std::vector<double>& Denominator() const { return den_; }
-    const std::vector<BiquadCoefficients>& Sections() const { return sections_; }
-    double SampleRate() const { return fs_; }
-    bool Unstable() const { return unstable_; }
-    // How many sections the last Update evaluated (for tests and benchmarks).
-    int SectionsEvaluated() const { return evaluated_; }
-
-private:
-    std::vector<BiquadCoefficients> sections_;
-    double fs_ = 0.0;
-    bool valid_ = false;
-    bool unstable_ = false;
-    int evaluated_ = 0;
-    std::vector<bool> varying_;  // sections left out of the kept product
-    std::vector<double> keptNum_, keptDen_;
-    std::vector<double> num_, den_;
-};
 
 // The same figures the straightforward way: EvaluateBiquad for each section, complex
 // products, then 20 log10 of the magnitude. Kept as the yardstick for CascadeResponse.

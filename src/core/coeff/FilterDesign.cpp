@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "coeff/Conversions.h"
+#include "coeff/ResponseEngine.h"
 
 namespace vqm {
 
@@ -202,11 +203,11 @@ const FilterTypeDescription& Info(FilterType type) {
     return All().front();
 }
 
-// The points the deviation is judged at: 20 Hz .. fs/2, log-spaced, as unit-circle points
-// e^(-jw), computed once per design rather than once per candidate rounding.
+// The points the deviation is judged at: 20 Hz .. fs/2, log-spaced, evaluated by the
+// response engine on a grid made once per design rather than once per candidate rounding.
 constexpr int kDeviationPoints = 600;
 struct DeviationGrid {
-    std::vector<std::complex<double>> z;
+    ResponseGrid grid;
 };
 
 DeviationGrid MakeGrid(double fs) {
@@ -214,35 +215,23 @@ DeviationGrid MakeGrid(double fs) {
     const double lo = std::log(20.0);
     const double hi = std::log(fs / 2.0);
     if (!(hi > lo)) return g;
-    g.z.reserve(kDeviationPoints + 1);
+    std::vector<double> hz;
+    hz.reserve(kDeviationPoints + 1);
     for (int k = 0; k <= kDeviationPoints; ++k) {
         // The last point stays a hair below fs/2, where low passes are exactly zero.
-        const double f = std::exp(lo + (hi - lo) * k / kDeviationPoints) * (k == kDeviationPoints ? 0.9999 : 1.0);
-        g.z.push_back(std::polar(1.0, -2.0 * kPi * f / fs));
+        hz.push_back(std::exp(lo + (hi - lo) * k / kDeviationPoints) * (k == kDeviationPoints ? 0.9999 : 1.0));
     }
+    g.grid = ResponseGrid(hz, fs);
     return g;
 }
 
-// Level in dB of a cascade at every grid point: squared magnitudes of numerator and
-// denominator in real arithmetic (no complex division), one logarithm per point.
 std::vector<double> GridLevels(const DeviationGrid& g, const std::vector<BiquadCoefficients>& sections) {
-    std::vector<double> out(g.z.size());
-    for (std::size_t k = 0; k < g.z.size(); ++k) {
-        const double c1 = g.z[k].real(), s1 = g.z[k].imag();
-        const double c2 = c1 * c1 - s1 * s1, s2 = 2.0 * c1 * s1;
-        double num = 1.0, den = 1.0;
-        for (const BiquadCoefficients& c : sections) {
-            const double nr = c.b0 + c.b1 * c1 + c.b2 * c2, ni = c.b1 * s1 + c.b2 * s2;
-            const double dr = 1.0 - c.a1 * c1 - c.a2 * c2, di = c.a1 * s1 + c.a2 * s2;
-            num *= nr * nr + ni * ni;
-            den *= dr * dr + di * di;
-        }
-        out[k] = 10.0 * std::log10(num / den);
-    }
+    std::vector<double> out;
+    g.grid.CascadeDb(sections, out);
     return out;
 }
 
-double Deviation(const std::vector<double>& reference, const std::vector<double>& actual) {
+double LargestDifference(const std::vector<double>& reference, const std::vector<double>& actual) {
     double worst = 0.0;
     for (std::size_t k = 0; k < reference.size(); ++k) {
         if (!(reference[k] > kDeviationFloorDb)) continue;
@@ -603,7 +592,7 @@ bool QuantiseOnGrid(const BiquadCoefficients& ideal, const DeviationGrid& grid, 
         const long long n[5] = {c[0], c[1], c[2], c[3], c[4]};
         QuantisedSection q;
         if (!ToBytes(n, q)) continue;
-        const double deviation = Deviation(reference, GridLevels(grid, {q.readBack}));
+        const double deviation = LargestDifference(reference, GridLevels(grid, {q.readBack}));
         if (!found || deviation < best) {
             best = deviation;
             out = q;
@@ -622,7 +611,7 @@ bool QuantiseOnGrid(const BiquadCoefficients& ideal, const DeviationGrid& grid, 
 double LargestDeviationDb(const std::vector<BiquadCoefficients>& reference,
                           const std::vector<BiquadCoefficients>& actual, double fs) {
     const DeviationGrid grid = MakeGrid(fs);
-    return Deviation(GridLevels(grid, reference), GridLevels(grid, actual));
+    return LargestDifference(GridLevels(grid, reference), GridLevels(grid, actual));
 }
 
 void NormaliseRows(ChannelDesign& design) {
@@ -695,7 +684,7 @@ ChannelResult DesignChannel(const ChannelDesign& design, double fs) {
             readBack.push_back(q.readBack);
         }
         if (readBack.size() == ideal.size())
-            r.deviationDb = Deviation(GridLevels(grid, ideal), GridLevels(grid, readBack));
+            r.deviationDb = LargestDifference(GridLevels(grid, ideal), GridLevels(grid, readBack));
     }
     return result;
 }

@@ -175,31 +175,6 @@ double CumulativeAt(const std::vector<double>& u, const std::vector<double>& p,
     return cum[k] + d * (p[k] * t + (p[k + 1] - p[k]) * t * t / 2.0);
 }
 
-// Each listed point's share of the range: half the log-frequency distance between its
-// neighbours in the list, one logarithm per point.
-std::vector<double> Weights(const std::vector<double>& hz, const std::vector<std::size_t>& idx) {
-    std::vector<double> w(idx.size(), 1.0);
-    if (idx.size() < 2) return w;
-    std::vector<double> u(idx.size());
-    for (std::size_t j = 0; j < idx.size(); ++j) u[j] = std::log(hz[idx[j]]);
-    for (std::size_t j = 0; j < idx.size(); ++j) {
-        const double left = j > 0 ? u[j - 1] : u[j];
-        const double right = j + 1 < idx.size() ? u[j + 1] : u[j];
-        w[j] = (right - left) / 2.0;
-    }
-    return w;
-}
-
-// The points of hz inside lo .. hi with finite values in both arrays.
-std::vector<std::size_t> InRange(const std::vector<double>& hz, const std::vector<double>& a,
-                                 const std::vector<double>& b, double lo, double hi) {
-    std::vector<std::size_t> out;
-    const std::size_t n = std::min({hz.size(), a.size(), b.size()});
-    for (std::size_t i = 0; i < n; ++i)
-        if (hz[i] >= lo && hz[i] <= hi && std::isfinite(a[i]) && std::isfinite(b[i])) out.push_back(i);
-    return out;
-}
-
 struct TextLine {
     std::size_t begin = 0, size = 0;
     int number = 0;
@@ -678,55 +653,6 @@ std::vector<double> TargetDb(const Target& target, const std::vector<double>& hz
     return std::vector<double>(hz.size(), 0.0);
 }
 
-ResponseGrid::ResponseGrid(const std::vector<double>& hz, double fs) : fs_(fs) {
-    if (!(fs > 0.0)) return;
-    constexpr double kTwoPi = 6.28318530717958647692;
-    for (double f : hz) {
-        if (!(f > 0.0) || !(f < fs / 2.0)) continue;
-        const double w = kTwoPi * f / fs;
-        // cos - 1 as -2 sin^2(w/2): exact near DC, where 192 kHz sections live.
-        const double h1 = std::sin(w / 2.0), h2 = std::sin(w);
-        hz_.push_back(f);
-        cos1_.push_back(-2.0 * h1 * h1);
-        sin1_.push_back(std::sin(w));
-        cos2_.push_back(-2.0 * h2 * h2);
-        sin2_.push_back(std::sin(2.0 * w));
-    }
-}
-
-void ResponseGrid::AddSectionDb(const BiquadCoefficients& c, std::vector<double>& acc) const {
-    acc.resize(hz_.size(), 0.0);
-    // Around z = 1: Re = (b0 + b1 + b2) + b1 (cos w - 1) + b2 (cos 2w - 1), and the same for
-    // the denominator 1 - a1 z^-1 - a2 z^-2. The sums are exact for quantised coefficients.
-    const double bs = c.b0 + c.b1 + c.b2;
-    const double as = 1.0 - c.a1 - c.a2;
-    for (std::size_t i = 0; i < hz_.size(); ++i) {
-        const double nr = bs + c.b1 * cos1_[i] + c.b2 * cos2_[i];
-        const double ni = c.b1 * sin1_[i] + c.b2 * sin2_[i];
-        const double dr = as - c.a1 * cos1_[i] - c.a2 * cos2_[i];
-        const double di = c.a1 * sin1_[i] + c.a2 * sin2_[i];
-        acc[i] += 10.0 * std::log10((nr * nr + ni * ni) / (dr * dr + di * di));
-    }
-}
-
-void ResponseGrid::CascadeDb(const std::vector<BiquadCoefficients>& sections,
-                             std::vector<double>& out) const {
-    const std::size_t n = hz_.size();
-    out.assign(n, 1.0);
-    for (const BiquadCoefficients& c : sections) {
-        const double bs = c.b0 + c.b1 + c.b2;
-        const double as = 1.0 - c.a1 - c.a2;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double nr = bs + c.b1 * cos1_[i] + c.b2 * cos2_[i];
-            const double ni = c.b1 * sin1_[i] + c.b2 * sin2_[i];
-            const double dr = as - c.a1 * cos1_[i] - c.a2 * cos2_[i];
-            const double di = c.a1 * sin1_[i] + c.a2 * sin2_[i];
-            out[i] *= (nr * nr + ni * ni) / (dr * dr + di * di);
-        }
-    }
-    for (double& v : out) v = 10.0 * std::log10(v);
-}
-
 std::vector<BiquadCoefficients> ChipSections(const ChannelResult& designed) {
     std::vector<BiquadCoefficients> out;
     out.reserve(designed.rows.size());
@@ -743,50 +669,6 @@ bool ChipSections(const ChannelDesign& design, double fs, std::vector<BiquadCoef
         return false;
     }
     sections = ChipSections(designed);
-    return true;
-}
-
-FrequencyResponse PredictResponse(const FrequencyResponse& measured,
-                                  const std::vector<BiquadCoefficients>& sections, double fs) {
-    const ResponseGrid grid(measured.hz, fs);
-    FrequencyResponse out;
-    grid.CascadeDb(sections, out.db);
-    out.hz = grid.Frequencies();
-    // The grid keeps a prefix of the (increasing, positive) measurement's frequencies.
-    for (std::size_t i = 0; i < out.hz.size(); ++i) out.db[i] += measured.db[i];
-    return out;
-}
-
-bool AlignmentOffsetDb(const std::vector<double>& hz, const std::vector<double>& curveDb,
-                       const std::vector<double>& targetDb, double lo, double hi, double& offsetDb) {
-    if (!(lo < hi)) return false;
-    const std::vector<std::size_t> idx = InRange(hz, curveDb, targetDb, lo, hi);
-    if (idx.empty()) return false;
-    const std::vector<double> w = Weights(hz, idx);
-    double sum = 0.0, weights = 0.0;
-    for (std::size_t j = 0; j < idx.size(); ++j) {
-        const std::size_t i = idx[j];
-        sum += w[j] * (targetDb[i] - curveDb[i]);
-        weights += w[j];
-    }
-    offsetDb = sum / weights;
-    return true;
-}
-
-bool DeviationOver(const std::vector<double>& hz, const std::vector<double>& aDb,
-                   const std::vector<double>& bDb, double lo, double hi, Deviation& out) {
-    const std::vector<std::size_t> idx = InRange(hz, aDb, bDb, lo, hi);
-    if (idx.empty()) return false;
-    const std::vector<double> w = Weights(hz, idx);
-    double sum = 0.0, weights = 0.0, largest = 0.0;
-    for (std::size_t j = 0; j < idx.size(); ++j) {
-        const double d = aDb[idx[j]] - bDb[idx[j]];
-        sum += w[j] * d * d;
-        weights += w[j];
-        largest = std::max(largest, std::fabs(d));
-    }
-    out.rmsDb = std::sqrt(sum / weights);
-    out.maxDb = largest;
     return true;
 }
 

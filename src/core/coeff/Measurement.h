@@ -31,17 +31,10 @@
 #include <vector>
 
 #include "coeff/BiquadResponse.h"
+#include "coeff/ResponseEngine.h"
 #include "coeff/FilterDesign.h"
 
 namespace vqm {
-
-struct FrequencyResponse {
-    std::vector<double> hz;     // strictly increasing, > 0
-    std::vector<double> db;     // same length
-    std::vector<double> phase;  // degrees; empty when the file has none
-    bool Empty() const { return hz.empty(); }
-    std::size_t Size() const { return hz.size(); }
-};
 
 // A column of levels in a file: its number (1 = the first column) and its name.
 struct MeasurementColumn {
@@ -97,28 +90,6 @@ struct Target {
 };
 std::vector<double> TargetDb(const Target& target, const std::vector<double>& hz);
 
-// Evaluates cascades at fixed frequencies many times over (chart, fit): the unit-circle
-// points are computed once. Frequencies at or above fs/2 are not on the grid.
-class ResponseGrid {
-public:
-    ResponseGrid() = default;
-    // Keeps the frequencies below fs/2 (the rest are dropped; see Frequencies()).
-    ResponseGrid(const std::vector<double>& hz, double sampleRateHz);
-    const std::vector<double>& Frequencies() const { return hz_; }
-    double SampleRate() const { return fs_; }
-    std::size_t Size() const { return hz_.size(); }
-    // 20 log10 |H| of the cascade at every grid frequency (out is resized). A zero of the
-    // response gives -infinity, like CascadeResponse.
-    void CascadeDb(const std::vector<BiquadCoefficients>& sections, std::vector<double>& out) const;
-    // One section's level added to `accumulate` (for evaluating row by row).
-    void AddSectionDb(const BiquadCoefficients& section, std::vector<double>& accumulate) const;
-
-private:
-    std::vector<double> hz_;
-    std::vector<double> cos1_, sin1_, cos2_, sin2_;
-    double fs_ = 0.0;
-};
-
 // The sections a channel holds once its design is quantised at the rate: each row's
 // read-back coefficients (Continued rows included). False with the first row's error
 // when the design does not go onto the chip at that rate.
@@ -126,29 +97,5 @@ bool ChipSections(const ChannelDesign& design, double sampleRateHz,
                   std::vector<BiquadCoefficients>& sections, std::string& error);
 // The same from an already designed channel.
 std::vector<BiquadCoefficients> ChipSections(const ChannelResult& designed);
-
-// The measurement as heard through the channel: measured level + the cascade's level, at
-// the measurement's frequencies below fs/2 (points at or above fs/2 are dropped: the
-// chip's output holds nothing there). No phase.
-FrequencyResponse PredictResponse(const FrequencyResponse& measured,
-                                  const std::vector<BiquadCoefficients>& sections,
-                                  double sampleRateHz);
-
-// The level to add to `curveDb` so that it sits on `targetDb` on average over loHz ..
-// hiHz (mean of the difference, weighted by log-frequency spacing). Both arrays are at
-// the frequencies `hz`. False when fewer than one point lies in the range or the range
-// is not loHz < hiHz.
-bool AlignmentOffsetDb(const std::vector<double>& hz, const std::vector<double>& curveDb,
-                       const std::vector<double>& targetDb, double loHz, double hiHz,
-                       double& offsetDb);
-
-// RMS and largest absolute difference between two curves at `hz` over loHz .. hiHz
-// (log-frequency weighted RMS). False when no point lies in the range.
-struct Deviation {
-    double rmsDb = 0.0;
-    double maxDb = 0.0;
-};
-bool DeviationOver(const std::vector<double>& hz, const std::vector<double>& aDb,
-                   const std::vector<double>& bDb, double loHz, double hiHz, Deviation& out);
 
 }  // namespace vqm

@@ -13,6 +13,8 @@ AdapterIdentity IdentityOf(const I2cAdapterInfo& info) {
     id.name = info.name;
     id.usbPath = info.usbPath;
     id.serial = info.serial;
+    id.vendorId = info.vendorId;
+    id.productId = info.productId;
     return id;
 }
 

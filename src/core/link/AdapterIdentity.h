@@ -10,6 +10,8 @@ struct AdapterIdentity {
     std::string name;     // the adapter's name ("CP2112 SMBus Bridge on hidraw3")
     std::string usbPath;  // its USB device's port path ("1-3"); "" for an adapter off USB
     std::string serial;   // that USB device's serial number; "" when it has none
+    std::string vendorId;   // that USB device's ids as sysfs writes them ("10c4", "ea90"),
+    std::string productId;  // which tell what kind of bridge it is
 
     bool Known() const { return !name.empty() || !usbPath.empty(); }
     // The same adapter: the same serial number where the device has one, else the same

@@ -15,6 +15,8 @@
 #include <limits>
 #include <utility>
 
+#include "link/AdapterKinds.h"
+
 namespace vqm {
 
 namespace {
@@ -29,27 +31,6 @@ constexpr const char* kTextSplitReads =
     "no repeated start: registers are read with a write, then a separate read";
 // Between two attempts of a transfer the adapter answered busy.
 constexpr long kBusyPauseNs = 2000000;
-
-// How a bridge reports a device that does not acknowledge, where its driver does not use
-// the kernel's usual ENXIO (drivers/hid/hid-cp2112.c, hid-ft260.c, drivers/mfd/dln2.c).
-struct AdapterKind {
-    const char* namePrefix;  // the start of the adapter's sysfs name
-    int noAckError;
-    const char* explanation;
-};
-
-constexpr AdapterKind kAdapterKinds[] = {
-    {"CP2112", ETIMEDOUT, "CP2112 bridges report a missing acknowledge as a timeout"},
-    {"FT260", EIO, "FT260 bridges report any missing acknowledge as an I/O error"},
-    {"dln2-i2c", EREMOTEIO, "DLN-2 adapters report a missing acknowledge as a remote I/O error"},
-};
-
-const AdapterKind* KindOf(const std::string& adapterName) {
-    for (const AdapterKind& kind : kAdapterKinds)
-        if (adapterName.compare(0, std::strlen(kind.namePrefix), kind.namePrefix) == 0)
-            return &kind;
-    return nullptr;
-}
 
 std::string DeviceText(uint8_t addr7) {
     char text[8];
@@ -210,12 +191,31 @@ int LinuxI2cTransport::Transfer(std::vector<I2cMessage>& messages, int& error) {
     }
 }
 
-void LinuxI2cTransport::TransferFailed(int error, uint8_t addr7) {
+std::string LinuxI2cTransport::LimitRefusal(int error,
+                                            const std::vector<I2cMessage>& messages) const {
+    const AdapterKind* kind =
+        FindAdapterKind(identity_.vendorId, identity_.productId, identity_.name);
+    // Drivers refuse the shape of a transfer with EOPNOTSUPP, its lengths with their own.
+    if (!kind || (error != EOPNOTSUPP && error != kind->limits.limitError)) return std::string();
+    std::vector<MessageShape> shapes;
+    for (const I2cMessage& m : messages)
+        shapes.push_back({(m.flags & kI2cMessageRead) != 0, m.data.size()});
+    return vqm::LimitRefusal(*kind, shapes);
+}
+
+void LinuxI2cTransport::TransferFailed(int error, uint8_t addr7,
+                                       const std::vector<I2cMessage>& messages) {
     const std::string device = "the device at " + DeviceText(addr7) + " on " + nodePath_;
     const std::string system = std::strerror(error);
-    const AdapterKind* kind = KindOf(identity_.name);
-    if (kind && error == kind->noAckError) {
-        lastError_ = device + " did not acknowledge (" + system + ": " + kind->explanation + ")";
+    const AdapterKind* kind =
+        FindAdapterKind(identity_.vendorId, identity_.productId, identity_.name);
+    const std::string refusal = LimitRefusal(error, messages);
+    if (!refusal.empty()) {
+        lastError_ = "the adapter of " + nodePath_ + " refused the transfer to the device at " +
+                     DeviceText(addr7) + " (" + system + ": " + refusal + ")";
+    } else if (kind && kind->noAckExplanation && error == kind->noAckError) {
+        lastError_ =
+            device + " did not acknowledge (" + system + ": " + kind->noAckExplanation + ")";
     } else if (error == ENXIO || error == EREMOTEIO) {
         lastError_ = device + " did not acknowledge (" + system + ")";
     } else if (error == ETIMEDOUT) {
@@ -259,7 +259,7 @@ HResult LinuxI2cTransport::I2CWrite(uint8_t addr7, uint8_t sub, int32_t count,
     const int done = Transfer(messages, error);
     status = kStatusNoAck;
     if (done < 0) {
-        TransferFailed(error, addr7);
+        TransferFailed(error, addr7, messages);
     } else if (static_cast<size_t>(done) < messages.size()) {
         Incomplete(done, messages.size(), addr7, "write to");
     } else {
@@ -296,9 +296,10 @@ HResult LinuxI2cTransport::I2CRead(uint8_t addr7, uint8_t sub, int32_t count,
             return kOk;
         }
         // An adapter without repeated start (a first CP2112, among others) refuses the
-        // combined transfer before anything reaches the bus: read it in two.
-        if (error != EOPNOTSUPP || n == 0) {
-            TransferFailed(error, addr7);
+        // combined transfer before anything reaches the bus: read it in two. A refusal its
+        // limits explain is no sign of that: the read would fail as two all the same.
+        if (error != EOPNOTSUPP || n == 0 || !LimitRefusal(error, messages).empty()) {
+            TransferFailed(error, addr7, messages);
             return kOk;
         }
         splitReads_ = true;
@@ -306,7 +307,7 @@ HResult LinuxI2cTransport::I2CRead(uint8_t addr7, uint8_t sub, int32_t count,
     std::vector<I2cMessage> first{address};
     int done = Transfer(first, error);
     if (done < 0) {
-        TransferFailed(error, addr7);
+        TransferFailed(error, addr7, first);
         return kOk;
     }
     if (done < 1) {
@@ -316,7 +317,7 @@ HResult LinuxI2cTransport::I2CRead(uint8_t addr7, uint8_t sub, int32_t count,
     std::vector<I2cMessage> second{read};
     done = Transfer(second, error);
     if (done < 0) {
-        TransferFailed(error, addr7);
+        TransferFailed(error, addr7, second);
         return kOk;
     }
     if (done < 1) {

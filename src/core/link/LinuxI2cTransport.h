@@ -95,7 +95,10 @@ private:
     int Transfer(std::vector<I2cMessage>& messages, int& error);
     // Records why a transfer failed, in the user's terms, and lets go of the node where
     // the error says the adapter is in trouble or gone.
-    void TransferFailed(int error, uint8_t addr7);
+    void TransferFailed(int error, uint8_t addr7, const std::vector<I2cMessage>& messages);
+    // Why the adapter's kind refuses these messages, where error is how it refuses them;
+    // "" when its limits do not explain the error.
+    std::string LimitRefusal(int error, const std::vector<I2cMessage>& messages) const;
     void Incomplete(int done, size_t given, uint8_t addr7, const char* what);
     bool Reconnect();
 

@@ -286,14 +286,16 @@ size_t TConfigDataUnit::ReadRegisterList(const std::vector<int>& subaddresses) {
     if (!link_) return 0;
     for (size_t i = 0; i < subaddresses.size(); ++i) {
         const int sub = subaddresses[i];
-        // A read that fails before the adapter returns data leaves the register as it was.
         RegisterBytes current = GetRegister(sub);
         uint32_t count = GetRegisterSize(sub);
         std::vector<uint8_t> buffer(current.begin(), current.begin() + count);
         link_->I2CRead(DeviceAddress(), static_cast<uint8_t>(sub), static_cast<int>(count),
                        buffer.data());
-        SetRegister(sub, buffer);
+        // A failed read hands back the adapter's zeros, not the chip's bytes: the image
+        // keeps what it last knew of the chip (a rate poll after an unplug would otherwise
+        // show 32k and 64 * fs until the adapter returns).
         if (!link_->I2cOk()) return i;
+        SetRegister(sub, buffer);
         const int index = FindSlot(sub);
         if (index >= 0) device_[static_cast<size_t>(index)] = slots_[static_cast<size_t>(index)].Data;
     }

@@ -7,13 +7,12 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <complex>
 
 #include "coeff/PeqChartAccessible.h"
+#include "coeff/ResponseEngine.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kLeft = 44, kRight = 12, kTop = 10, kBottom = 26;
 constexpr double kHandleRadius = 6.0;
 const QColor kBackground(0x10, 0x18, 0x40);
@@ -26,15 +25,6 @@ constexpr double kFineOctaveStep = 1.0 / 96.0;
 constexpr double kDbStep = 0.5;
 constexpr double kFineDbStep = 0.1;
 constexpr double kQFactor = 1.1;  // as one notch of the wheel
-
-double LevelDb(const std::vector<vqm::BiquadCoefficients>& sections, double w) {
-    const std::complex<double> z1 = std::polar(1.0, -w);
-    const std::complex<double> z2 = z1 * z1;
-    double power = 1.0;
-    for (const vqm::BiquadCoefficients& c : sections)
-        power *= std::norm((c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 - c.a1 * z1 - c.a2 * z2));
-    return 10.0 * std::log10(power);
-}
 
 bool SameSections(const std::vector<vqm::BiquadCoefficients>& a,
                   const std::vector<vqm::BiquadCoefficients>& b) {
@@ -164,13 +154,16 @@ QPolygonF PeqChart::LogCurve(const std::vector<vqm::BiquadCoefficients>& section
     // One point per pixel column is all the screen shows of a smooth single curve.
     const QRectF r = Plot();
     const int columns = static_cast<int>(r.width());
+    std::vector<double> hz(static_cast<std::size_t>(std::max(columns, 0) + 1));
+    for (std::size_t i = 0; i < hz.size(); ++i)
+        hz[i] = std::min(FrequencyAt(r.left() + static_cast<double>(i)), maxHz_ * 0.99999);
+    // The same engine as the cascade's line, the prediction and the fit.
+    const std::vector<double> db = vqm::CascadeLevelsDb(sections, hz, fs_);
     QPolygonF line;
-    line.reserve(columns + 1);
-    for (int i = 0; i <= columns; ++i) {
-        const double f = FrequencyAt(r.left() + i);
-        const double db = LevelDb(sections, 2.0 * kPi * std::min(f, maxHz_ * 0.99999) / fs_);
-        if (std::isfinite(db)) line << ToPixel(f, db);
-    }
+    if (db.size() != hz.size()) return line;  // no rate yet
+    line.reserve(static_cast<int>(db.size()));
+    for (std::size_t i = 0; i < db.size(); ++i)
+        if (std::isfinite(db[i])) line << ToPixel(FrequencyAt(r.left() + static_cast<double>(i)), db[i]);
     return line;
 }
 

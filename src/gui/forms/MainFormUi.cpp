@@ -129,6 +129,10 @@ void MainFormUi::setupUi(QMainWindow* window, const QString& startDirectory) {
 
     GUILogicMemo = new QPlainTextEdit(DisplaysuiImage);
     GUILogicMemo->setObjectName("GUILogicMemo");
+    GUILogicMemo->setAccessibleName("Channel assignment rules");
+    GUILogicMemo->setAccessibleDescription(
+        "The rules the tool follows in assigning DAP channels to each control; double-click "
+        "them to hide them");
     GUILogicMemo->setReadOnly(true);
     GUILogicMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     GUILogicMemo->setLineWrapMode(QPlainTextEdit::NoWrap);

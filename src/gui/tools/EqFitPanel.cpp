@@ -47,7 +47,21 @@ EqFitPanel::EqFitPanel(QWidget* parent) : QGroupBox("Fit to the measurement", pa
     MinGainSpinBox = Spin(this, "FitMinGainSpinBox", "Lowest gain", -30, 0, defaults.minGainDb, 1, " dB");
     MaxGainSpinBox = Spin(this, "FitMaxGainSpinBox", "Highest gain", 0, 24, defaults.maxGainDb, 1, " dB");
     MaxBoostSpinBox = Spin(this, "FitMaxBoostSpinBox", "Maximum boost", 0, 24, defaults.maxBoostDb, 1, " dB");
-    MaxBoostSpinBox->setToolTip("The cascade's highest level anywhere, locked rows included");
+    MaxBoostSpinBox->setToolTip("How far the cascade, locked rows included, may rise above its own level "
+                                "(its median over the fit range)");
+    MaxFrequencySpinBox = Spin(this, "FitMaxFrequencySpinBox", "Filters up to", 20, 96000, defaults.maxFrequencyHz, 0,
+                               " Hz");
+    MaxFrequencySpinBox->setToolTip("No filter above this frequency: a measuring rig's top octave is not the "
+                                    "loudspeaker's");
+    MaxLossSpinBox = Spin(this, "FitMaxLossSpinBox", "Level loss", 0, 24, defaults.maxLossDb, 1, " dB");
+    MaxLossSpinBox->setToolTip("How far the cascade's level over the fit range (its median) may move from 0 dB: "
+                               "a fall the volume has to make up, a rise that only spends headroom");
+    BoostBelowRollOffCheckBox = new QCheckBox("Boost belo&w roll-off", this);
+    BoostBelowRollOffCheckBox->setObjectName("FitBoostBelowRollOffCheckBox");
+    BoostBelowRollOffCheckBox->setAccessibleName("Boost below roll-off");
+    BoostBelowRollOffCheckBox->setToolTip("Let the fit boost where the measurement has fallen 6 dB under its level "
+                                          "at the low end");
+    BoostBelowRollOffCheckBox->setChecked(defaults.boostBelowRollOff);
     RangeLowSpinBox->setToolTip("Where the deviation counts and where filters may be placed");
     RangeHighSpinBox->setToolTip(RangeLowSpinBox->toolTip());
     auto label = [this](const QString& text, QWidget* buddy) {
@@ -69,6 +83,14 @@ EqFitPanel::EqFitPanel(QWidget* parent) : QGroupBox("Fit to the measurement", pa
     grid->addWidget(MaxGainSpinBox, 0, 11);
     grid->addWidget(label("Ma&x boost", MaxBoostSpinBox), 0, 12);
     grid->addWidget(MaxBoostSpinBox, 0, 13);
+    auto* second = new QHBoxLayout;
+    second->addWidget(label("Filters &up to", MaxFrequencySpinBox));
+    second->addWidget(MaxFrequencySpinBox);
+    second->addWidget(label("Le&vel loss", MaxLossSpinBox));
+    second->addWidget(MaxLossSpinBox);
+    second->addWidget(BoostBelowRollOffCheckBox);
+    second->addStretch(1);
+    grid->addLayout(second, 1, 0, 1, 14);
 
     auto* locks = new QHBoxLayout;
     locks->addWidget(new QLabel("Lock", this));
@@ -97,14 +119,14 @@ EqFitPanel::EqFitPanel(QWidget* parent) : QGroupBox("Fit to the measurement", pa
     locks->addWidget(ProgressBar);
     locks->addWidget(CancelButton);
     locks->addWidget(FitButton);
-    grid->addLayout(locks, 1, 0, 1, 14);
+    grid->addLayout(locks, 2, 0, 1, 14);
 
     ResultLabel = new QLabel(this);
     ResultLabel->setObjectName("FitResultLabel");
     ResultLabel->setAccessibleName("Fit result");
     ResultLabel->setWordWrap(true);
     ResultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    grid->addWidget(ResultLabel, 2, 0, 1, 14);
+    grid->addWidget(ResultLabel, 3, 0, 1, 14);
 
     poll_->setInterval(kPollMs);
     connect(poll_, &QTimer::timeout, this, [this] { Poll(); });
@@ -121,8 +143,11 @@ EqFitPanel::~EqFitPanel() {
 
 vqm::FitLimits EqFitPanel::Limits() const {
     vqm::FitLimits l;
-    l.rangeLowHz = l.minFrequencyHz = RangeLowSpinBox->value();
-    l.rangeHighHz = l.maxFrequencyHz = RangeHighSpinBox->value();
+    l.rangeLowHz = RangeLowSpinBox->value();
+    l.rangeHighHz = RangeHighSpinBox->value();
+    l.maxFrequencyHz = MaxFrequencySpinBox->value();
+    l.maxLossDb = MaxLossSpinBox->value();
+    l.boostBelowRollOff = BoostBelowRollOffCheckBox->isChecked();
     l.minQ = MinQSpinBox->value();
     l.maxQ = MaxQSpinBox->value();
     l.minGainDb = MinGainSpinBox->value();
@@ -198,7 +223,8 @@ void EqFitPanel::Poll() {
 void EqFitPanel::SetRunning(bool running) {
     FitButton->setEnabled(!running && available_);
     for (QWidget* w : std::initializer_list<QWidget*>{RangeLowSpinBox, RangeHighSpinBox, MinQSpinBox, MaxQSpinBox,
-                                                      MinGainSpinBox, MaxGainSpinBox, MaxBoostSpinBox})
+                                                      MinGainSpinBox, MaxGainSpinBox, MaxBoostSpinBox,
+                                                      MaxFrequencySpinBox, MaxLossSpinBox, BoostBelowRollOffCheckBox})
         w->setEnabled(!running);
     for (QCheckBox* box : LockCheckBoxes) box->setEnabled(!running);
     if (!running) {
@@ -214,11 +240,12 @@ void EqFitPanel::ShowResult(const vqm::FitResult& r) {
         return;
     }
     QString text = QStringLiteral("%1 to %2 Hz: RMS deviation %3 dB before, %4 dB after; largest %5 dB before, "
-                                  "%6 dB after; highest level %7 dB")
+                                  "%6 dB after; level %7 dB, highest %8 dB above it")
                        .arg(r.rangeLowHz, 0, 'f', 0)
                        .arg(r.rangeHighHz, 0, 'f', 0)
                        .arg(Db(r.before.rmsDb), Db(r.after.rmsDb), Db(r.before.maxDb), Db(r.after.maxDb),
-                            Db(r.boostDb));
+                            Db(r.levelDb), Db(r.boostDb));
+    if (r.rollOffHz > 0.0) text += QStringLiteral("; roll-off below %1 Hz").arg(r.rollOffHz, 0, 'f', 0);
     for (const std::string& note : r.notes) text += QStringLiteral(" (") + QString::fromStdString(note) + ")";
     ResultLabel->setText(text);
 }

@@ -33,7 +33,7 @@ public:
     // A running fit is cancelled and waited for (it stops within milliseconds).
     ~EqFitPanel() override;
 
-    // The limits and locks as set; the frequency band of the filters is the fit range.
+    // The limits and locks as set; filters stay inside the fit range and below the upper limit.
     vqm::FitLimits Limits() const;
     std::array<bool, vqm::kDesignBiquads> Locked() const;
     // Whether Fit can be pressed, and why not (shown as the button's tooltip).
@@ -59,6 +59,9 @@ public:
     QDoubleSpinBox* MinGainSpinBox = nullptr;
     QDoubleSpinBox* MaxGainSpinBox = nullptr;
     QDoubleSpinBox* MaxBoostSpinBox = nullptr;
+    QDoubleSpinBox* MaxFrequencySpinBox = nullptr;
+    QDoubleSpinBox* MaxLossSpinBox = nullptr;
+    QCheckBox* BoostBelowRollOffCheckBox = nullptr;
     std::array<QCheckBox*, vqm::kDesignBiquads> LockCheckBoxes{};
 
 signals:

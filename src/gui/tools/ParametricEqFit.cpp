@@ -1,5 +1,5 @@
 // The Parametric EQ window's fit to a measurement: builds the request from the channel's
-// measurement (smoothed as shown) and target in the measurement area, the rows and the fit
+// measurement (smoothed as shown, the same request as vqm7740ctl eq-fit) and target in the measurement area, the rows and the fit
 // panel's limits, and takes the fitted rows back on the GUI thread. With Live on, the fitted channel is written at once as one step of the
 // undo history; otherwise Apply writes it, as for any edit.
 
@@ -55,21 +55,16 @@ void ParametricEqForm::RefreshFitAvailability() {
 
 void ParametricEqForm::StartFit() {
     RefreshFitAvailability();
-    const vqm::FrequencyResponse& measured = measurementPanel_->MeasuredShown();
-    if (measurementPanel_->Tuning().measured.Empty() || measured.Empty()) {
+    const MeasurementPanel::ChannelTuning& tuning = measurementPanel_->Tuning();
+    if (tuning.measured.Empty()) {
         ShowMessage(QStringLiteral("Fit needs a measurement of this channel: open one first."), true);
         return;
     }
     FlushLive();
     FollowSampleRate();
-    vqm::FitRequest r;
-    r.frequencies = measured.hz;  // smoothed as shown; its level offset does not matter
-    r.measuredDb = measured.db;
-    r.targetDb = vqm::TargetDb(measurementPanel_->Tuning().target, r.frequencies);
-    r.sampleRateHz = fs_;
-    r.design = design_;
-    r.locked = fitPanel_->Locked();
-    r.limits = fitPanel_->Limits();
+    // The same request vqm7740ctl eq-fit makes: the measurement as read, smoothed as shown.
+    const vqm::FitRequest r = vqm::MakeFitRequest(tuning.measured, tuning.smoothing, tuning.target, fs_, design_,
+                                                  fitPanel_->Locked(), fitPanel_->Limits());
     fitChannel_ = channel_;
     fitRate_ = fs_;
     fitStart_ = design_;
