@@ -53,20 +53,23 @@ const std::vector<CommandEntry>& CommandTable() {
     // line).
     // clang-format off
     static const std::vector<CommandEntry> commands = {
-        {"read", {{"SUB"}}, Rest::None, nullptr, nullptr, "print the register's bytes (lower-case hex)",
-         &Session::CmdRead},
+        {"read", {{"SUB"}}, Rest::None, nullptr, nullptr,
+         "print the register's bytes (lower-case hex)",
+         &Session::CmdRead, &Session::PrecheckRead},
         {"write", {{"SUB"}}, Rest::HexBytes, nullptr, nullptr,
-         "write the register (exactly its number of bytes)", &Session::CmdWrite},
+         "write the register (exactly its number of bytes)",
+         &Session::CmdWrite, &Session::PrecheckWrite},
         {"dump", {{"START"}, {"STOP"}, {"FILE", "FILE"}}, Rest::None, nullptr, nullptr,
          "read START..STOP (START alone when STOP is below it; never\n"
          "0xFF from below) and write those registers",
-         &Session::CmdDump},
+         &Session::CmdDump, &Session::PrecheckDump},
         {"load", {{"FILE", "FILE"}}, Rest::None, nullptr, nullptr,
          "store and send each record in file order, between a mute\n"
          "and an unmute of all channels; the file's own channel\n"
          "mutes (0x0F) are sent last, in the unmute's place",
          &Session::CmdLoad},
-        {"load-channel", {{"FILE", "FILE"}, {"[BASE]"}}, Rest::None, &ChannelOptions, &CheckChannelOperands,
+        {"load-channel", {{"FILE", "FILE"}, {"[BASE]"}}, Rest::None, &ChannelOptions,
+         &CheckChannelOperands,
          "load a channel file on EQ channel N (its Q1..Q7 on the\n"
          "channel's biquads) or on compressor N (its T, K, O), or at\n"
          "BASE: Q1..Q7 go to 0x51+BASE..0x57+BASE (0 for channel 1,\n"
@@ -75,10 +78,12 @@ const std::vector<CommandEntry>& CommandTable() {
          "refused before any transfer",
          &Session::CmdLoadChannel},
         {"save", {{"FILE", "FILE"}}, Rest::None, nullptr, nullptr,
-         "read back the registers of a whole configuration, write it", &Session::CmdSave},
+         "read back the registers of a whole configuration, write it",
+         &Session::CmdSave, &Session::PrecheckSave},
         {"verify", {{"FILE", "FILE"}}, Rest::None, nullptr, nullptr,
          "read back each register the file sets; list differences", &Session::CmdVerify},
-        {"verify-channel", {{"FILE", "FILE"}, {"[BASE]"}}, Rest::None, &ChannelOptions, &CheckChannelOperands,
+        {"verify-channel", {{"FILE", "FILE"}, {"[BASE]"}}, Rest::None, &ChannelOptions,
+         &CheckChannelOperands,
          "read back the registers a channel file sets where\n"
          "load-channel puts it; list differences",
          &Session::CmdVerifyChannel},
@@ -97,14 +102,15 @@ const std::vector<CommandEntry>& CommandTable() {
          "0x00 record, else 48000. FILE may be a channel file\n"
          "(Q1..Q7 records, e.g. *.EQ774X) for the channel",
          &Session::CmdResponse},
-        {"export", {{"FILE|live", "live FILE"}}, Rest::None, &ExportCommandOptions, &CheckExportOperands,
-         ExportSummary(), &Session::CmdExport},
+        {"export", {{"FILE|live", "live FILE"}}, Rest::None, &ExportCommandOptions,
+         &CheckExportOperands,
+         ExportSummary(), &Session::CmdExport, &Session::PrecheckExport},
         {"eq-import", {{"FILTERS", "FILE"}}, Rest::None, &EqCommandOptions, nullptr,
          "REW / Equalizer APO filter text to a channel file\n"
          "designed at HZ, with the parameters in !PEQ lines; a text\n"
          "of more than 7 active filters is refused unless --first N\n"
          "(1-7) takes only the first N (the rest named in a note)",
-         &Session::CmdEq},
+         &Session::CmdEq, &Session::PrecheckEqOutput},
         {"eq-export", {{"FILE", "FILE"}}, Rest::None, &EqCommandOptions, nullptr,
          "a designer channel file's filters as filter text", &Session::CmdEq},
         {"adapters", {}, Rest::None, nullptr, nullptr,
@@ -123,7 +129,7 @@ const std::vector<CommandEntry>& CommandTable() {
          "boost below the low roll-off; writes a channel file with\n"
          "the parameters in !PEQ lines and prints the RMS and\n"
          "largest deviation before and after",
-         &Session::CmdEq},
+         &Session::CmdEq, &Session::PrecheckEqOutput},
     };
     // clang-format on
     return commands;

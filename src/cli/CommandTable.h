@@ -36,6 +36,9 @@ struct CommandEntry {
     std::string (*check)(const std::vector<std::string>& operands);
     const char* summary;  // for the help, lines without indentation
     void (Session::*run)(const Command&);
+    // What can be found wrong before the run's first transfer (the registers it names, the
+    // files it will write); null: nothing more than the parser found.
+    void (Session::*precheck)(const Command&) = nullptr;
 };
 
 // Every command, in the order the help lists them.

@@ -66,7 +66,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     Session session(options, env, out, err);
     try {
         // What can be found wrong without a transfer is found before the first one.
-        for (const ParsedCommand& c : commands) session.Precheck(c.command);
+        for (const ParsedCommand& c : commands) {
+            session.Begin(c.command.name);
+            if (c.entry->precheck) (session.*(c.entry->precheck))(c.command);
+        }
         for (const ParsedCommand& c : commands) {
             session.Begin(c.command.name);
             (session.*(c.entry->run))(c.command);

@@ -164,34 +164,35 @@ void Session::WriteOutput(const std::string& file, const std::string& content,
     if (!vqm::SafeFileWriter::Write(file, content, why)) throw UsageError{"cannot write " + why};
 }
 
-void Session::Precheck(const Command& c) {
-    command_ = c.name;
-    const std::string& n = c.name;
-    auto registerAt = [this](const std::string& text) {
-        const int sub = ParseSubaddress(text);
-        if (Image().GetRegisterSize(sub) == 0) throw UsageError{"no register at " + SubText(sub)};
-        return sub;
-    };
-    if (n == "read") {
-        registerAt(c.operands[0]);
-    } else if (n == "write") {
-        const int sub = registerAt(c.operands[0]);
-        const uint32_t size = Image().GetRegisterSize(sub);
-        if (c.operands.size() - 1 != size)
-            throw UsageError{"register " + SubText(sub) + " has " + std::to_string(size) +
-                             " bytes, " + std::to_string(c.operands.size() - 1) + " given"};
-    } else if (n == "dump") {
-        ParseSubaddress(c.operands[0]);
-        ParseSubaddress(c.operands[1]);
-        CheckTarget(c.operands[2]);
-    } else if (n == "save") {
-        CheckTarget(c.operands[0]);
-    } else if (n == "export") {
-        if (!c.operands[2].empty()) CheckTarget(c.operands[2]);
-    } else if (n == "eq-import" || n == "eq-fit") {
-        CheckTarget(c.operands[2]);
-    }
+int Session::RegisterAt(const std::string& text) {
+    const int sub = ParseSubaddress(text);
+    if (Image().GetRegisterSize(sub) == 0) throw UsageError{"no register at " + SubText(sub)};
+    return sub;
 }
+
+void Session::PrecheckRead(const Command& c) { RegisterAt(c.operands[0]); }
+
+void Session::PrecheckWrite(const Command& c) {
+    const int sub = RegisterAt(c.operands[0]);
+    const uint32_t size = Image().GetRegisterSize(sub);
+    if (c.operands.size() - 1 != size)
+        throw UsageError{"register " + SubText(sub) + " has " + std::to_string(size) + " bytes, " +
+                         std::to_string(c.operands.size() - 1) + " given"};
+}
+
+void Session::PrecheckDump(const Command& c) {
+    ParseSubaddress(c.operands[0]);
+    ParseSubaddress(c.operands[1]);
+    CheckTarget(c.operands[2]);
+}
+
+void Session::PrecheckSave(const Command& c) { CheckTarget(c.operands[0]); }
+
+void Session::PrecheckExport(const Command& c) {
+    if (!c.operands[2].empty()) CheckTarget(c.operands[2]);
+}
+
+void Session::PrecheckEqOutput(const Command& c) { CheckTarget(c.operands[2]); }
 
 std::vector<uint8_t> Session::ReadRegister(int sub) {
     Link();

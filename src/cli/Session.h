@@ -64,8 +64,13 @@ class Session {
     void CmdAdapters(const Command& c);
 
     // The checks a command allows before the run's first transfer: its subaddresses, its
-    // register sizes and the files it will write.
-    void Precheck(const Command& c);
+    // register sizes and the files it will write. The command table names each command's.
+    void PrecheckRead(const Command& c);
+    void PrecheckWrite(const Command& c);
+    void PrecheckDump(const Command& c);
+    void PrecheckSave(const Command& c);
+    void PrecheckExport(const Command& c);
+    void PrecheckEqOutput(const Command& c);  // eq-import and eq-fit: the --out file
     void Begin(const std::string& command) { command_ = command; }
     // Standard output after the run's last line.
     void CheckOutput();
@@ -78,6 +83,8 @@ class Session {
   private:
     vqm::TConfigDataUnit& Image();
     vqm::I2cLink& Link();
+    // The subaddress of a register the address map holds.
+    int RegisterAt(const std::string& text);
     [[noreturn]] void DeviceFailure(int sub, const std::string& more = std::string());
     void CheckDevice(int sub);
     std::string ReadFileOrFail(const std::string& file);
