@@ -51,6 +51,7 @@ expect "1 2 3 4 5 6 7" vqm7740ctl eq-import f.txt --first ""
 # Operands are counted past the options among them and their values.
 expect "FILES" vqm7740ctl eq-fit --fs 48000 ""
 expect "FILES" vqm7740ctl dump --force 00 10 ""
+expect "FILES" vqm7740ctl eq-fit --boost-below-roll-off ""
 expect "live FILES" vqm7740ctl diff --json a.cfg ""
 expect "read" vqm7740ctl --link sim write 0e 07 rea
 expect "" vqm7740ctl read ""
