@@ -48,4 +48,16 @@ expect "c i2ctransfer json" vqm7740ctl export --format ""
 expect "--range" vqm7740ctl eq-fit m.txt --out f --force --r
 expect "--first" vqm7740ctl eq-import f.txt --fi
 expect "1 2 3 4 5 6 7" vqm7740ctl eq-import f.txt --first ""
+# Operands are counted past the options among them and their values.
+expect "FILES" vqm7740ctl eq-fit --fs 48000 ""
+expect "FILES" vqm7740ctl dump --force 00 10 ""
+expect "FILES" vqm7740ctl eq-fit --boost-below-roll-off ""
+expect "live FILES" vqm7740ctl diff --json a.cfg ""
+expect "read" vqm7740ctl --link sim write 0e 07 rea
+expect "" vqm7740ctl read ""
+expect "FILES" vqm7740ctl -- load ""
+# Right after a command's name its own options, also for an alias's value.
+expect "--channel --drc" vqm7740ctl load-channel --
+expect "FILES" vqm7740ctl export live -o ""
+expect "live FILES" vqm7740ctl response ""
 exit $((failures > 0))

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vqmctl {
+
+// The file whose presence marks a data directory.
+inline constexpr const char* kAddressMapFile = "VQM7740.addr";
+
+// The first of `directories` that holds the address map; "." when none does (the run then
+// says where it looked once it needs the map).
+std::string FindDataDirectory(const std::vector<std::string>& directories);
+
+}  // namespace vqmctl
