@@ -11,9 +11,12 @@
 #include "Session.h"
 #include "blocks/ChannelFilePlacement.h"
 #include "blocks/Dataclocksunit.h"
+#include "blocks/Equnit.h"
+#include "blocks/Volumeunit.h"
 #include "coeff/BiquadResponse.h"
 #include "coeff/Conversions.h"
 #include "link/AdapterList.h"
+#include "ops/DeviceOperations.h"
 #include "regimage/ConfigFileReader.h"
 
 // What each command does, as methods of the run's session.
@@ -194,62 +197,28 @@ void Session::Load(const Command& c, bool channel) {
                                   : "; a channel file loads with load-channel FILE --channel N")};
     }
     Link();
-    std::vector<int> sent;
-    // Between the mute and the unmute, the file's own channel mutes would let channels
-    // play while the rest loads, and the unmute would then undo them: they are held back
-    // and sent last, in the unmute's place.
-    auto held = [this](const vqm::ConfigRecord& r) {
-        return options_.mute && r.subaddress == kMuteSubaddress && r.byteCount > 0;
-    };
-    std::optional<vqm::ConfigRecord> fileMutes;
-    bool muted = false;  // all channels muted by this load, not yet unmuted
-    try {
-        if (options_.mute) {
-            Mute(0xFF);
-            muted = true;
-        }
-        vqm::ConfigRecord record;
-        if (channel) {
-            vqm::ConfigFileReader store(content, sizeOf, true, base);
-            while (store.Next(record)) {
-                if (held(record)) continue;
-                Image().SetRegister(record.subaddress, record.bytes.data());
-            }
-        }
-        vqm::ConfigFileReader reader(content, sizeOf, channel, base);
-        while (reader.Next(record)) {
-            if (held(record)) {
-                fileMutes = record;
-                continue;
-            }
-            if (!channel) Image().SetRegister(record.subaddress, record.bytes.data());
-            SendRegister(record.subaddress);
-            sent.push_back(record.subaddress);
-        }
-        if (fileMutes) {
-            Image().SetRegister(kMuteSubaddress, fileMutes->bytes.data());
-            SendRegister(kMuteSubaddress);
-            sent.push_back(kMuteSubaddress);
-        } else if (options_.mute) {
-            Mute(0x00);
-        }
-        muted = false;
-    } catch (const DeviceError& e) {
+    vqm::LoadRules rules;
+    rules.muted = options_.mute;
+    rules.stopAtFailure = true;
+    const vqm::LoadOutcome outcome =
+        vqm::LoadConfiguration(Image(), content, vqm::LoadPlacement{channel, base}, rules);
+    writesSent_ += outcome.writesTried;
+    const std::vector<int>& sent = outcome.sent;
+    if (!outcome.ok()) {
         std::string names;
         for (int s : sent) names += (names.empty() ? "" : " ") + SubText(s);
         std::string left;
-        if (muted) {
+        if (outcome.leftMuted) {
             // The unmute never went out: silence that looks like a dead board unless said.
-            const std::string unmute =
-                fileMutes ? Hex(fileMutes->bytes.data(), Image().GetRegisterSize(kMuteSubaddress))
-                          : std::string("00");
-            left =
-                "; every channel is left muted (0x0f = ff): load the file again, or unmute with "
-                "\"vqm7740ctl write 0f " +
-                unmute + "\"";
+            const std::vector<uint8_t> unmute = vqm::UnmuteBytes(Image(), outcome);
+            left = "; " + vqm::LeftMutedText(Image(), outcome) +
+                   ": load the file again, or unmute with \"vqm7740ctl write " +
+                   vqm::ByteToHexPair(static_cast<uint8_t>(vqm::kChannelMuteSubaddress)) + " " +
+                   Hex(unmute.data(), unmute.size()) + "\"";
         }
-        throw DeviceError{e.message + "; " + std::to_string(sent.size()) +
-                          " record(s) sent before: " + (names.empty() ? "none" : names) + left};
+        DeviceFailure(outcome.failedSubaddress,
+                      "; " + std::to_string(sent.size()) +
+                          " record(s) sent before: " + (names.empty() ? "none" : names) + left);
     }
     Json j = CommandJson(c.name);
     j["file"] = file;
@@ -426,8 +395,7 @@ void Session::CmdResponse(const Command& c) {
     int channel = ParseInteger(c.operands[1], "--channel");
     if (channel < 1 || channel > 8) throw UsageError{"--channel takes 1..8"};
     const std::string& source = c.operands[0];
-    constexpr int kFirstBiquad = 0x51;
-    constexpr int kBiquadsPerChannel = 7;
+    constexpr int kBiquadsPerChannel = vqm::kBiquadsPerChannel;
     std::map<int, std::vector<uint8_t>> regs;
     double fs = 0.0;
     auto rateOfClockByte = [](uint8_t b) {
@@ -435,7 +403,7 @@ void Session::CmdResponse(const Command& c) {
     };
     if (source == "live") {
         for (int i = 0; i < kBiquadsPerChannel; ++i) {
-            int sub = kFirstBiquad + kBiquadsPerChannel * (channel - 1) + i;
+            const int sub = vqm::TEQ::BiquadSubaddress(channel - 1, i);
             regs[sub] = ReadRegister(sub);
         }
         if (c.operands[2].empty()) fs = rateOfClockByte(ReadRegister(0x00).at(0));
@@ -455,7 +423,7 @@ void Session::CmdResponse(const Command& c) {
     }
     std::vector<vqm::BiquadCoefficients> sections;
     for (int i = 0; i < kBiquadsPerChannel; ++i) {
-        int sub = kFirstBiquad + kBiquadsPerChannel * (channel - 1) + i;
+        const int sub = vqm::TEQ::BiquadSubaddress(channel - 1, i);
         auto it = regs.find(sub);
         if (it == regs.end() || it->second.size() < vqm::kBiquadByteCount)
             throw UsageError{source + " has no biquad " + std::to_string(i + 1) + " of channel " +

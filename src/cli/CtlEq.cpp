@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Json.h"
+#include "blocks/Equnit.h"
 #include "coeff/Conversions.h"
 #include "coeff/EqFit.h"
 #include "coeff/EqText.h"
@@ -22,7 +23,7 @@ namespace vqmctl {
 
 namespace {
 
-constexpr int kFirstBiquad = 0x51;
+static_assert(vqm::kDesignBiquads == vqm::kBiquadsPerChannel, "a designed cascade fills one EQ channel");
 
 // A figure to the given decimals, as a JSON number.
 double Rounded(double v, int decimals) {
@@ -357,7 +358,7 @@ double AddChannelFileBiquads(const std::string& content, int channel,
     if (!vqm::ReadChannelFileSections(content, sections, present)) return 0.0;
     for (std::size_t i = 0; i < sections.size(); ++i) {
         if (!present[i]) continue;
-        const int sub = kFirstBiquad + vqm::kDesignBiquads * (channel - 1) + static_cast<int>(i);
+        const int sub = vqm::TEQ::BiquadSubaddress(channel - 1, static_cast<int>(i));
         if (registers.count(sub)) continue;  // an absolute record of the file wins
         registers[sub] = std::vector<uint8_t>(sections[i].begin(), sections[i].end());
     }

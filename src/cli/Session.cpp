@@ -220,11 +220,6 @@ void Session::SendRegister(int sub) {
     CheckDevice(sub);
 }
 
-void Session::Mute(uint8_t value) {
-    Image().SetRegister(kMuteSubaddress, std::vector<uint8_t>(vqm::kMaxRegisterBytes, value));
-    SendRegister(kMuteSubaddress);
-}
-
 void Session::Report(const std::string& text, const Json& json) {
     if (options_.json) {
         Print(JsonLine(json) + "\n");

@@ -37,9 +37,6 @@ class Recorder : public vqm::ILinkObserver {
 
 using RegisterMap = std::map<int, std::vector<uint8_t>>;
 
-// The register that mutes the channels, one byte per channel.
-inline constexpr int kMuteSubaddress = 0x0F;
-
 // The state of one run: the address map, the link (opened by the first command that needs
 // the chip), standard input read once and the writes sent. Each Cmd method runs one
 // command; the command table names them.
@@ -94,7 +91,6 @@ class Session {
     std::vector<uint8_t> ReadRegister(int sub);
     void ReadAll(const std::vector<int>& subs, const std::string& file);
     void SendRegister(int sub);
-    void Mute(uint8_t value);
     RegisterMap FileRegisters(const std::string& file, bool channel = false, int base = 0);
     void Report(const std::string& text, const Json& json);
     std::string RegisterName(int sub);

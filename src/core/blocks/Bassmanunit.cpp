@@ -11,13 +11,6 @@
 
 namespace vqm {
 
-namespace {
-
-constexpr uint8_t kAllMuted = 0xFF;
-constexpr uint8_t kNoneMuted = 0x00;
-
-}  // namespace
-
 TBassMan::TBassMan(TConfigDataUnit& image) : image_(image) {}
 
 const BassManRoute* TBassMan::FindRoute(const std::string& buttonName) {
@@ -72,24 +65,17 @@ bool TBassMan::LoadPreset(const std::string& directory, const std::string& listT
         ResolveListedFile((std::filesystem::path(directory) / PresetFileOfText(listText)).string());
     try {
         TConfigDataUnit::CauseScope scope(image_, {ChangeKind::Preset, LoadLabel(path)});
-        SetAllMutes(kAllMuted);
+        SetAllChannelMutes(image_, kAllChannelsMuted);
         // The preset's own channel mutes, if it has any, go last in place of the unmute.
         const std::vector<uint8_t> fileMutes =
             image_.LoadConfigFileExcept(path, kChannelMuteSubaddress);
         if (refreshMixerButtons) refreshMixerButtons();
-        EndMutedLoad(image_, fileMutes, [this] { SetAllMutes(kNoneMuted); });
+        EndMutedLoad(image_, fileMutes);
         if (refreshControls) refreshControls();
     } catch (...) {
         return false;
     }
     return true;
-}
-
-void TBassMan::SetAllMutes(uint8_t value) {
-    // Every byte the map gives the mute register, however many that is.
-    const std::vector<uint8_t> bytes(image_.GetRegisterSize(kChannelMuteSubaddress), value);
-    image_.SetRegister(kChannelMuteSubaddress, bytes);
-    image_.SendRegister(kChannelMuteSubaddress);
 }
 
 }  // namespace vqm

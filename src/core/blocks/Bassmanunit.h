@@ -115,8 +115,6 @@ class TBassMan {
                     const std::function<void()>& refreshControls);
 
   private:
-    void SetAllMutes(uint8_t value);
-
     TConfigDataUnit& image_;
 };
 

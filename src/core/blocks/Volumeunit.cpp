@@ -58,7 +58,7 @@ MuteFlags TVolume::MuteStates() const {
     MuteFlags flags;
     for (int k = 1; k <= kVolumeChannelCount; ++k)
         flags.channels[static_cast<size_t>(k - 1)] = (mutes >> (k - 1)) & 1u;
-    flags.master = mutes == 0xFF;
+    flags.master = mutes == kAllChannelsMuted;
     return flags;
 }
 
@@ -74,7 +74,7 @@ void EndMutedLoad(TConfigDataUnit& image, const std::vector<uint8_t>& fileMutes,
         if (unmuteAll)
             unmuteAll();
         else
-            SetAllChannelMutes(image, 0x00);
+            SetAllChannelMutes(image, kNoChannelsMuted);
         return;
     }
     image.SetRegister(kChannelMuteSubaddress, fileMutes);

@@ -16,6 +16,9 @@ constexpr int kMasterVolumeSubaddress = 0xD9;
 constexpr int kChannelVolumeBase = 0xD0;
 // Byte 0 holds one mute bit per channel: bit k-1 mutes channel k.
 constexpr int kChannelMuteSubaddress = 0x0F;
+// Every byte of the mute register at one of these: all channels silent, or all playing.
+constexpr uint8_t kAllChannelsMuted = 0xFF;
+constexpr uint8_t kNoChannelsMuted = 0x00;
 constexpr int kVolumeChannelCount = 8;
 // Above 96 kHz the chip drops these channels; 1, 2 and 8 stay.
 constexpr int kFirstHighRateDroppedChannel = 3;

@@ -40,6 +40,7 @@
 #include "link/I2cLink.h"
 #include "link/I2cunit.h"
 #include "link/SimulatedDevice.h"
+#include "ops/DeviceOperations.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/Fileexistsunit.h"
 #include "tools/ParametricEqForm.h"
@@ -346,17 +347,9 @@ void TMainForm::RebuildFileLists() {
     eqPanel_->FillFileCombo();
 }
 
-void TMainForm::MuteAllChannels() {
-    const std::vector<uint8_t> all(5, 0xFF);
-    image_->SetRegister(vqm::kChannelMuteSubaddress, all);
-    image_->SendRegister(vqm::kChannelMuteSubaddress);
-}
+void TMainForm::MuteAllChannels() { vqm::MuteAllChannels(*image_); }
 
-void TMainForm::UnmuteAllChannels() {
-    const std::vector<uint8_t> none(5, 0x00);
-    image_->SetRegister(vqm::kChannelMuteSubaddress, none);
-    image_->SendRegister(vqm::kChannelMuteSubaddress);
-}
+void TMainForm::UnmuteAllChannels() { vqm::UnmuteAllChannels(*image_); }
 
 // --- device read-back and state files ---------------------------------------------
 
@@ -458,12 +451,11 @@ void TMainForm::ConfigFileLClick() {
         QString name = Dialogs().ExecuteOpen(this, openDialog_) ? openDialog_.fileName : QString();
         vqm::TConfigDataUnit::CauseScope scope(
             *image_, {vqm::ChangeKind::FileLoad, vqm::LoadLabel(name.toStdString())});
-        MuteAllChannels();
-        // The file's own channel mutes come last, in the unmute's place.
-        const std::vector<uint8_t> fileMutes =
-            image_->LoadConfigFileExcept(name.toStdString(), vqm::kChannelMuteSubaddress);
-        RefreshMixerButtons();
-        vqm::EndMutedLoad(*image_, fileMutes, [this] { UnmuteAllChannels(); });
+        // The file's own channel mutes come last, in the unmute's place; the routing shows
+        // before anything plays through it.
+        vqm::LoadRules rules;
+        rules.beforeUnmute = [this] { RefreshMixerButtons(); };
+        vqm::LoadConfigurationFile(*image_, name.toStdString(), vqm::LoadPlacement{}, rules);
         RefreshControlsFromImage();
     });
 }

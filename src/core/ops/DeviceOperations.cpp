@@ -1,0 +1,140 @@
+#include "ops/DeviceOperations.h"
+
+#include "blocks/Volumeunit.h"
+#include "link/I2cLink.h"
+#include "regimage/ConfigFileReader.h"
+#include "regimage/Configdataunit.h"
+
+namespace vqm {
+
+namespace {
+
+std::string HexByte(unsigned value) {
+    static const char kDigits[] = "0123456789abcdef";
+    return std::string{kDigits[(value >> 4) & 0x0F], kDigits[value & 0x0F]};
+}
+
+// One load's writes: each is counted, and with stopAtFailure the first the device did not
+// take ends the load.
+class LoadRun {
+public:
+    LoadRun(TConfigDataUnit& image, const LoadRules& rules, LoadOutcome& outcome)
+        : image_(image), rules_(rules), outcome_(outcome) {}
+
+    bool Send(int subaddress) {
+        ++outcome_.writesTried;
+        image_.SendRegister(subaddress);
+        if (!rules_.stopAtFailure || DeviceTook()) return true;
+        outcome_.failedSubaddress = subaddress;
+        return false;
+    }
+    bool SendAllMutes(uint8_t value) {
+        image_.SetRegister(kChannelMuteSubaddress,
+                           std::vector<uint8_t>(image_.GetRegisterSize(kChannelMuteSubaddress), value));
+        return Send(kChannelMuteSubaddress);
+    }
+
+private:
+    bool DeviceTook() const {
+        const I2cLink* link = image_.Link();
+        return link != nullptr && link->UsbConnected() && link->I2cOk();
+    }
+
+    TConfigDataUnit& image_;
+    const LoadRules& rules_;
+    LoadOutcome& outcome_;
+};
+
+// The records and the end of the mute; the mute itself has gone out when muted.
+void LoadRecords(TConfigDataUnit& image, const std::string& text, const LoadPlacement& placement,
+                 const LoadRules& rules, LoadRun& run, LoadOutcome& outcome) {
+    const std::string content = NormalizeLineEnds(text);
+    auto sizeOf = [&image](int sub) { return image.GetRegisterSize(sub); };
+    auto held = [&rules](const ConfigRecord& r) {
+        return rules.muted && r.subaddress == kChannelMuteSubaddress && r.byteCount > 0;
+    };
+    ConfigRecord record;
+    if (placement.channel) {
+        ConfigFileReader store(content, sizeOf, true, placement.base);
+        while (store.Next(record))
+            if (!held(record)) image.SetRegister(record.subaddress, record.bytes.data());
+    }
+    ConfigFileReader reader(content, sizeOf, placement.channel, placement.base);
+    while (reader.Next(record)) {
+        if (held(record)) {
+            outcome.fileMutes.assign(record.bytes.begin(), record.bytes.begin() + record.byteCount);
+            continue;
+        }
+        if (!placement.channel) image.SetRegister(record.subaddress, record.bytes.data());
+        if (!run.Send(record.subaddress)) return;
+        outcome.sent.push_back(record.subaddress);
+    }
+}
+
+void EndMute(TConfigDataUnit& image, const LoadRules& rules, LoadRun& run, LoadOutcome& outcome) {
+    if (!rules.muted) return;
+    if (rules.beforeUnmute) rules.beforeUnmute();
+    if (outcome.fileMutes.empty()) {
+        if (run.SendAllMutes(kNoChannelsMuted)) outcome.leftMuted = false;
+        return;
+    }
+    image.SetRegister(kChannelMuteSubaddress, outcome.fileMutes);
+    if (!run.Send(kChannelMuteSubaddress)) return;
+    outcome.sent.push_back(kChannelMuteSubaddress);
+    outcome.leftMuted = false;
+}
+
+// read gives the file's text; a file it cannot give sends nothing but the mute's end.
+LoadOutcome RunLoad(TConfigDataUnit& image, const LoadPlacement& placement, const LoadRules& rules,
+                    const std::function<bool(std::string&)>& read) {
+    LoadOutcome outcome;
+    LoadRun run(image, rules, outcome);
+    if (rules.muted) {
+        if (!run.SendAllMutes(kAllChannelsMuted)) return outcome;
+        // Muted from here until the end of the mute has gone out.
+        outcome.leftMuted = true;
+    }
+    std::string content;
+    if (read(content)) {
+        LoadRecords(image, content, placement, rules, run, outcome);
+        if (!outcome.ok()) return outcome;
+    }
+    EndMute(image, rules, run, outcome);
+    return outcome;
+}
+
+}  // namespace
+
+void MuteAllChannels(TConfigDataUnit& image) { SetAllChannelMutes(image, kAllChannelsMuted); }
+
+void UnmuteAllChannels(TConfigDataUnit& image) { SetAllChannelMutes(image, kNoChannelsMuted); }
+
+LoadOutcome LoadConfiguration(TConfigDataUnit& image, const std::string& content,
+                              const LoadPlacement& placement, const LoadRules& rules) {
+    return RunLoad(image, placement, rules, [&content](std::string& text) {
+        text = content;
+        return true;
+    });
+}
+
+LoadOutcome LoadConfigurationFile(TConfigDataUnit& image, const std::string& fileName,
+                                  const LoadPlacement& placement, const LoadRules& rules) {
+    TConfigDataUnit::CauseScope scope(image, {ChangeKind::FileLoad, LoadLabel(fileName)});
+    return RunLoad(image, placement, rules,
+                   [&fileName](std::string& text) { return ReadTextFile(fileName, text); });
+}
+
+std::string LeftMutedText(const TConfigDataUnit& image, const LoadOutcome& outcome) {
+    if (!outcome.leftMuted) return std::string();
+    std::string bytes;
+    for (uint32_t i = 0; i < image.GetRegisterSize(kChannelMuteSubaddress); ++i)
+        bytes += (i ? " " : "") + HexByte(kAllChannelsMuted);
+    return "every channel is left muted (0x" + HexByte(kChannelMuteSubaddress) + " = " + bytes + ")";
+}
+
+std::vector<uint8_t> UnmuteBytes(const TConfigDataUnit& image, const LoadOutcome& outcome) {
+    if (!outcome.fileMutes.empty()) return outcome.fileMutes;
+    return std::vector<uint8_t>(image.GetRegisterSize(kChannelMuteSubaddress), kNoChannelsMuted);
+}
+
+}  // namespace vqm

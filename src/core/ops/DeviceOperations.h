@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vqm {
+
+class TConfigDataUnit;
+
+// The operations the program and vqm7740ctl both run on the chip, built on the register
+// image and the block units (which hold the chip's constants). Whatever the caller shows
+// of the outcome is the caller's business; the order of the writes is decided here.
+
+// Every channel muted, or every channel playing: the mute register stored and sent.
+void MuteAllChannels(TConfigDataUnit& image);
+void UnmuteAllChannels(TConfigDataUnit& image);
+
+// Where a file's records land: a whole configuration at their own subaddresses, or a
+// channel file at a base (blocks/ChannelFilePlacement gives the bases). A channel file's
+// records are all stored before the first is sent, so a record that names a neighbour
+// goes out with the neighbour's new bytes.
+struct LoadPlacement {
+    bool channel = false;
+    int base = 0;
+};
+
+struct LoadRules {
+    // Mute every channel first and end with the file's own channel mutes, or with the
+    // unmute when it has none: nothing plays half-configured, and the file's mutes are not
+    // undone by the unmute.
+    bool muted = true;
+    // End at the first write the device did not take (vqm7740ctl). Otherwise every record
+    // is tried and the link reports each failure itself (the program's status field).
+    bool stopAtFailure = false;
+    // Runs after the records, while every channel is still muted (the main window shows
+    // the new routing before anything plays through it).
+    std::function<void()> beforeUnmute;
+};
+
+struct LoadOutcome {
+    std::vector<int> sent;           // the file's records sent (tried, when not stopping at
+                                     // failures), in order; its mutes last
+    size_t writesTried = 0;          // every register write tried, the mute and unmute too
+    int failedSubaddress = -1;       // the write the device did not take, when stopping
+    bool leftMuted = false;          // stopped after the mute went through: all stay muted
+    std::vector<uint8_t> fileMutes;  // the file's own channel mutes (held back when muted)
+    bool ok() const { return failedSubaddress < 0; }
+};
+
+// Loads the records of a configuration or channel file's text into the image and sends
+// them by the rules.
+LoadOutcome LoadConfiguration(TConfigDataUnit& image, const std::string& content,
+                              const LoadPlacement& placement, const LoadRules& rules);
+// The same for a file by name, the load labelled with it for undo. The mute goes out
+// before the file is read; a file that cannot be read sends nothing else but the unmute.
+LoadOutcome LoadConfigurationFile(TConfigDataUnit& image, const std::string& fileName,
+                                  const LoadPlacement& placement, const LoadRules& rules);
+
+// What a load that stopped after the mute leaves: "every channel is left muted (0x0f = ff)",
+// empty when the channels were not left muted.
+std::string LeftMutedText(const TConfigDataUnit& image, const LoadOutcome& outcome);
+// The bytes that end the mute as the load would have: the file's mutes, else all playing.
+std::vector<uint8_t> UnmuteBytes(const TConfigDataUnit& image, const LoadOutcome& outcome);
+
+}  // namespace vqm

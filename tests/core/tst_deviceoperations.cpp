@@ -1,0 +1,149 @@
+// The device operations the program and vqm7740ctl share, judged on the simulated device's
+// trace: the order of the writes, where a failing bus stops a load, and what is left muted.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "blocks/Volumeunit.h"
+#include "link/SimulatedDevice.h"
+#include "ops/DeviceOperations.h"
+#include "regimage/Configdataunit.h"
+
+using vqmtest::DeviceRig;
+
+namespace {
+
+// Serial format, a volume and the file's own channel mutes in the middle.
+const std::string kWithMutes = "X0E 05\r\nX0F 81\r\nXD1 00 00 00 48\r\n";
+const std::string kWithoutMutes = "X0E 05\r\nXD1 00 00 00 48\r\n";
+// Q1 of the channel at the base, and the channel mutes.
+const std::string kChannelFile = "Q1 00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n"
+                                 "X0F 02\r\n";
+
+TEST(MuteAll, MutesAndUnmutesEveryChannelThroughTheMuteRegister) {
+    DeviceRig rig;
+    vqm::MuteAllChannels(*rig.image);
+    vqm::UnmuteAllChannels(*rig.image);
+    EXPECT_EQ(rig.Writes(), (std::vector<std::string>{"0f:ff", "0f:00"}));
+    EXPECT_EQ(rig.Stored(vqm::kChannelMuteSubaddress), "00");
+}
+
+struct LoadCase {
+    const char* name;
+    std::string content;
+    vqm::LoadPlacement placement;
+    bool muted;
+    std::vector<std::string> writes;
+    std::vector<int> sent;
+};
+
+class MutedLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(MutedLoad, SendsTheMuteFirstAndTheFilesMutesLast) {
+    const LoadCase& c = GetParam();
+    DeviceRig rig;
+    vqm::LoadRules rules;
+    rules.muted = c.muted;
+    rules.stopAtFailure = true;
+    bool routingShownWhileMuted = false;
+    rules.beforeUnmute = [&] {
+        routingShownWhileMuted = rig.device->Register(vqm::kChannelMuteSubaddress).at(0) == 0xFF;
+    };
+    const vqm::LoadOutcome outcome =
+        vqm::LoadConfiguration(*rig.image, c.content, c.placement, rules);
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_FALSE(outcome.leftMuted);
+    EXPECT_EQ(rig.Writes(), c.writes);
+    EXPECT_EQ(outcome.sent, c.sent);
+    EXPECT_EQ(outcome.writesTried, c.writes.size());
+    EXPECT_EQ(routingShownWhileMuted, c.muted);
+    EXPECT_EQ(vqm::LeftMutedText(*rig.image, outcome), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MutedLoad,
+    ::testing::Values(
+        LoadCase{"FileMutesInPlaceOfTheUnmute", kWithMutes, {}, true,
+                 {"0f:ff", "0e:05", "d1:00 00 00 48", "0f:81"}, {0x0E, 0xD1, 0x0F}},
+        LoadCase{"NoFileMutesEndsWithTheUnmute", kWithoutMutes, {}, true,
+                 {"0f:ff", "0e:05", "d1:00 00 00 48", "0f:00"}, {0x0E, 0xD1}},
+        LoadCase{"StraightLoadKeepsTheFilesOrder", kWithMutes, {}, false,
+                 {"0e:05", "0f:81", "d1:00 00 00 48"}, {0x0E, 0x0F, 0xD1}},
+        LoadCase{"ChannelFileAtItsBase", kChannelFile, {true, 7}, true,
+                 {"0f:ff", "58:00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+                  "0f:02"},
+                 {0x58, 0x0F}}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+// Transfer n of the load fails (the mute is transfer 1): what was sent and what is left.
+struct FailureCase {
+    const char* name;
+    int failingTransfer;
+    std::vector<int> sent;
+    int failedAt;
+    bool leftMuted;
+    const char* unmute;  // what the caller offers to end the mute
+};
+
+class FailingLoad : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailingLoad, StopsAtTheFailureAndSaysWhetherTheChannelsStayMuted) {
+    const FailureCase& c = GetParam();
+    DeviceRig rig;
+    rig.device->FailFromTransfer(rig.device->TransferCount() + c.failingTransfer);
+    vqm::LoadRules rules;
+    rules.stopAtFailure = true;
+    const vqm::LoadOutcome outcome = vqm::LoadConfiguration(*rig.image, kWithMutes, {}, rules);
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.failedSubaddress, c.failedAt);
+    EXPECT_EQ(outcome.sent, c.sent);
+    EXPECT_EQ(outcome.writesTried, static_cast<size_t>(c.failingTransfer));
+    EXPECT_EQ(outcome.leftMuted, c.leftMuted);
+    EXPECT_EQ(vqm::LeftMutedText(*rig.image, outcome),
+              c.leftMuted ? "every channel is left muted (0x0f = ff)" : "");
+    EXPECT_EQ(vqmtest::Hex(vqm::UnmuteBytes(*rig.image, outcome)), c.unmute);
+    // Nothing after the failure was tried.
+    EXPECT_EQ(rig.Writes().size(), static_cast<size_t>(c.failingTransfer));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingLoad,
+    ::testing::Values(
+        // The mute itself did not go through: whatever played plays on.
+        FailureCase{"AtTheMute", 1, {}, 0x0F, false, "00"},
+        // Past the mute, the way out is the file's own mutes, not a plain unmute.
+        FailureCase{"AfterTheMute", 3, {0x0E}, 0xD1, true, "81"},
+        FailureCase{"AtTheFilesMutes", 4, {0x0E, 0xD1}, 0x0F, true, "81"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(LoadConfigurationFile, MutesBeforeReadingAndUnmutesWhenTheFileCannotBeRead) {
+    DeviceRig rig;
+    vqmtest::TempDir dir;
+    const vqm::LoadOutcome outcome =
+        vqm::LoadConfigurationFile(*rig.image, dir.File("missing.cfg"), {}, vqm::LoadRules{});
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_TRUE(outcome.sent.empty());
+    EXPECT_EQ(rig.Writes(), (std::vector<std::string>{"0f:ff", "0f:00"}));
+}
+
+// The program's way: the link reports the failure and sends nothing more, while the image
+// still takes the whole file, so the panels show what the file holds.
+TEST(LoadConfigurationFile, LeavesTheFailureToTheLinkWhenNotStopping) {
+    DeviceRig rig;
+    vqmtest::TempDir dir;
+    vqmtest::WriteFile(dir.File("a.cfg"), kWithMutes);
+    rig.device->FailFromTransfer(rig.device->TransferCount() + 2);
+    const vqm::LoadOutcome outcome =
+        vqm::LoadConfigurationFile(*rig.image, dir.File("a.cfg"), {}, vqm::LoadRules{});
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome.writesTried, 4u);
+    EXPECT_EQ(rig.Writes(), (std::vector<std::string>{"0f:ff", "0e:05"}));
+    EXPECT_EQ(rig.Stored(0xD1), "00 00 00 48");
+    EXPECT_EQ(rig.Stored(vqm::kChannelMuteSubaddress), "81");
+    EXPECT_FALSE(rig.observer.status.empty());
+}
+
+}  // namespace
