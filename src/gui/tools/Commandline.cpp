@@ -16,6 +16,7 @@
 #include "coeff/Conversions.h"
 #include "forms/CommandLineFormUi.h"
 #include "link/I2cLink.h"
+#include "ops/DeviceOperations.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/Fileexistsunit.h"
 
@@ -281,8 +282,12 @@ void TCommandLineForm::suitempBlockWriteBitBtnClick() {
                              ? blockWriteDialog_.fileName
                              : QString();
     try {
-        // No name (cancelled) opens nothing and sends nothing.
-        main_.Image().LoadConfigFile(name.toStdString());
+        // No name (cancelled) opens nothing and sends nothing. The register window sends a
+        // file as it stands, its mutes in their place.
+        vqm::LoadRules asWritten;
+        asWritten.muted = false;
+        vqm::LoadConfigurationFile(main_.Image(), name.toStdString(), vqm::LoadPlacement{},
+                                   asWritten);
     } catch (...) {
     }
     if (!name.isEmpty()) blockWriteDialog_.initialDir = QFileInfo(name).absolutePath();

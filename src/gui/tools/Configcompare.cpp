@@ -12,6 +12,7 @@
 #include "app/PollSuspension.h"
 #include "regimage/Configdataunit.h"
 #include "forms/ConfigCompareFormUi.h"
+#include "ops/DeviceOperations.h"
 #include "regimage/ConfigDiff.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/ComboBox.h"
@@ -135,7 +136,9 @@ void TConfigCompareForm::Send(int slot) {
         // A name that cannot be opened sends nothing and says nothing.
         vqm::TConfigDataUnit::CauseScope scope(
             main_.Image(), {vqm::ChangeKind::Compare, "send " + vqm::LoadLabel(name).substr(5)});
-        main_.Image().LoadConfigFile(name);
+        vqm::LoadRules asWritten;
+        asWritten.muted = false;
+        vqm::LoadConfigurationFile(main_.Image(), name, vqm::LoadPlacement{}, asWritten);
     } catch (...) {
     }
     main_.RefreshMixerButtons();
