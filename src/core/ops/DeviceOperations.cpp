@@ -22,8 +22,12 @@ public:
         : image_(image), rules_(rules), outcome_(outcome) {}
 
     bool Send(int subaddress) {
-        ++outcome_.writesTried;
         image_.SendRegister(subaddress);
+        return Took(subaddress);
+    }
+    // Counts a write just sent; false ends the load.
+    bool Took(int subaddress) {
+        ++outcome_.writesTried;
         if (!rules_.stopAtFailure || DeviceTook()) return true;
         outcome_.failedSubaddress = subaddress;
         return false;
@@ -45,30 +49,16 @@ private:
     LoadOutcome& outcome_;
 };
 
-// The records and the end of the mute; the mute itself has gone out when muted.
-void LoadRecords(TConfigDataUnit& image, const std::string& text, const LoadPlacement& placement,
+// The file's records; the mute has gone out before them when muted.
+void LoadRecords(TConfigDataUnit& image, const std::string& content, const LoadPlacement& placement,
                  const LoadRules& rules, LoadRun& run, LoadOutcome& outcome) {
-    const std::string content = NormalizeLineEnds(text);
-    auto sizeOf = [&image](int sub) { return image.GetRegisterSize(sub); };
-    auto held = [&rules](const ConfigRecord& r) {
-        return rules.muted && r.subaddress == kChannelMuteSubaddress && r.byteCount > 0;
-    };
-    ConfigRecord record;
-    if (placement.channel) {
-        ConfigFileReader store(content, sizeOf, true, placement.base);
-        while (store.Next(record))
-            if (!held(record)) image.SetRegister(record.subaddress, record.bytes.data());
-    }
-    ConfigFileReader reader(content, sizeOf, placement.channel, placement.base);
-    while (reader.Next(record)) {
-        if (held(record)) {
-            outcome.fileMutes.assign(record.bytes.begin(), record.bytes.begin() + record.byteCount);
-            continue;
-        }
-        if (!placement.channel) image.SetRegister(record.subaddress, record.bytes.data());
-        if (!run.Send(record.subaddress)) return;
-        outcome.sent.push_back(record.subaddress);
-    }
+    outcome.fileMutes = image.LoadRecordsText(content, placement.channel, placement.base,
+                                              rules.muted ? kChannelMuteSubaddress : -1,
+                                              [&](int subaddress) {
+                                                  if (!run.Took(subaddress)) return false;
+                                                  outcome.sent.push_back(subaddress);
+                                                  return true;
+                                              });
 }
 
 void EndMute(TConfigDataUnit& image, const LoadRules& rules, LoadRun& run, LoadOutcome& outcome) {

@@ -150,6 +150,14 @@ public:
     std::vector<uint8_t> LoadConfigTextExcept(const std::string& content, int heldSubaddress);
     std::vector<uint8_t> LoadChannelTextExcept(const std::string& content, int base,
                                                int heldSubaddress);
+    // The one record walk of every loader above: stores the records and sends them in file
+    // order, a channel file's (channel true, placed at base) all stored before the first
+    // is sent, so a record naming a neighbour goes out with the neighbour's new bytes.
+    // Records of heldSubaddress (-1: none) are held back as above. afterSend, when given,
+    // hears of each register sent and ends the walk by returning false.
+    std::vector<uint8_t> LoadRecordsText(const std::string& content, bool channel, int base,
+                                         int heldSubaddress,
+                                         const std::function<bool(int subaddress)>& afterSend = {});
     std::string SavedRegistersText() const;
     std::string RegisterRangeText(int firstSlot, int lastSlot) const;
     std::string RegisterListText(const std::vector<int>& subaddresses) const;

@@ -236,76 +236,48 @@ bool ConfigFileReader::Next(ConfigRecord& record) {
 // ---------------------------------------------------------------------------------
 // Loaders
 
-void TConfigDataUnit::LoadConfigText(const std::string& text) {
-    const std::string content = NormalizeLineEnds(text);
-    ConfigFileReader reader(content, [this](int sub) { return GetRegisterSize(sub); }, false);
-    ConfigRecord record;
-    while (reader.Next(record)) {
-        SetRegister(record.subaddress, record.bytes.data());
-        SendRegister(record.subaddress);
-    }
-}
-
-void TConfigDataUnit::LoadChannelText(const std::string& text, int base) {
+std::vector<uint8_t> TConfigDataUnit::LoadRecordsText(const std::string& text, bool channel,
+                                                      int base, int heldSubaddress,
+                                                      const std::function<bool(int)>& afterSend) {
     const std::string content = NormalizeLineEnds(text);
     auto sizeOf = [this](int sub) { return GetRegisterSize(sub); };
+    auto held = [heldSubaddress](const ConfigRecord& r) {
+        return heldSubaddress >= 0 && r.subaddress == heldSubaddress && r.byteCount > 0;
+    };
     ConfigRecord record;
-    {
-        ConfigFileReader reader(content, sizeOf, true, base);
-        while (reader.Next(record)) SetRegister(record.subaddress, record.bytes.data());
+    std::vector<uint8_t> heldBytes;
+    if (channel) {
+        ConfigFileReader store(content, sizeOf, true, base);
+        while (store.Next(record))
+            if (!held(record)) SetRegister(record.subaddress, record.bytes.data());
     }
-    ConfigFileReader reader(content, sizeOf, true, base);
-    while (reader.Next(record)) SendRegister(record.subaddress);
+    ConfigFileReader reader(content, sizeOf, channel, base);
+    while (reader.Next(record)) {
+        if (held(record)) {
+            heldBytes.assign(record.bytes.begin(), record.bytes.begin() + record.byteCount);
+            continue;
+        }
+        if (!channel) SetRegister(record.subaddress, record.bytes.data());
+        SendRegister(record.subaddress);
+        if (afterSend && !afterSend(record.subaddress)) break;
+    }
+    return heldBytes;
 }
 
-namespace {
+void TConfigDataUnit::LoadConfigText(const std::string& text) { LoadRecordsText(text, false, 0, -1); }
 
-// The bytes of a record as the register holds them.
-std::vector<uint8_t> RecordBytes(const ConfigRecord& record) {
-    return std::vector<uint8_t>(record.bytes.begin(), record.bytes.begin() + record.byteCount);
+void TConfigDataUnit::LoadChannelText(const std::string& text, int base) {
+    LoadRecordsText(text, true, base, -1);
 }
-
-}  // namespace
 
 std::vector<uint8_t> TConfigDataUnit::LoadConfigTextExcept(const std::string& text,
                                                            int heldSubaddress) {
-    const std::string content = NormalizeLineEnds(text);
-    ConfigFileReader reader(content, [this](int sub) { return GetRegisterSize(sub); }, false);
-    ConfigRecord record;
-    std::vector<uint8_t> held;
-    while (reader.Next(record)) {
-        if (record.subaddress == heldSubaddress && record.byteCount > 0) {
-            held = RecordBytes(record);
-            continue;
-        }
-        SetRegister(record.subaddress, record.bytes.data());
-        SendRegister(record.subaddress);
-    }
-    return held;
+    return LoadRecordsText(text, false, 0, heldSubaddress);
 }
 
 std::vector<uint8_t> TConfigDataUnit::LoadChannelTextExcept(const std::string& text, int base,
                                                             int heldSubaddress) {
-    const std::string content = NormalizeLineEnds(text);
-    auto sizeOf = [this](int sub) { return GetRegisterSize(sub); };
-    ConfigRecord record;
-    std::vector<uint8_t> held;
-    {
-        ConfigFileReader reader(content, sizeOf, true, base);
-        while (reader.Next(record)) {
-            if (record.subaddress == heldSubaddress && record.byteCount > 0) {
-                held = RecordBytes(record);
-                continue;
-            }
-            SetRegister(record.subaddress, record.bytes.data());
-        }
-    }
-    ConfigFileReader reader(content, sizeOf, true, base);
-    while (reader.Next(record)) {
-        if (record.subaddress == heldSubaddress && record.byteCount > 0) continue;
-        SendRegister(record.subaddress);
-    }
-    return held;
+    return LoadRecordsText(text, true, base, heldSubaddress);
 }
 
 std::vector<uint8_t> TConfigDataUnit::LoadConfigFileExcept(const std::string& fileName,
