@@ -16,6 +16,7 @@
 #include "coeff/BiquadResponse.h"
 #include "coeff/Conversions.h"
 #include "link/AdapterList.h"
+#include "regimage/ConfigDiff.h"
 #include "ops/DeviceOperations.h"
 #include "regimage/ConfigFileReader.h"
 
@@ -243,17 +244,8 @@ void Session::CmdSave(const Command& c) {
 }
 
 RegisterMap Session::FileRegisters(const std::string& file, bool channel, int base) {
-    std::string content = ReadFileOrFail(file);
-    auto sizeOf = [this](int sub) { return Image().GetRegisterSize(sub); };
-    vqm::ConfigFileReader reader(content, sizeOf, channel, base);
-    RegisterMap regs;
-    vqm::ConfigRecord r;
     // A later record of the same register wins, as it does when the file is loaded.
-    while (reader.Next(r)) {
-        if (r.byteCount == 0) continue;
-        regs[r.subaddress] = std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + r.byteCount);
-    }
-    return regs;
+    return vqm::LoadedRegisters(ReadFileOrFail(file), Image(), channel, base);
 }
 
 void Session::Verify(const Command& c, bool channel) {
@@ -316,24 +308,23 @@ void Session::CmdDiff(const Command& c) {
     for (const auto& kv : left) subs[kv.first] |= 1;
     for (const auto& kv : right) subs[kv.first] |= 2;
     int count = 0;
-    for (const auto& [sub, where] : subs) {
+    for (const vqm::RegisterDifference& d : vqm::DiffRegisters(left, right, Image())) {
+        const int sub = d.subaddress;
         std::string name = RegisterName(sub);
         std::string text;
         Json j = CommandJson("diff");
         j["subaddress"] = SubText(sub);
         j["name"] = name;
-        if (where == 1) {
+        if (!d.inSecond) {
             text = "only in " + a;
             j["only"] = a;
-        } else if (where == 2) {
+        } else if (!d.inFirst) {
             text = "only in " + b;
             j["only"] = b;
-        } else if (left[sub] != right[sub]) {
-            text = a + " " + HexText(left[sub]) + ", " + b + " " + HexText(right[sub]);
-            AddBytes(j, "a", "a_values", left[sub]);
-            AddBytes(j, "b", "b_values", right[sub]);
         } else {
-            continue;
+            text = a + " " + HexText(d.first) + ", " + b + " " + HexText(d.second);
+            AddBytes(j, "a", "a_values", d.first);
+            AddBytes(j, "b", "b_values", d.second);
         }
         ++count;
         Report(SubText(sub) + " " + name + ": " + text, j);

@@ -9,12 +9,20 @@ namespace vqm {
 
 namespace {
 
-using RegisterContents = std::map<int, std::vector<uint8_t>>;
+std::string DisplayName(std::string name) {
+    // The map keeps the '!' that makes the name a comment line in saved files.
+    size_t start = 0;
+    while (start < name.size() && (name[start] == '!' || name[start] == ' ')) ++start;
+    return name.substr(start);
+}
 
-RegisterContents LoadedRegisters(const std::string& text, const TConfigDataUnit& map) {
+}  // namespace
+
+RegisterContents LoadedRegisters(const std::string& text, const TConfigDataUnit& map, bool channel,
+                                 int base) {
     const std::string content = NormalizeLineEnds(text);
     ConfigFileReader reader(
-        content, [&map](int sub) { return map.GetRegisterSize(sub); }, false);
+        content, [&map](int sub) { return map.GetRegisterSize(sub); }, channel, base);
     RegisterContents registers;
     ConfigRecord record;
     while (reader.Next(record)) {
@@ -25,19 +33,13 @@ RegisterContents LoadedRegisters(const std::string& text, const TConfigDataUnit&
     return registers;
 }
 
-std::string DisplayName(std::string name) {
-    // The map keeps the '!' that makes the name a comment line in saved files.
-    size_t start = 0;
-    while (start < name.size() && (name[start] == '!' || name[start] == ' ')) ++start;
-    return name.substr(start);
-}
-
-}  // namespace
-
 std::vector<RegisterDifference> DiffConfigTexts(const std::string& first, const std::string& second,
                                                 const TConfigDataUnit& map) {
-    const RegisterContents a = LoadedRegisters(first, map);
-    const RegisterContents b = LoadedRegisters(second, map);
+    return DiffRegisters(LoadedRegisters(first, map), LoadedRegisters(second, map), map);
+}
+
+std::vector<RegisterDifference> DiffRegisters(const RegisterContents& a, const RegisterContents& b,
+                                              const TConfigDataUnit& map) {
     std::vector<RegisterDifference> out;
     auto add = [&](int sub, const std::vector<uint8_t>* inA, const std::vector<uint8_t>* inB) {
         RegisterDifference d;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,20 @@ struct ConfigDiff {
     bool secondRead = false;
     std::vector<RegisterDifference> differences;  // by subaddress
 };
+
+// What loading a configuration text (or a channel file's, placed at base) leaves in each
+// register it names, with the loader's own parser and the sizes of `map`'s address map. A
+// register set twice counts with its last record, as the chip ends up holding it; records
+// of subaddresses the map does not know carry no data and are left out.
+using RegisterContents = std::map<int, std::vector<uint8_t>>;
+RegisterContents LoadedRegisters(const std::string& text, const TConfigDataUnit& map,
+                                 bool channel = false, int base = 0);
+
+// The registers two such contents disagree on, by subaddress: set by one only, or to other
+// bytes.
+std::vector<RegisterDifference> DiffRegisters(const RegisterContents& first,
+                                              const RegisterContents& second,
+                                              const TConfigDataUnit& map);
 
 // Compares the register contents two configuration texts would load, record by record
 // with the loader's own parser and the sizes of `map`'s address map. A register set
