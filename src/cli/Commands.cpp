@@ -259,29 +259,29 @@ void Session::Verify(const Command& c, bool channel) {
             file + " holds no register records" +
             (channel ? std::string()
                      : "; a channel file is checked with verify-channel FILE --channel N")};
-    int bad = 0;
-    size_t compared = 0;
-    for (const auto& [sub, bytes] : expected) {
-        std::vector<uint8_t> actual;
-        try {
-            actual = ReadRegister(sub);
-        } catch (const DeviceError& e) {
-            throw DeviceError{e.message + "; " + std::to_string(compared) + " of " +
-                              std::to_string(expected.size()) + " register(s) compared before"};
-        }
-        ++compared;
-        if (actual == bytes) continue;
-        ++bad;
-        std::string name = RegisterName(sub);
-        Json j = CommandJson(c.name);
-        j["subaddress"] = SubText(sub);
-        j["name"] = name;
-        AddBytes(j, "file", "file_values", bytes);
-        AddBytes(j, "device", "device_values", actual);
-        Report(
-            SubText(sub) + " " + name + ": file " + HexText(bytes) + ", device " + HexText(actual),
-            j);
+    auto comparedBefore = [&expected](size_t compared) {
+        return "; " + std::to_string(compared) + " of " + std::to_string(expected.size()) +
+               " register(s) compared before";
+    };
+    try {
+        Link();
+    } catch (const DeviceError& e) {
+        throw DeviceError{e.message + comparedBefore(0)};
     }
+    const vqm::VerifyOutcome outcome = vqm::VerifyRegisters(Image(), expected);
+    const int bad = static_cast<int>(outcome.differences.size());
+    for (const vqm::RegisterDifference& d : outcome.differences) {
+        std::string name = RegisterName(d.subaddress);
+        Json j = CommandJson(c.name);
+        j["subaddress"] = SubText(d.subaddress);
+        j["name"] = name;
+        AddBytes(j, "file", "file_values", d.first);
+        AddBytes(j, "device", "device_values", d.second);
+        Report(SubText(d.subaddress) + " " + name + ": file " + HexText(d.first) + ", device " +
+                   HexText(d.second),
+               j);
+    }
+    if (!outcome.ok()) DeviceFailure(outcome.failedSubaddress, comparedBefore(outcome.compared));
     if (bad) differences = true;
     Json j = CommandJson(c.name);
     j["file"] = file;

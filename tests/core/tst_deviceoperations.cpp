@@ -146,4 +146,32 @@ TEST(LoadConfigurationFile, LeavesTheFailureToTheLinkWhenNotStopping) {
     EXPECT_FALSE(rig.observer.status.empty());
 }
 
+// Verify reads what the file names and lists what the chip holds otherwise; a read the
+// device does not answer ends it, the differences found before it kept.
+TEST(VerifyRegisters, ListsTheDifferencesUpToTheFirstUnansweredRead) {
+    DeviceRig rig;
+    rig.device->SetRegisterBytes(0x0E, {0x05});
+    rig.device->SetRegisterBytes(0x0F, {0x03});
+    rig.device->SetRegisterBytes(0xD1, {0x00, 0x00, 0x00, 0x10});
+    const vqm::RegisterContents expected = vqm::LoadedRegisters(kWithMutes, *rig.image);
+
+    vqm::VerifyOutcome all = vqm::VerifyRegisters(*rig.image, expected);
+    EXPECT_TRUE(all.ok());
+    EXPECT_EQ(all.compared, 3u);
+    ASSERT_EQ(all.differences.size(), 2u);
+    EXPECT_EQ(all.differences[0].subaddress, 0x0F);
+    EXPECT_EQ(vqmtest::Hex(all.differences[0].first), "81");
+    EXPECT_EQ(vqmtest::Hex(all.differences[0].second), "03");
+    EXPECT_EQ(all.differences[1].subaddress, 0xD1);
+    EXPECT_TRUE(rig.Writes().empty());
+
+    rig.device->FailFromTransfer(rig.device->TransferCount() + 3);
+    vqm::VerifyOutcome cut = vqm::VerifyRegisters(*rig.image, expected);
+    EXPECT_FALSE(cut.ok());
+    EXPECT_EQ(cut.failedSubaddress, 0xD1);
+    EXPECT_EQ(cut.compared, 2u);
+    ASSERT_EQ(cut.differences.size(), 1u);
+    EXPECT_EQ(cut.differences[0].subaddress, 0x0F);
+}
+
 }  // namespace

@@ -14,6 +14,12 @@ std::string HexByte(unsigned value) {
     return std::string{kDigits[(value >> 4) & 0x0F], kDigits[value & 0x0F]};
 }
 
+// Whether the last transfer went through: the link is up and the device acknowledged.
+bool DeviceAnswered(const TConfigDataUnit& image) {
+    const I2cLink* link = image.Link();
+    return link != nullptr && link->UsbConnected() && link->I2cOk();
+}
+
 // One load's writes: each is counted, and with stopAtFailure the first the device did not
 // take ends the load.
 class LoadRun {
@@ -28,7 +34,7 @@ public:
     // Counts a write just sent; false ends the load.
     bool Took(int subaddress) {
         ++outcome_.writesTried;
-        if (!rules_.stopAtFailure || DeviceTook()) return true;
+        if (!rules_.stopAtFailure || DeviceAnswered(image_)) return true;
         outcome_.failedSubaddress = subaddress;
         return false;
     }
@@ -39,11 +45,6 @@ public:
     }
 
 private:
-    bool DeviceTook() const {
-        const I2cLink* link = image_.Link();
-        return link != nullptr && link->UsbConnected() && link->I2cOk();
-    }
-
     TConfigDataUnit& image_;
     const LoadRules& rules_;
     LoadOutcome& outcome_;
@@ -112,6 +113,29 @@ LoadOutcome LoadConfigurationFile(TConfigDataUnit& image, const std::string& fil
     TConfigDataUnit::CauseScope scope(image, {ChangeKind::FileLoad, LoadLabel(fileName)});
     return RunLoad(image, placement, rules,
                    [&fileName](std::string& text) { return ReadTextFile(fileName, text); });
+}
+
+VerifyOutcome VerifyRegisters(TConfigDataUnit& image, const RegisterContents& expected) {
+    VerifyOutcome outcome;
+    for (const auto& [sub, bytes] : expected) {
+        image.ReadRegisters(static_cast<uint8_t>(sub), static_cast<uint8_t>(sub));
+        if (!DeviceAnswered(image)) {
+            outcome.failedSubaddress = sub;
+            break;
+        }
+        ++outcome.compared;
+        const RegisterBytes held = image.GetRegister(sub);
+        const std::vector<uint8_t> actual(held.begin(), held.begin() + image.GetRegisterSize(sub));
+        if (actual == bytes) continue;
+        RegisterDifference d;
+        d.subaddress = sub;
+        d.name = image.GetRegisterName(sub);
+        d.inFirst = d.inSecond = true;
+        d.first = bytes;
+        d.second = actual;
+        outcome.differences.push_back(std::move(d));
+    }
+    return outcome;
 }
 
 std::string LeftMutedText(const TConfigDataUnit& image, const LoadOutcome& outcome) {

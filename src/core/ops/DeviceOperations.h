@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "regimage/ConfigDiff.h"
+
 namespace vqm {
 
 class TConfigDataUnit;
@@ -58,6 +60,18 @@ LoadOutcome LoadConfiguration(TConfigDataUnit& image, const std::string& content
 // before the file is read; a file that cannot be read sends nothing else but the unmute.
 LoadOutcome LoadConfigurationFile(TConfigDataUnit& image, const std::string& fileName,
                                   const LoadPlacement& placement, const LoadRules& rules);
+
+struct VerifyOutcome {
+    size_t compared = 0;                          // registers read and compared
+    int failedSubaddress = -1;                    // the read the device did not answer
+    std::vector<RegisterDifference> differences;  // by subaddress, up to the failure
+    bool ok() const { return failedSubaddress < 0; }
+};
+
+// Reads each register the contents name from the device, in subaddress order, and compares
+// it with the bytes expected; the first read the device does not answer ends the check.
+// The image then holds what was read.
+VerifyOutcome VerifyRegisters(TConfigDataUnit& image, const RegisterContents& expected);
 
 // What a load that stopped after the mute leaves: "every channel is left muted (0x0f = ff)",
 // empty when the channels were not left muted.
