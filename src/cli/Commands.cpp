@@ -16,8 +16,8 @@
 #include "coeff/BiquadResponse.h"
 #include "coeff/Conversions.h"
 #include "link/AdapterList.h"
-#include "regimage/ConfigDiff.h"
 #include "ops/DeviceOperations.h"
+#include "regimage/ConfigDiff.h"
 #include "regimage/ConfigFileReader.h"
 
 // What each command does, as methods of the run's session.

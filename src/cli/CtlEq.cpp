@@ -23,7 +23,8 @@ namespace vqmctl {
 
 namespace {
 
-static_assert(vqm::kDesignBiquads == vqm::kBiquadsPerChannel, "a designed cascade fills one EQ channel");
+static_assert(vqm::kDesignBiquads == vqm::kBiquadsPerChannel,
+              "a designed cascade fills one EQ channel");
 
 // A figure to the given decimals, as a JSON number.
 double Rounded(double v, int decimals) {

@@ -20,8 +20,9 @@ namespace {
 const std::string kWithMutes = "X0E 05\r\nX0F 81\r\nXD1 00 00 00 48\r\n";
 const std::string kWithoutMutes = "X0E 05\r\nXD1 00 00 00 48\r\n";
 // Q1 of the channel at the base, and the channel mutes.
-const std::string kChannelFile = "Q1 00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n"
-                                 "X0F 02\r\n";
+const std::string kChannelFile =
+    "Q1 00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\r\n"
+    "X0F 02\r\n";
 
 TEST(MuteAll, MutesAndUnmutesEveryChannelThroughTheMuteRegister) {
     DeviceRig rig;
@@ -65,17 +66,32 @@ TEST_P(MutedLoad, SendsTheMuteFirstAndTheFilesMutesLast) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MutedLoad,
-    ::testing::Values(
-        LoadCase{"FileMutesInPlaceOfTheUnmute", kWithMutes, {}, true,
-                 {"0f:ff", "0e:05", "d1:00 00 00 48", "0f:81"}, {0x0E, 0xD1, 0x0F}},
-        LoadCase{"NoFileMutesEndsWithTheUnmute", kWithoutMutes, {}, true,
-                 {"0f:ff", "0e:05", "d1:00 00 00 48", "0f:00"}, {0x0E, 0xD1}},
-        LoadCase{"StraightLoadKeepsTheFilesOrder", kWithMutes, {}, false,
-                 {"0e:05", "0f:81", "d1:00 00 00 48"}, {0x0E, 0x0F, 0xD1}},
-        LoadCase{"ChannelFileAtItsBase", kChannelFile, {true, 7}, true,
-                 {"0f:ff", "58:00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
-                  "0f:02"},
-                 {0x58, 0x0F}}),
+    ::testing::Values(LoadCase{"FileMutesInPlaceOfTheUnmute",
+                               kWithMutes,
+                               {},
+                               true,
+                               {"0f:ff", "0e:05", "d1:00 00 00 48", "0f:81"},
+                               {0x0E, 0xD1, 0x0F}},
+                      LoadCase{"NoFileMutesEndsWithTheUnmute",
+                               kWithoutMutes,
+                               {},
+                               true,
+                               {"0f:ff", "0e:05", "d1:00 00 00 48", "0f:00"},
+                               {0x0E, 0xD1}},
+                      LoadCase{"StraightLoadKeepsTheFilesOrder",
+                               kWithMutes,
+                               {},
+                               false,
+                               {"0e:05", "0f:81", "d1:00 00 00 48"},
+                               {0x0E, 0x0F, 0xD1}},
+                      LoadCase{"ChannelFileAtItsBase",
+                               kChannelFile,
+                               {true, 7},
+                               true,
+                               {"0f:ff",
+                                "58:00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+                                "0f:02"},
+                               {0x58, 0x0F}}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 // Transfer n of the load fails (the mute is transfer 1): what was sent and what is left.

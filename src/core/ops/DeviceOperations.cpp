@@ -23,7 +23,7 @@ bool DeviceAnswered(const TConfigDataUnit& image) {
 // One load's writes: each is counted, and with stopAtFailure the first the device did not
 // take ends the load.
 class LoadRun {
-public:
+  public:
     LoadRun(TConfigDataUnit& image, const LoadRules& rules, LoadOutcome& outcome)
         : image_(image), rules_(rules), outcome_(outcome) {}
 
@@ -39,12 +39,13 @@ public:
         return false;
     }
     bool SendAllMutes(uint8_t value) {
-        image_.SetRegister(kChannelMuteSubaddress,
-                           std::vector<uint8_t>(image_.GetRegisterSize(kChannelMuteSubaddress), value));
+        image_.SetRegister(
+            kChannelMuteSubaddress,
+            std::vector<uint8_t>(image_.GetRegisterSize(kChannelMuteSubaddress), value));
         return Send(kChannelMuteSubaddress);
     }
 
-private:
+  private:
     TConfigDataUnit& image_;
     const LoadRules& rules_;
     LoadOutcome& outcome_;
@@ -53,13 +54,13 @@ private:
 // The file's records; the mute has gone out before them when muted.
 void LoadRecords(TConfigDataUnit& image, const std::string& content, const LoadPlacement& placement,
                  const LoadRules& rules, LoadRun& run, LoadOutcome& outcome) {
-    outcome.fileMutes = image.LoadRecordsText(content, placement.channel, placement.base,
-                                              rules.muted ? kChannelMuteSubaddress : -1,
-                                              [&](int subaddress) {
-                                                  if (!run.Took(subaddress)) return false;
-                                                  outcome.sent.push_back(subaddress);
-                                                  return true;
-                                              });
+    outcome.fileMutes =
+        image.LoadRecordsText(content, placement.channel, placement.base,
+                              rules.muted ? kChannelMuteSubaddress : -1, [&](int subaddress) {
+                                  if (!run.Took(subaddress)) return false;
+                                  outcome.sent.push_back(subaddress);
+                                  return true;
+                              });
 }
 
 void EndMute(TConfigDataUnit& image, const LoadRules& rules, LoadRun& run, LoadOutcome& outcome) {
@@ -143,7 +144,8 @@ std::string LeftMutedText(const TConfigDataUnit& image, const LoadOutcome& outco
     std::string bytes;
     for (uint32_t i = 0; i < image.GetRegisterSize(kChannelMuteSubaddress); ++i)
         bytes += (i ? " " : "") + HexByte(kAllChannelsMuted);
-    return "every channel is left muted (0x" + HexByte(kChannelMuteSubaddress) + " = " + bytes + ")";
+    return "every channel is left muted (0x" + HexByte(kChannelMuteSubaddress) + " = " + bytes +
+           ")";
 }
 
 std::vector<uint8_t> UnmuteBytes(const TConfigDataUnit& image, const LoadOutcome& outcome) {

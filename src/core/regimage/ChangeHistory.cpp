@@ -41,9 +41,9 @@ std::vector<int> WriteRegisters(TConfigDataUnit& image, const std::vector<Regist
         }
     }
     if (muteAround) {
-        ok = SendOne(image, kChannelMuteSubaddress,
-                     std::vector<uint8_t>(image.GetRegisterSize(kChannelMuteSubaddress),
-                                          kAllChannelsMuted));
+        ok = SendOne(
+            image, kChannelMuteSubaddress,
+            std::vector<uint8_t>(image.GetRegisterSize(kChannelMuteSubaddress), kAllChannelsMuted));
         if (!ok) return written;
     }
     for (const RegisterWrite& w : writes) {

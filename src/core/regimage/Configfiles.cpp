@@ -264,7 +264,9 @@ std::vector<uint8_t> TConfigDataUnit::LoadRecordsText(const std::string& text, b
     return heldBytes;
 }
 
-void TConfigDataUnit::LoadConfigText(const std::string& text) { LoadRecordsText(text, false, 0, -1); }
+void TConfigDataUnit::LoadConfigText(const std::string& text) {
+    LoadRecordsText(text, false, 0, -1);
+}
 
 void TConfigDataUnit::LoadChannelText(const std::string& text, int base) {
     LoadRecordsText(text, true, base, -1);
