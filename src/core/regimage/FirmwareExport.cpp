@@ -123,8 +123,6 @@ std::string ShellQuoted(const std::string& text) {
     return out + "'";
 }
 
-constexpr uint8_t kMuteRegister = 0x0F;
-
 std::string RenderScript(const WriteSequence& seq) {
     std::string s;
     s += "#!/bin/sh\n";
@@ -141,15 +139,17 @@ std::string RenderScript(const WriteSequence& seq) {
     s += "BUS=\"$1\"\n";
     // How to give the channels back when the script stops between the mute and the end:
     // the configuration's own mutes, else all channels on.
+    const std::string muteSub = "0x" + Hex2(kChannelMuteSubaddress);
     std::string unmute;
     uint8_t address = 0x1B;
     for (const RegisterWrite& w : seq.writes) {
-        if (w.subaddress != kMuteRegister) continue;
+        if (w.subaddress != kChannelMuteSubaddress) continue;
         address = w.addr7;
-        unmute = "w" + std::to_string(w.bytes.size() + 1) + "@0x" + Hex2(w.addr7) + " 0x0f";
+        unmute = "w" + std::to_string(w.bytes.size() + 1) + "@0x" + Hex2(w.addr7) + " " + muteSub;
         for (uint8_t b : w.bytes) unmute += " 0x" + Hex2(b);
     }
-    if (unmute.empty()) unmute = "w2@0x" + Hex2(address) + " 0x0f 0x00";
+    if (unmute.empty())
+        unmute = "w2@0x" + Hex2(address) + " " + muteSub + " 0x" + Hex2(kNoChannelsMuted);
     s += "MUTED=0\n";
     s += "failed() {\n";
     s += "    echo \"$0: the write to $1 ($2) failed on bus $BUS; the writes before it were made\" "
@@ -169,9 +169,9 @@ std::string RenderScript(const WriteSequence& seq) {
              Hex2(w.addr7) + " 0x" + Hex2(w.subaddress);
         for (uint8_t b : w.bytes) s += " 0x" + Hex2(b);
         s += " || failed 0x" + Hex2(w.subaddress) + " " + ShellQuoted(CommentSafe(name)) + "\n";
-        if (w.subaddress == kMuteRegister) {
+        if (w.subaddress == kChannelMuteSubaddress) {
             bool all = !w.bytes.empty();
-            for (uint8_t b : w.bytes) all = all && b == 0xFF;
+            for (uint8_t b : w.bytes) all = all && b == kAllChannelsMuted;
             s += all ? "MUTED=1\n" : "MUTED=0\n";
         }
     }
@@ -239,7 +239,7 @@ std::string DisplayRegisterName(const std::string& mapName) {
 WriteSequence ConfigurationWrites(const TConfigDataUnit& image, const std::string& source) {
     WriteSequence seq;
     seq.source = source;
-    AddMute(image, 0xFF, kMuteNote, seq.writes);
+    AddMute(image, kAllChannelsMuted, kMuteNote, seq.writes);
     bool ownMutes = false;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const CElements& e = image.Slot(slot);
@@ -260,7 +260,7 @@ WriteSequence ConfigurationWrites(const TConfigDataUnit& image, const std::strin
         w.note = kOwnMutesNote;
         seq.writes.push_back(std::move(w));
     } else {
-        AddMute(image, 0x00, kUnmuteNote, seq.writes);
+        AddMute(image, kNoChannelsMuted, kUnmuteNote, seq.writes);
     }
     return seq;
 }
@@ -269,7 +269,7 @@ WriteSequence ConfigFileWrites(const TConfigDataUnit& image, const std::string& 
                                const std::string& source) {
     WriteSequence seq;
     seq.source = source;
-    AddMute(image, 0xFF, kMuteNote, seq.writes);
+    AddMute(image, kAllChannelsMuted, kMuteNote, seq.writes);
     const std::string text = NormalizeLineEnds(content);
     ConfigFileReader reader(text, [&image](int sub) { return image.GetRegisterSize(sub); }, false);
     ConfigRecord record;
@@ -292,7 +292,7 @@ WriteSequence ConfigFileWrites(const TConfigDataUnit& image, const std::string& 
         seq.writes.push_back(std::move(w));
     }
     if (ownMutes.empty())
-        AddMute(image, 0x00, kUnmuteNote, seq.writes);
+        AddMute(image, kNoChannelsMuted, kUnmuteNote, seq.writes);
     else
         seq.writes.push_back(std::move(ownMutes.front()));
     return seq;
