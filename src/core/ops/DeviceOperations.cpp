@@ -1,6 +1,7 @@
 #include "ops/DeviceOperations.h"
 
 #include "blocks/Volumeunit.h"
+#include "coeff/Conversions.h"
 #include "link/I2cLink.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
@@ -8,11 +9,6 @@
 namespace vqm {
 
 namespace {
-
-std::string HexByte(unsigned value) {
-    static const char kDigits[] = "0123456789abcdef";
-    return std::string{kDigits[(value >> 4) & 0x0F], kDigits[value & 0x0F]};
-}
 
 // Whether the last transfer went through: the link is up and the device acknowledged.
 bool DeviceAnswered(const TConfigDataUnit& image) {
@@ -27,10 +23,6 @@ class LoadRun {
     LoadRun(TConfigDataUnit& image, const LoadRules& rules, LoadOutcome& outcome)
         : image_(image), rules_(rules), outcome_(outcome) {}
 
-    bool Send(int subaddress) {
-        image_.SendRegister(subaddress);
-        return Took(subaddress);
-    }
     // Counts a write just sent; false ends the load.
     bool Took(int subaddress) {
         ++outcome_.writesTried;
@@ -38,11 +30,9 @@ class LoadRun {
         outcome_.failedSubaddress = subaddress;
         return false;
     }
-    bool SendAllMutes(uint8_t value) {
-        image_.SetRegister(
-            kChannelMuteSubaddress,
-            std::vector<uint8_t>(image_.GetRegisterSize(kChannelMuteSubaddress), value));
-        return Send(kChannelMuteSubaddress);
+    bool MuteAll() {
+        SetAllChannelMutes(image_, kAllChannelsMuted);
+        return Took(kChannelMuteSubaddress);
     }
 
   private:
@@ -66,13 +56,10 @@ void LoadRecords(TConfigDataUnit& image, const std::string& content, const LoadP
 void EndMute(TConfigDataUnit& image, const LoadRules& rules, LoadRun& run, LoadOutcome& outcome) {
     if (!rules.muted) return;
     if (rules.beforeUnmute) rules.beforeUnmute();
-    if (outcome.fileMutes.empty()) {
-        if (run.SendAllMutes(kNoChannelsMuted)) outcome.leftMuted = false;
-        return;
-    }
-    image.SetRegister(kChannelMuteSubaddress, outcome.fileMutes);
-    if (!run.Send(kChannelMuteSubaddress)) return;
-    outcome.sent.push_back(kChannelMuteSubaddress);
+    EndMutedLoad(image, outcome.fileMutes);
+    if (!run.Took(kChannelMuteSubaddress)) return;
+    // The file's mutes count among its records; a plain unmute does not.
+    if (!outcome.fileMutes.empty()) outcome.sent.push_back(kChannelMuteSubaddress);
     outcome.leftMuted = false;
 }
 
@@ -82,7 +69,7 @@ LoadOutcome RunLoad(TConfigDataUnit& image, const LoadPlacement& placement, cons
     LoadOutcome outcome;
     LoadRun run(image, rules, outcome);
     if (rules.muted) {
-        if (!run.SendAllMutes(kAllChannelsMuted)) return outcome;
+        if (!run.MuteAll()) return outcome;
         // Muted from here until the end of the mute has gone out.
         outcome.leftMuted = true;
     }
@@ -143,9 +130,9 @@ std::string LeftMutedText(const TConfigDataUnit& image, const LoadOutcome& outco
     if (!outcome.leftMuted) return std::string();
     std::string bytes;
     for (uint32_t i = 0; i < image.GetRegisterSize(kChannelMuteSubaddress); ++i)
-        bytes += (i ? " " : "") + HexByte(kAllChannelsMuted);
-    return "every channel is left muted (0x" + HexByte(kChannelMuteSubaddress) + " = " + bytes +
-           ")";
+        bytes += (i ? " " : "") + ByteToHexPair(kAllChannelsMuted);
+    return "every channel is left muted (0x" +
+           ByteToHexPair(static_cast<uint8_t>(kChannelMuteSubaddress)) + " = " + bytes + ")";
 }
 
 std::vector<uint8_t> UnmuteBytes(const TConfigDataUnit& image, const LoadOutcome& outcome) {
