@@ -186,6 +186,7 @@ bool ParametricEqForm::FollowSampleRate() {
     if (fs == fs_) return false;
     const double was = fs_;
     fs_ = fs;
+    ForgetFitSummary();
     Redesign();
     UpdateOverlay();
     if (result_.ok)
@@ -200,10 +201,12 @@ bool ParametricEqForm::FollowSampleRate() {
 // --- loading ---------------------------------------------------------------------------
 
 void ParametricEqForm::LoadChannel(int channelIndex) {
-    fs_ = main_.DataClocks().GetSampleRateHz();
+    const double wasRate = std::exchange(fs_, main_.DataClocks().GetSampleRateHz());
+    const int wasChannel = channel_;
     const bool highRate = main_.DataClocks().IsHighRate();
     channel_ = vqm::TEQ::SelectableChannelIndex(std::clamp(channelIndex, 0, vqm::kEqChannelCount - 1),
                                                 highRate);
+    if (channel_ != wasChannel || fs_ != wasRate) ForgetFitSummary();
     ui_->ChannelComboBox->setCurrentIndex(channel_);
     std::vector<const vqm::ChannelDesign*> candidates;
     for (const vqm::ChannelDesign& d : remembered_[static_cast<std::size_t>(channel_)])
