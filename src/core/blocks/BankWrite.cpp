@@ -1,6 +1,7 @@
 #include "blocks/BankWrite.h"
 
 #include <algorithm>
+#include <array>
 
 #include "blocks/Configcontrolunit.h"
 #include "blocks/Dataclocksunit.h"
