@@ -22,8 +22,7 @@ void UnmuteAllChannels(TConfigDataUnit& image);
 
 // Where a file's records land: a whole configuration at their own subaddresses, or a
 // channel file at a base (blocks/ChannelFilePlacement gives the bases). A channel file's
-// records are all stored before the first is sent, so a record that names a neighbour
-// goes out with the neighbour's new bytes.
+// records are all stored before the first is sent, as its loader has always done.
 struct LoadPlacement {
     bool channel = false;
     int base = 0;

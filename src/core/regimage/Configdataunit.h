@@ -152,7 +152,7 @@ public:
                                                int heldSubaddress);
     // The one record walk of every loader above: stores the records and sends them in file
     // order, a channel file's (channel true, placed at base) all stored before the first
-    // is sent, so a record naming a neighbour goes out with the neighbour's new bytes.
+    // is sent: a register it sets twice goes out with its last bytes both times.
     // Records of heldSubaddress (-1: none) are held back as above. afterSend, when given,
     // hears of each register sent and ends the walk by returning false.
     std::vector<uint8_t> LoadRecordsText(const std::string& content, bool channel, int base,
