@@ -330,24 +330,30 @@ TEST(EqFit, LeavesNoOppositePairWithinASixthOfAnOctave) {
 
 // The public measurements of bench/eqfit/data, fitted as the bench fits them: the limits
 // hold on every one and no filter is wasted on its neighbour.
+// A bench measurement (frequency,raw,target) as a fit request.
+vqm::FitRequest BenchRequest(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // frequency,raw,target
+    vqm::FitRequest r;
+    while (std::getline(in, line)) {
+        std::stringstream fields(line);
+        std::string f, m, t;
+        if (!std::getline(fields, f, ',') || !std::getline(fields, m, ',') ||
+            !std::getline(fields, t, ','))
+            continue;
+        r.frequencies.push_back(std::stod(f));
+        r.measuredDb.push_back(std::stod(m));
+        r.targetDb.push_back(std::stod(t));
+    }
+    return r;
+}
+
 TEST(EqFit, PublicMeasurementsKeepEveryLimit) {
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(VQM_FIT_BENCH_DATA)) {
         if (entry.path().extension() != ".csv") continue;
-        std::ifstream in(entry.path());
-        std::string line;
-        std::getline(in, line);  // frequency,raw,target
-        vqm::FitRequest r;
-        while (std::getline(in, line)) {
-            std::stringstream fields(line);
-            std::string f, m, t;
-            if (!std::getline(fields, f, ',') || !std::getline(fields, m, ',') ||
-                !std::getline(fields, t, ','))
-                continue;
-            r.frequencies.push_back(std::stod(f));
-            r.measuredDb.push_back(std::stod(m));
-            r.targetDb.push_back(std::stod(t));
-        }
+        vqm::FitRequest r = BenchRequest(entry.path());
         r.limits.rangeHighHz = 16000.0;
         const vqm::FitResult fit = vqm::FitChannel(r);
         ASSERT_TRUE(fit.ok) << entry.path() << ": " << fit.error;
@@ -360,13 +366,44 @@ TEST(EqFit, PublicMeasurementsKeepEveryLimit) {
         EXPECT_LE(l.median, 1.0 + kGridDb) << name;
         EXPECT_LE(l.boost, 6.0 + kGridDb) << name;
         EXPECT_LE(l.boostBelow, kGridDb) << name;
+        int peaks = 0;
         for (const vqm::FilterParams& p : fit.design.rows)
             if (p.type == vqm::FilterType::Peak) {
                 EXPECT_LE(p.frequencyHz, 10000.0 * (1 + 1e-9)) << name;
+                // A peak the limits left without gain is no filter: the row is off.
+                EXPECT_GE(std::fabs(p.gainDb), 0.05) << name << " at " << p.frequencyHz << " Hz";
+                ++peaks;
             }
+        EXPECT_EQ(fit.filtersUsed, peaks) << name;
         EXPECT_LT(fit.after.rmsDb, fit.before.rmsDb) << name;
     }
     EXPECT_GE(files, 1);
+}
+
+// Over the whole audio band this loudspeaker's cuts outweigh the level the loss allows, and
+// the limits take all the gain of two filters: those rows are off, not peaks of 0.00 dB
+// counted as filters used.
+TEST(EqFit, FiltersTheLimitsLeaveWithoutGainAreOff) {
+    const vqm::FitRequest bench =
+        BenchRequest(std::filesystem::path(VQM_FIT_BENCH_DATA) / "asr-speaker-atc-scm19-v1.csv");
+    vqm::FrequencyResponse measured;
+    measured.hz = bench.frequencies;
+    measured.db = bench.measuredDb;
+    // As the window and vqm7740ctl eq-fit ask it, with their defaults.
+    const vqm::FitRequest r =
+        vqm::MakeFitRequest(measured, vqm::kDefaultFitSmoothing, vqm::Target{}, 48000.0,
+                            vqm::ChannelDesign{}, {}, vqm::FitLimits{});
+    const vqm::FitResult fit = vqm::FitChannel(r);
+    ASSERT_TRUE(fit.ok) << fit.error;
+    int peaks = 0;
+    for (const vqm::FilterParams& p : fit.design.rows)
+        if (p.type == vqm::FilterType::Peak) {
+            EXPECT_GE(std::fabs(p.gainDb), 0.05) << p.frequencyHz << " Hz";
+            ++peaks;
+        }
+    EXPECT_EQ(fit.filtersUsed, peaks);
+    EXPECT_LT(peaks, vqm::kDesignBiquads);
+    EXPECT_GE(fit.levelDb, -1.0 - 0.01);
 }
 
 // The same question gets the same answer: a constant added to every level, or whatever

@@ -1,6 +1,7 @@
 // The fit in the Parametric EQ window: locked rows stay, the fitted rows wait for Apply
 // (or, with Live on, reach the chip as one undo step), and a result that arrives after
-// the rows were edited is dropped.
+// the rows were edited is dropped; the fit's figures leave the screen once the
+// measurement, the channel or the rate they describe is no longer shown.
 
 #include <QAbstractButton>
 #include <QAction>
@@ -12,7 +13,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include <fstream>
@@ -24,6 +27,7 @@
 #include "app/Application.h"
 #include "app/EditActions.h"
 #include "app/Mainunit.h"
+#include "blocks/Dataclocksunit.h"
 #include "blocks/Equnit.h"
 #include "forms/ParametricEqFormUi.h"
 #include "regimage/ChangeHistory.h"
@@ -67,6 +71,18 @@ vqm::ChannelDesign LockedShelfInQ1() {
     d.rows[0].frequencyHz = 8000;
     d.rows[0].gainDb = -1.5;
     return d;
+}
+
+// A fit that finishes at once: the rows as given, with figures to show.
+vqm::FitResult QuickFit(const vqm::FitRequest& r, const vqm::FitProgress&) {
+    vqm::FitResult result;
+    result.ok = true;
+    result.design = r.design;
+    result.before.rmsDb = 3.0;
+    result.after.rmsDb = 1.0;
+    result.rangeLowHz = 20.0;
+    result.rangeHighHz = 20000.0;
+    return result;
 }
 
 }  // namespace
@@ -218,6 +234,64 @@ private slots:
         QCOMPARE(form->Design().rows[0].type, vqm::FilterType::HighShelf);
         QCOMPARE(form->Design().rows[1].type, vqm::FilterType::Off);
         QVERIFY(form->Ui().MessageLabel->text().contains("changed while the fit ran"));
+    }
+
+    // The deviation line describes one measurement at one rate.
+    void fitSummaryGoesWithWhatItDescribes() {
+        using Change = std::function<void(TestApp&, ParametricEqForm*)>;
+        const std::vector<std::pair<const char*, Change>> cases{
+            {"another measurement",
+             [](TestApp&, ParametricEqForm* f) {
+                 QVERIFY(f->Measurement()->LoadMeasurementText(Measurement(), "again.txt"));
+             }},
+            {"measurement cleared",
+             [](TestApp&, ParametricEqForm* f) { f->Measurement()->ClearMeasurementButton->click(); }},
+            {"another channel",
+             [](TestApp&, ParametricEqForm* f) {
+                 f->Ui().ChannelComboBox->setCurrentIndex(1);
+                 emit f->Ui().ChannelComboBox->activated(1);
+             }},
+            {"another rate",
+             [](TestApp& a, ParametricEqForm*) { a.Main().DataClocks().SetClockCodes(5, 0); }},
+        };
+        for (const auto& [name, change] : cases) {
+            TestApp app;
+            ParametricEqForm* form = Open(app);
+            QVERIFY(form->Measurement()->LoadMeasurementText(Measurement(), "speaker.txt"));
+            form->FitPanel()->SetFitFunction(QuickFit);
+            QSignalSpy finished(form->FitPanel(), &EqFitPanel::fitFinished);
+            QTest::mouseClick(form->FitPanel()->FitButton, Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+            QLabel* summary = form->FitPanel()->ResultLabel;
+            QVERIFY2(summary->text().contains("RMS deviation"), name);
+            change(app, form);
+            QTRY_VERIFY2(summary->text().isEmpty(), qPrintable(QString(name) + ": " + summary->text()));
+        }
+    }
+
+    // A measurement read while the fit runs: the result belongs to the one before, so it
+    // changes nothing and shows no figures.
+    void resultForAReplacedMeasurementIsDropped() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        QVERIFY(form->Measurement()->LoadMeasurementText(Measurement(), "speaker.txt"));
+        std::atomic<bool> release{false};
+        form->FitPanel()->SetFitFunction([&release](const vqm::FitRequest& r, const vqm::FitProgress& p) {
+            while (!release && p(0.1)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            vqm::FitResult result = QuickFit(r, p);
+            result.design.rows[0].type = vqm::FilterType::Peak;
+            result.design.rows[0].frequencyHz = 70.0;
+            result.design.rows[0].gainDb = -9.0;
+            return result;
+        });
+        QSignalSpy finished(form->FitPanel(), &EqFitPanel::fitFinished);
+        QTest::mouseClick(form->FitPanel()->FitButton, Qt::LeftButton);
+        QVERIFY(form->Measurement()->LoadMeasurementText(Measurement(), "other.txt"));
+        release = true;
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+        QCOMPARE(form->Design().rows[0].type, vqm::FilterType::Off);
+        QVERIFY(form->Ui().MessageLabel->text().contains("changed while the fit ran"));
+        QCOMPARE(form->FitPanel()->ResultLabel->text(), QString());
     }
 };
 

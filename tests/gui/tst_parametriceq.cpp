@@ -731,6 +731,42 @@ private slots:
         QVERIFY(form->Ui().MessageLabel->text().contains("Bank 2: 96 kHz (its other rates up to"));
     }
 
+    // A file load or the register window can change register 0x40 without the Bank
+    // Select panel following. The banks written are those of the chip's map, and the
+    // chip's mode and map are what is put back, not the panel's older selection.
+    void writeToAllBanksFollowsTheChipsBankRegister() {
+        TestApp app;
+        vqm::TConfigDataUnit& image = app.Main().Image();
+        // Automatic mode; 32k-48k on bank 1, 88.2k/96k on bank 2, 176.4k/192k on bank 3.
+        const std::vector<uint8_t> chip{0x00, 0x03, 0xF0, 0x0C};
+        image.SetRegister(0x40, chip);
+        image.SendRegister(0x40);
+        ParametricEqForm* form = Open(app);
+        form->SetDesign(OnePeak(1000, 6, 2.0));
+        app.ClearTrace();
+        form->Ui().WriteBanksButton->click();
+        QStringList modes;
+        for (const QString& w : app.Writes())
+            if (w.startsWith("40:")) modes << w.mid(3);
+        QCOMPARE(modes, (QStringList{"00 05 f0 0c", "00 06 f0 0c", "00 04 f0 0c", "00 03 f0 0c"}));
+        QCOMPARE(app.Device().Register(0x40), chip);
+        const vqm::ChannelResult at192 = vqm::DesignChannel(form->Design(), 192000);
+        const std::vector<uint8_t> held = app.Device().BankRegister(2, 0x51);
+        QVERIFY(std::equal(at192.rows[0].bytes.begin(), at192.rows[0].bytes.end(), held.begin(), held.end()));
+    }
+
+    // A write the device refuses part-way is not reported as written to every bank.
+    void writeToAllBanksSaysWhenTheDeviceRefused() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        form->SetDesign(OnePeak(1000, 6, 2.0));
+        app.Device().FailFromTransfer(app.Device().TransferCount() + 3);
+        form->Ui().WriteBanksButton->click();
+        const QString text = form->Ui().MessageLabel->text();
+        QVERIFY2(!text.contains("written to every bank"), qPrintable(text));
+        QVERIFY2(text.contains("refused a write while writing bank 1"), qPrintable(text));
+    }
+
     // Every processed channel's cascade as the register image holds it.
     void allChannelsOverlayFollowsTheImageAndTheRate() {
         TestApp app;

@@ -60,4 +60,19 @@ void TConfigControl::SetBankControl(int mode, const RateBanks& banks) {
     image_.SetRegister(kBankControlSubaddress, bytes.data());
 }
 
+RateBanks TConfigControl::RateBanksOf(const RegisterBytes& bytes) {
+    RateBanks banks{};
+    for (int rate = 0; rate < kBankRateCount; ++rate) {
+        const auto bit = static_cast<uint8_t>(kFirstRateBankBit >> rate);
+        int& bank = banks[static_cast<size_t>(rate)];
+        if (bytes[kBankOneBitsByte] & bit)
+            bank = kBankOneItem;
+        else if (bytes[kBankTwoBitsByte] & bit)
+            bank = kBankTwoItem;
+        else
+            bank = kBankThreeItem;
+    }
+    return banks;
+}
+
 }  // namespace vqm

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "regimage/Configdataunit.h"
+
 namespace vqm {
 
 class TConfigDataUnit;
@@ -63,6 +65,10 @@ inline constexpr std::array<BankMode, kBankModeCount> kBankModes{{
 // A mode outside the table is shown and written as this one.
 constexpr int kFallbackBankMode = 0;
 
+// The chip's coefficient banks; "Update Bank n ON" is mode kFirstUpdateBankMode + n - 1.
+constexpr int kBankCount = 3;
+constexpr int kFirstUpdateBankMode = 4;
+
 // Bank item index of each rate, 32k first, as the eight rate groups hold them.
 using RateBanks = std::array<int, kBankRateCount>;
 
@@ -89,6 +95,9 @@ public:
     // keeps its image value. A bank item other than bank 1 or 2 (none selected) counts as
     // bank 3, which needs no bit. Does not send.
     void SetBankControl(int mode, const RateBanks& banks);
+    // The rates' bank items as register 0x40's bytes give them. SetBankControl never sets
+    // a rate's bit in both bytes; a register that does reads as bank 1.
+    static RateBanks RateBanksOf(const RegisterBytes& bankControl);
 
 private:
     void SetSixChannelBit(bool set);

@@ -19,6 +19,8 @@ const double kLn10 = std::log(10.0);
 const double kDbPerLog = 10.0 / std::log(10.0);  // 10 log10(x) = kDbPerLog * ln(x)
 constexpr int kCoarsePointsPerOctave = 12;
 constexpr double kBoostSlackDb = 0.01;
+// Below this a fitted peak is switched off instead of shown.
+constexpr double kIdleGainDb = 0.05;
 constexpr int kReplacementRounds = 1;
 constexpr int kShakenStarts = 24;
 constexpr int kShakenEvaluations = 120;
@@ -1177,8 +1179,29 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
             }
             NormaliseRows(fitted);
             out.filtersUsed = static_cast<int>(filters.size());
-            return HoldLevelLimits(request, fitted, out) &&
-                   ScoreDesign(request, fitted, out.after, out.error);
+            if (out.filtersUsed < k)
+                out.notes.push_back(
+                    Text("%.0f row(s) left off: a filter there would only cancel its neighbour",
+                         static_cast<double>(k - out.filtersUsed)));
+            if (!HoldLevelLimits(request, fitted, out)) return false;
+            // A filter the level limits left with next to no gain does nothing a listener
+            // hears; a row that is off says so, a peak of 0.00 dB only looks like work done.
+            int idle = 0;
+            for (std::size_t i = 0; i < free.size(); ++i) {
+                FilterParams& p = fitted.rows[i];
+                if (free[i] && p.type == FilterType::Peak && std::fabs(p.gainDb) < kIdleGainDb) {
+                    p = FilterParams{};
+                    ++idle;
+                }
+            }
+            if (idle > 0) {
+                out.filtersUsed -= idle;
+                out.notes.push_back(Text("%.0f row(s) left off: the level limits left the filter "
+                                         "there no gain",
+                                         static_cast<double>(idle)));
+                if (!HoldLevelLimits(request, fitted, out)) return false;
+            }
+            return ScoreDesign(request, fitted, out.after, out.error);
         };
         ChannelDesign fitted;
         FitResult chosen;
@@ -1198,10 +1221,6 @@ FitResult FitChannel(const FitRequest& request, const FitProgress& given) {
         }
         if (!any) return result;
         result = chosen;
-        if (result.filtersUsed < k)
-            result.notes.push_back(
-                Text("%.0f row(s) left off: a filter there would only cancel its neighbour",
-                     static_cast<double>(k - result.filtersUsed)));
         // Judged against the locked rows alone, never against what the free rows held.
         FitScore lockedScore;
         if (ScoreDesign(request, lockedOnly, lockedScore, result.error) &&

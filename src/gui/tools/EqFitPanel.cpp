@@ -234,6 +234,10 @@ void EqFitPanel::SetRunning(bool running) {
     }
 }
 
+void EqFitPanel::ClearResult() {
+    if (!Running()) ResultLabel->clear();
+}
+
 void EqFitPanel::ShowResult(const vqm::FitResult& r) {
     if (!r.ok) {
         ResultLabel->setText(QString::fromStdString(r.error));

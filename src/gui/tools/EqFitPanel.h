@@ -43,8 +43,11 @@ public:
     bool Start(const vqm::FitRequest& request);
     bool Running() const { return worker_ != nullptr; }
     void Cancel();
-    // The deviation line for a result ("" clears it).
+    // The deviation line for a result.
     void ShowResult(const vqm::FitResult& result);
+    // Takes the deviation line away once it no longer describes what is shown (another
+    // measurement, another rate); a running fit keeps its "Fitting...".
+    void ClearResult();
     // For tests: what runs on the worker thread (vqm::FitChannel by default).
     void SetFitFunction(FitFunction fit) { fit_ = std::move(fit); }
 

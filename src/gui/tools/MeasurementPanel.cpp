@@ -246,6 +246,7 @@ bool MeasurementPanel::LoadMeasurementText(const std::string& text, const QStrin
     t.measurementColumn = column;
     ShowControls();
     MeasurementChanged();
+    emit measurementReplaced();
     QString note = QStringLiteral("Ch%1: measurement %2 read, %3 points from %4 to %5.")
                        .arg(channel_ + 1)
                        .arg(MeasurementLabel->toolTip())
@@ -280,6 +281,7 @@ void MeasurementPanel::ClearMeasurement() {
     t.measurementColumn.clear();
     ShowControls();
     MeasurementChanged();
+    emit measurementReplaced();
 }
 
 void MeasurementPanel::MeasurementChanged() {

@@ -92,6 +92,9 @@ public:
 
 signals:
     void message(const QString& text, bool error);
+    // The present channel's measurement was read or cleared: figures drawn from the one
+    // before no longer hold.
+    void measurementReplaced();
 
 private:
     ChannelTuning& Current() { return tunings_[static_cast<std::size_t>(channel_)]; }

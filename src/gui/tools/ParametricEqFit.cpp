@@ -45,7 +45,15 @@ void ParametricEqForm::SetUpFit() {
         connect(b, &QPushButton::clicked, this, [this] { RefreshFitAvailability(); });
     connect(ui_->ChannelComboBox, &QComboBox::activated, this, [this] { RefreshFitAvailability(); });
     connect(measurementPanel_, &MeasurementPanel::message, this, [this] { RefreshFitAvailability(); });
+    connect(measurementPanel_, &MeasurementPanel::measurementReplaced, this, [this] {
+        ++measurementsRead_;
+        ForgetFitSummary();
+    });
     RefreshFitAvailability();
+}
+
+void ParametricEqForm::ForgetFitSummary() {
+    if (fitPanel_) fitPanel_->ClearResult();
 }
 
 void ParametricEqForm::RefreshFitAvailability() {
@@ -68,6 +76,7 @@ void ParametricEqForm::StartFit() {
     fitChannel_ = channel_;
     fitRate_ = fs_;
     fitStart_ = design_;
+    fitMeasurement_ = measurementsRead_;
     if (fitPanel_->Start(r))
         ShowMessage(QStringLiteral("Fitting Ch%1 at %2 kHz...").arg(channel_ + 1).arg(fs_ / 1000.0), false);
 }
@@ -78,9 +87,12 @@ void ParametricEqForm::FitFinished(const vqm::FitResult& result) {
                     true);
         return;
     }
-    if (channel_ != fitChannel_ || fs_ != fitRate_ || !SameDesign(design_, fitStart_)) {
-        ShowMessage(QStringLiteral("The channel, the rate or the rows changed while the fit ran; nothing was changed. "
-                                   "Fit again."),
+    if (channel_ != fitChannel_ || fs_ != fitRate_ || measurementsRead_ != fitMeasurement_ ||
+        !SameDesign(design_, fitStart_)) {
+        // Its figures belong to what was there before, so they go with it.
+        ForgetFitSummary();
+        ShowMessage(QStringLiteral("The channel, the rate, the measurement or the rows changed while the fit ran; "
+                                   "nothing was changed. Fit again."),
                     true);
         return;
     }

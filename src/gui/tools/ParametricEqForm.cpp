@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "app/ToolHost.h"
+#include "blocks/BankWrite.h"
 #include "blocks/Dataclocksunit.h"
 #include "blocks/EqPanel.h"
 #include "coeff/EqText.h"
@@ -28,7 +29,6 @@
 #include "regimage/DesignerFile.h"
 #include "regimage/SafeFileWriter.h"
 #include "tools/MeasurementPanel.h"
-#include "widgets/RadioGroup.h"
 
 namespace {
 
@@ -186,6 +186,7 @@ bool ParametricEqForm::FollowSampleRate() {
     if (fs == fs_) return false;
     const double was = fs_;
     fs_ = fs;
+    ForgetFitSummary();
     Redesign();
     UpdateOverlay();
     if (result_.ok)
@@ -200,10 +201,12 @@ bool ParametricEqForm::FollowSampleRate() {
 // --- loading ---------------------------------------------------------------------------
 
 void ParametricEqForm::LoadChannel(int channelIndex) {
-    fs_ = main_.DataClocks().GetSampleRateHz();
+    const double wasRate = std::exchange(fs_, main_.DataClocks().GetSampleRateHz());
+    const int wasChannel = channel_;
     const bool highRate = main_.DataClocks().IsHighRate();
     channel_ = vqm::TEQ::SelectableChannelIndex(std::clamp(channelIndex, 0, vqm::kEqChannelCount - 1),
                                                 highRate);
+    if (channel_ != wasChannel || fs_ != wasRate) ForgetFitSummary();
     ui_->ChannelComboBox->setCurrentIndex(channel_);
     std::vector<const vqm::ChannelDesign*> candidates;
     for (const vqm::ChannelDesign& d : remembered_[static_cast<std::size_t>(channel_)])
@@ -662,87 +665,51 @@ void ParametricEqForm::CopyButtonClick() {
     ShowMessage(QStringLiteral("Ch%1's design written to Ch%2.").arg(channel_ + 1).arg(target + 1), false);
 }
 
-// One design for every bank: each bank the rate table uses gets the parameters designed
-// at the highest rate assigned to it (among the rates at which this channel is processed),
-// written through the bank panel's own Update Bank modes; then the user's mode is chosen
-// again, which writes register 0x40 back as it was.
+// One design for every bank the rate table uses, each made for its bank's rate; the plan
+// and its writes are core's, the window shows the outcome as after Apply.
 void ParametricEqForm::WriteBanksButtonClick() {
     FollowSampleRate();
-    static const char* const kRateGroups[] = {"Bank32kRadioGroup",  "Bank38kRadioGroup",
-                                              "Bank44kRadioGroup",  "Bank48kRadioGroup",
-                                              "Bank88kRadioGroup",  "Bank96kRadioGroup",
-                                              "Bank176kRadioGroup", "Bank192kRadioGroup"};
-    constexpr int kBanks = 3;
-    vqm::TConfigDataUnit::CauseScope scope(main_.Image(), {vqm::ChangeKind::ParametricEq, "write to all banks"});
-    constexpr int kFirstUpdateMode = 4;  // "Update Bank 1 ON"
-    auto* modeGroup = main_.HostWindow().findChild<RadioGroup*>("BankSelectRadioGroup");
-    if (!modeGroup) return;
     liveTimer_->stop();
-    // Rates by bank, and which rate each bank is designed for.
-    std::array<std::vector<double>, kBanks> rates;
-    for (int i = 0; i < 8; ++i) {
-        auto* group = main_.HostWindow().findChild<RadioGroup*>(kRateGroups[i]);
-        const vqm::SampleRate& rate = vqm::kSampleRates[static_cast<std::size_t>(i)];
-        const bool processed = !rate.highRate || vqm::TEQ::SelectableChannelIndex(channel_, true) == channel_;
-        const int bank = group ? group->itemIndex() : 0;
-        if (processed && bank >= 0 && bank < kBanks) rates[static_cast<std::size_t>(bank)].push_back(rate.hz);
-    }
-    struct BankDesign {
-        int bank;
-        double fs;
-        vqm::ChannelResult result;
-        double worstElsewhere;
-    };
-    std::vector<BankDesign> plan;
-    for (int b = 0; b < kBanks; ++b) {
-        const std::vector<double>& list = rates[static_cast<std::size_t>(b)];
-        if (list.empty()) continue;
-        const double fs = *std::max_element(list.begin(), list.end());
-        BankDesign d{b, fs, vqm::DesignChannel(design_, fs), 0.0};
-        if (!d.result.ok) {
+    const vqm::BankWritePlan plan = vqm::PlanBankWrite(main_.Image(), design_, channel_, fs_);
+    switch (plan.refusal) {
+        case vqm::BankWritePlan::Refusal::None:
+            break;
+        case vqm::BankWritePlan::Refusal::NoBankRegister:
+            ShowMessage(QStringLiteral("The address map gives no bank switch register (0x40) - nothing written."), true);
+            return;
+        case vqm::BankWritePlan::Refusal::DesignFailed:
             ShowMessage(QStringLiteral("Bank %1 at %2 kHz: %3 - nothing written.")
-                            .arg(b + 1).arg(fs / 1000.0).arg(Text(d.result.error)),
+                            .arg(plan.failedBank + 1)
+                            .arg(plan.failedRateHz / 1000.0)
+                            .arg(Text(plan.error)),
                         true);
             return;
-        }
-        std::vector<vqm::BiquadCoefficients> played;
-        for (const vqm::RowResult& row : d.result.rows) played.push_back(row.readBack);
-        for (double other : list) {
-            if (other == fs) continue;
-            const vqm::ChannelResult ideal = vqm::DesignChannel(design_, other);
-            std::vector<vqm::BiquadCoefficients> wanted;
-            for (const vqm::RowResult& row : ideal.rows) wanted.push_back(row.ideal);
-            d.worstElsewhere = std::max(d.worstElsewhere, vqm::LargestDeviationDb(wanted, played, other));
-        }
-        plan.push_back(d);
     }
-    if (plan.empty()) {
-        ShowMessage(QStringLiteral("No bank of the rate table plays Ch%1.").arg(channel_ + 1), true);
-        return;
-    }
-    // The bank of the present rate goes last, so the register image ends up holding what
-    // the chip plays now.
-    std::stable_partition(plan.begin(), plan.end(), [this, &rates](const BankDesign& d) {
-        return std::find(rates[static_cast<std::size_t>(d.bank)].begin(),
-                         rates[static_cast<std::size_t>(d.bank)].end(), fs_) ==
-               rates[static_cast<std::size_t>(d.bank)].end();
-    });
-    const int userMode = modeGroup->itemIndex();
     const bool wasWriting = std::exchange(writing_, true);
-    QString report;
-    for (const BankDesign& d : plan) {
-        modeGroup->setItemIndex(kFirstUpdateMode + d.bank);
-        WriteBytes(channel_, d.result);
-        report += QStringLiteral(" Bank %1: %2 kHz").arg(d.bank + 1).arg(d.fs / 1000.0);
-        if (d.worstElsewhere > 0.0)
-            report += QStringLiteral(" (its other rates up to %1 dB off)").arg(d.worstElsewhere, 0, 'f', 2);
-        report += ".";
-    }
-    modeGroup->setItemIndex(userMode);
+    const vqm::BankWriteOutcome outcome =
+        vqm::WriteBanks(main_.Image(), plan, {vqm::ChangeKind::ParametricEq, "write to all banks"});
     writing_ = wasWriting;
     Remember(channel_, false);
     if (eqPanel_) eqPanel_->ShowBiquad();
     UpdateOverlay();
+    if (!outcome.complete) {
+        const QString where = outcome.refusedBank >= 0 ? QStringLiteral("while writing bank %1").arg(outcome.refusedBank + 1)
+                                                       : QStringLiteral("when register 0x40 was put back");
+        ShowMessage(QStringLiteral("Ch%1: the device refused a write %2, and nothing more was sent. The chip may "
+                                   "still be updating a bank instead of playing: once the link is back, choose "
+                                   "the bank mode again and write to all banks again.")
+                        .arg(channel_ + 1)
+                        .arg(where),
+                    true);
+        return;
+    }
+    QString report;
+    for (const vqm::BankDesign& d : plan.banks) {
+        report += QStringLiteral(" Bank %1: %2 kHz").arg(d.bank + 1).arg(d.sampleRateHz / 1000.0);
+        if (d.worstElsewhereDb > 0.0)
+            report += QStringLiteral(" (its other rates up to %1 dB off)").arg(d.worstElsewhereDb, 0, 'f', 2);
+        report += ".";
+    }
     ShowMessage(QStringLiteral("Ch%1 written to every bank in use;").arg(channel_ + 1) + report, false);
 }
 

@@ -142,15 +142,20 @@ private:
     QString measurementFolder_;  // where the last measurement or house curve came from
 
     // Fit to a measurement (ParametricEqFit.cpp): the search runs in EqFitPanel's worker;
-    // its result is taken here, on the GUI thread, and only if the channel, the rate and
-    // the rows are still those it started from.
+    // its result is taken here, on the GUI thread, and only if the channel, the rate, the
+    // measurement and the rows are still those it started from.
     void SetUpFit();
     void RefreshFitAvailability();
     void StartFit();
     void FitFinished(const vqm::FitResult& result);
+    // The fit's figures describe one measurement at one rate: another channel, rate or
+    // measurement takes them off the screen.
+    void ForgetFitSummary();
     EqFitPanel* fitPanel_ = nullptr;
     int fitChannel_ = -1;
     double fitRate_ = 0.0;
+    unsigned measurementsRead_ = 0;  // counts reads and clears of any channel's measurement
+    unsigned fitMeasurement_ = 0;    // measurementsRead_ when the fit started
     vqm::ChannelDesign fitStart_;
 };
 
