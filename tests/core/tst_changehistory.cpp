@@ -112,6 +112,65 @@ TEST(ChangePath, AReadThatFindsOtherBytesIsReportedButNotUndoable) {
     rig.image->RemoveChangeObserver(id);
 }
 
+// While read-only, the image takes what is read and refuses what anyone stores or sends,
+// however it is asked: one send, a store and send, a whole load, nested scopes. Each
+// refusal is counted; none reaches the device, the image or the history.
+TEST(ChangePath, ReadOnlyRefusesEveryStoreAndSendButTakesReads) {
+    Rig rig;
+    vqm::TChangeHistory history(*rig.image, [&rig] { return rig.now; });
+    std::vector<vqm::RegisterChange> seen;
+    const int id =
+        rig.image->AddChangeObserver([&](const vqm::RegisterChange& c) { seen.push_back(c); });
+    const std::string known = rig.Stored(0x41);
+    rig.device->SetRegisterBytes(0x42, Bytes("00 22 00 00"));
+    {
+        vqm::TConfigDataUnit::ReadOnlyScope outer(*rig.image);
+        {
+            vqm::TConfigDataUnit::ReadOnlyScope inner(*rig.image);
+            rig.Set(0x41, "00 40 00 00");
+        }
+        EXPECT_TRUE(rig.image->ReadOnly());
+        rig.image->SendRegister(0x0f);
+        rig.image->LoadConfigText("X41 00 41 00 00\r\nX0f 01\r\n");
+        EXPECT_EQ(rig.image->SetRegister(0x41, Bytes("00 41 00 00")), 0u);
+        // Storing the bytes the register holds changes nothing and is no attempt.
+        EXPECT_EQ(rig.image->SetRegister(0x41, Bytes(known)), 4u);
+        rig.image->ReadRegisterList({0x42});
+    }
+    EXPECT_FALSE(rig.image->ReadOnly());
+    EXPECT_TRUE(rig.Writes().empty());
+    EXPECT_EQ(rig.Stored(0x41), known);
+    EXPECT_EQ(rig.Stored(0x42), "00 22 00 00");
+    // 1 store + 1 send, 1 send, 2 stores + 2 sends of the load, 1 store.
+    EXPECT_EQ(rig.image->RefusedWrites(), 8u);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].cause.kind, vqm::ChangeKind::DeviceRead);
+    EXPECT_FALSE(history.CanUndo());
+
+    // Afterwards the same writes go out and are changes again.
+    rig.Set(0x41, "00 40 00 00");
+    EXPECT_EQ(rig.Writes(), std::vector<std::string>{"41:00 40 00 00"});
+    EXPECT_TRUE(history.CanUndo());
+    rig.image->RemoveChangeObserver(id);
+}
+
+// A pause lets a load the program decides on go out from within a read-only stretch,
+// which holds again after it.
+TEST(ChangePath, APauseLiftsEveryReadOnlyScopeUntilItEnds) {
+    Rig rig;
+    vqm::TConfigDataUnit::ReadOnlyScope outer(*rig.image);
+    vqm::TConfigDataUnit::ReadOnlyScope inner(*rig.image);
+    {
+        vqm::TConfigDataUnit::ReadOnlyPause load(*rig.image);
+        EXPECT_FALSE(rig.image->ReadOnly());
+        rig.image->LoadConfigText("X41 00 41 00 00\r\n");
+    }
+    EXPECT_TRUE(rig.image->ReadOnly());
+    rig.Set(0x42, "00 42 00 00");
+    EXPECT_EQ(rig.Writes(), std::vector<std::string>{"41:00 41 00 00"});
+    EXPECT_EQ(rig.image->RefusedWrites(), 2u);
+}
+
 TEST(ChangeHistory, OneControlBurstIsOneStepAndUndoRedoRestoreTheDevice) {
     Rig rig;
     vqm::TChangeHistory history(*rig.image, [&] { return rig.now; });

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -139,6 +140,53 @@ class ReadOnlyRefreshTest : public QObject {
         app.Find<QPushButton>("LoudnessCancelsuiButton")->click();
         QCOMPARE(app.Writes(), QStringList{});
         VerifyFieldDeviceShown(app);
+    }
+
+    // The image itself holds a refresh that only reads. A handler with no check of its
+    // own (here one beside the panel's, storing and sending the bar's step as a careless
+    // new control would) writes as usual on the user's own move, and nothing when RESET
+    // or the register window's read move its bar to what the chip holds.
+    void aHandlerWithoutItsOwnCheckCannotWriteDuringARefresh_data() {
+        QTest::addColumn<bool>("registerWindow");
+        QTest::addColumn<int>("chip");
+        QTest::newRow("RESET") << false << 0x40;  // the chip's reset value
+        QTest::newRow("register window's read") << true << 0x50;
+    }
+    void aHandlerWithoutItsOwnCheckCannotWriteDuringARefresh() {
+        QFETCH(bool, registerWindow);
+        QFETCH(int, chip);
+        TestApp app(ProductInTheField());
+        vqm::TConfigDataUnit& image = app.Main().Image();
+        auto* bar = app.Find<QSlider>("Ch5VTrackBar");
+        int calls = 0;
+        connect(bar, &QSlider::valueChanged, this, [&image, &calls](int step) {
+            ++calls;
+            image.SetRegister(0xD5, {0x00, 0x00, static_cast<uint8_t>(step >> 8),
+                                     static_cast<uint8_t>(step + 1)});
+            image.SendRegister(0xD5);
+        });
+        app.ClearTrace();
+        bar->setValue(0x60);
+        QVERIFY2(app.Writes().contains("d5:00 00 00 61"), qPrintable(app.Writes().join(", ")));
+        QCOMPARE(app.Device().Register(0xD5)[3], uint8_t{0x61});
+
+        const uint64_t refused = image.RefusedWrites();
+        calls = 0;
+        app.ClearTrace();
+        if (registerWindow) {
+            app.Device().SetRegisterBytes(0xD5, {0x00, 0x00, 0x00, static_cast<uint8_t>(chip)});
+            app.Find<QLineEdit>("RegAddrEdit")->setText("D5");
+            app.Find<QRadioButton>("ReadRadioButton")->setChecked(true);
+            app.Find<QPushButton>("GOBitBtn")->click();
+        } else {
+            app.Find<QPushButton>("RESETsuiButton")->click();
+        }
+        QCOMPARE(bar->value(), chip);
+        QVERIFY(calls > 0);
+        QCOMPARE(app.Writes(), QStringList{});
+        QVERIFY(image.RefusedWrites() > refused);
+        QCOMPARE(int(image.GetRegister(0xD5)[3]), chip);
+        QCOMPARE(int(app.Device().Register(0xD5)[3]), chip);
     }
 
     // The user's own change writes the control's value and takes the mark away.

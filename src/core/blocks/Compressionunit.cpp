@@ -264,7 +264,7 @@ std::vector<int> TCompression::ControlModeDifferences(int mode) const {
 }
 
 int TCompression::Refresh(int channelItem, int selectedMode, DrcTexts& texts,
-                          const MuteActions& muting, bool writeMode) {
+                          const MuteActions& muting) {
     const Compressor& c = SelectedCompressor(channelItem);
     texts.energy.bytes = ShowEnergy(c.energy);
     const auto attackDecay = ShowAttackDecay(c.attackDecay);
@@ -273,7 +273,7 @@ int TCompression::Refresh(int channelItem, int selectedMode, DrcTexts& texts,
         texts.decay.bytes[k] = attackDecay[k + 8];
     }
     const int mode = GetControlMode();
-    if (mode != selectedMode && writeMode) ChangeControlMode(mode, muting);
+    if (mode != selectedMode) ChangeControlMode(mode, muting);
     for (DrcFilter filter : {DrcFilter::Energy, DrcFilter::Attack, DrcFilter::Decay})
         ConvertHexToFloat(texts.Of(filter));
     return mode;

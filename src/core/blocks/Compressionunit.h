@@ -206,11 +206,10 @@ class TCompression {
     std::vector<int> ControlModeDifferences(int mode) const;
 
     // The panel from the image for the selected compressor: the byte boxes, then the mode
-    // (a mode other than selectedMode is selected, which writes it like a user's choice,
-    // unless writeMode is false: then only the selection follows), then "Convert Hex to
-    // Float" of E, A and D. Gives the mode now selected.
-    int Refresh(int channelItem, int selectedMode, DrcTexts& texts, const MuteActions& muting,
-                bool writeMode = true);
+    // (a mode other than selectedMode is selected, which writes it like a user's choice;
+    // a read-only image refuses those writes), then "Convert Hex to Float" of E, A and D.
+    // Gives the mode now selected.
+    int Refresh(int channelItem, int selectedMode, DrcTexts& texts, const MuteActions& muting);
 
     // Mute, every record of the file stored then sent (T, K, O into the selected
     // compressor), the selected control word sent, unmute. A file that cannot be read

@@ -158,20 +158,36 @@ RegisterBytes TConfigDataUnit::GetRegister(int subaddress) const {
 uint32_t TConfigDataUnit::SetRegister(int subaddress, const uint8_t* buffer) {
     int index = FindSlot(subaddress);
     if (index < 0 || buffer == nullptr) return 0;
-    CElements& slot = slots_[static_cast<size_t>(index)];
-    std::memcpy(slot.Data.data(), buffer, slot.ByteCount);
-    return slot.ByteCount;
+    const uint32_t count = slots_[static_cast<size_t>(index)].ByteCount;
+    if (RefuseStore(index, buffer, count)) return 0;
+    StoreBytes(index, buffer, count);
+    return count;
 }
 
 uint32_t TConfigDataUnit::SetRegister(int subaddress, const std::vector<uint8_t>& buffer) {
     int index = FindSlot(subaddress);
     if (index < 0) return 0;
-    CElements& slot = slots_[static_cast<size_t>(index)];
-    // A short buffer changes only the bytes it has; an empty one may have no storage at
-    // all, which memcpy must not be given.
-    size_t n = std::min<size_t>(slot.ByteCount, buffer.size());
-    if (n > 0) std::memcpy(slot.Data.data(), buffer.data(), n);
-    return slot.ByteCount;
+    const uint32_t count = slots_[static_cast<size_t>(index)].ByteCount;
+    // A short buffer changes only the bytes it has.
+    const size_t n = std::min<size_t>(count, buffer.size());
+    if (RefuseStore(index, buffer.data(), n)) return 0;
+    StoreBytes(index, buffer.data(), n);
+    return count;
+}
+
+void TConfigDataUnit::StoreBytes(int slotIndex, const uint8_t* buffer, size_t count) {
+    // An empty buffer may have no storage at all, which memcpy must not be given.
+    if (count > 0) std::memcpy(slots_[static_cast<size_t>(slotIndex)].Data.data(), buffer, count);
+}
+
+bool TConfigDataUnit::RefuseStore(int slotIndex, const uint8_t* buffer, size_t count) {
+    if (!ReadOnly() || count == 0) return false;
+    // Storing what the register already holds changes nothing; a handler that only picks
+    // the choice the image stands for is no write.
+    if (std::memcmp(slots_[static_cast<size_t>(slotIndex)].Data.data(), buffer, count) == 0)
+        return false;
+    ++refusedWrites_;
+    return true;
 }
 
 std::string TConfigDataUnit::GetRegisterName(int subaddress) const {
@@ -185,6 +201,10 @@ void TConfigDataUnit::SetRegisterName(int subaddress, const std::string& name) {
 }
 
 void TConfigDataUnit::SendRegister(int subaddress) {
+    if (ReadOnly()) {
+        ++refusedWrites_;
+        return;
+    }
     if (!link_) return;
     const int index = FindSlot(subaddress);
     const CElements& slot = Slot(index);
@@ -265,7 +285,8 @@ std::vector<uint8_t> TConfigDataUnit::DeviceBytes(int subaddress) const {
 void TConfigDataUnit::StoreDeviceRead(int subaddress, const std::vector<uint8_t>& bytes) {
     const int index = FindSlot(subaddress);
     if (index < 0) return;
-    SetRegister(subaddress, bytes);
+    StoreBytes(index, bytes.data(),
+               std::min<size_t>(slots_[static_cast<size_t>(index)].ByteCount, bytes.size()));
     NotifyRead(index);
 }
 
@@ -289,6 +310,19 @@ TConfigDataUnit::CauseScope::CauseScope(TConfigDataUnit& image, ChangeCause caus
 }
 
 TConfigDataUnit::CauseScope::~CauseScope() { --image_.scopeDepth_; }
+
+TConfigDataUnit::ReadOnlyScope::ReadOnlyScope(TConfigDataUnit& image) : image_(image) {
+    ++image_.readOnlyDepth_;
+}
+
+TConfigDataUnit::ReadOnlyScope::~ReadOnlyScope() { --image_.readOnlyDepth_; }
+
+TConfigDataUnit::ReadOnlyPause::ReadOnlyPause(TConfigDataUnit& image)
+    : image_(image), depth_(image.readOnlyDepth_) {
+    image_.readOnlyDepth_ = 0;
+}
+
+TConfigDataUnit::ReadOnlyPause::~ReadOnlyPause() { image_.readOnlyDepth_ = depth_; }
 
 void TConfigDataUnit::ReadRegisters(uint8_t first, uint8_t last) {
     ReadRegisterList(RangeWalk(first, last));
@@ -316,9 +350,10 @@ size_t TConfigDataUnit::ReadRegisterList(const std::vector<int>& subaddresses) {
         // keeps what it last knew of the chip (a rate poll after an unplug would otherwise
         // show 32k and 64 * fs until the adapter returns).
         if (!link_->I2cOk()) return i;
-        SetRegister(sub, buffer);
         const int index = FindSlot(sub);
-        if (index >= 0) NotifyRead(index);
+        if (index < 0) continue;
+        StoreBytes(index, buffer.data(), count);
+        NotifyRead(index);
     }
     return subaddresses.size();
 }

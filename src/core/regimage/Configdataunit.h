@@ -50,13 +50,50 @@ public:
     int FindSlot(int subaddress) const;
     uint32_t GetRegisterSize(int subaddress) const;
     RegisterBytes GetRegister(int subaddress) const;
+    // Stores bytes into the register and gives its byte count; 0 when there is no such
+    // register or the store was refused (while read-only, see ReadOnlyScope).
     uint32_t SetRegister(int subaddress, const uint8_t* buffer);
     uint32_t SetRegister(int subaddress, const std::vector<uint8_t>& buffer);
     std::string GetRegisterName(int subaddress) const;
     void SetRegisterName(int subaddress, const std::string& name);
     // Sends the register as the image holds it. A send the device took is reported to
     // every change observer with the bytes the device held before and the cause in force.
+    // Refused while read-only.
     void SendRegister(int subaddress);
+
+    // --- refreshes that only read
+    // While a scope lives, the image takes only what is read from the device: every
+    // SetRegister that would change bytes and every SendRegister is refused (nothing is
+    // stored, nothing goes to the device, no change is reported) and counted. So a refresh
+    // that follows a read cannot write, whatever the handlers it sets off do. Scopes nest.
+    class ReadOnlyScope {
+    public:
+        explicit ReadOnlyScope(TConfigDataUnit& image);
+        ~ReadOnlyScope();
+        ReadOnlyScope(const ReadOnlyScope&) = delete;
+        ReadOnlyScope& operator=(const ReadOnlyScope&) = delete;
+
+    private:
+        TConfigDataUnit& image_;
+    };
+    // Lifts every ReadOnlyScope while it lives: for a load the program decides on in the
+    // middle of a read (the defaults file, when the device cannot be read), which stores
+    // and sends like any load.
+    class ReadOnlyPause {
+    public:
+        explicit ReadOnlyPause(TConfigDataUnit& image);
+        ~ReadOnlyPause();
+        ReadOnlyPause(const ReadOnlyPause&) = delete;
+        ReadOnlyPause& operator=(const ReadOnlyPause&) = delete;
+
+    private:
+        TConfigDataUnit& image_;
+        int depth_;
+    };
+    bool ReadOnly() const { return readOnlyDepth_ > 0; }
+    // How many stores and sends read-only scopes refused since the image was made: a
+    // handler that tried to write during a refresh that only read.
+    uint64_t RefusedWrites() const { return refusedWrites_; }
 
     // --- the one observable path of register changes
     using ChangeObserver = std::function<void(const RegisterChange&)>;
@@ -164,6 +201,10 @@ public:
 
 private:
     std::string RegisterText(int subaddress) const;
+    // Stores bytes into a slot, read-only or not: the way of what was read from the device.
+    void StoreBytes(int slotIndex, const uint8_t* buffer, size_t count);
+    // True when a read-only scope refuses changing count bytes of the slot to buffer's.
+    bool RefuseStore(int slotIndex, const uint8_t* buffer, size_t count);
     void NotifyChange(int slotIndex);
     // A read stored in the slot: reported when the device held other bytes than known.
     void NotifyRead(int slotIndex);
@@ -177,6 +218,8 @@ private:
     int nextObserverId_ = 1;
     std::function<ChangeCause(int)> defaultCause_;
     int scopeDepth_ = 0;
+    int readOnlyDepth_ = 0;
+    uint64_t refusedWrites_ = 0;
     ChangeCause scopeCause_;
     uint64_t scopeId_ = 0;
     uint64_t nextScopeId_ = 1;

@@ -3,12 +3,13 @@
 #include "app/Mainunit.h"
 #include "link/I2cLink.h"
 #include "link/Workingunit.h"
+#include "regimage/Configdataunit.h"
 
 TInitForm::TInitForm(TMainForm& mainForm, TWorkingForm& working) : QWidget(nullptr) {
     setObjectName("InitForm");
     working.ShowNow();
     // Attaching the tool to a running product reads it; nothing is written back.
-    ReadOnlyRefresh showOnly(mainForm);
+    vqm::TConfigDataUnit::ReadOnlyScope showOnly(mainForm.Image());
     if (vqm::I2cLink* link = mainForm.Link()) link->OpenLink();
     mainForm.RefreshFromDevice();
     mainForm.RefreshControlsFromImage();

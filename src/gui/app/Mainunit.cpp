@@ -364,7 +364,13 @@ void TMainForm::LoadInitFile() {
     Guarded([this] {
         openDialog_.defaultExt = "CFG";
         openDialog_.fileName = kInitFile;
-        image_->LoadConfigFile(openDialog_.fileName.toStdString());
+        {
+            // The chip could not be read: the defaults file stands in for it and goes out
+            // like any load, even from within a refresh that only reads. The refresh below
+            // is read-only again.
+            vqm::TConfigDataUnit::ReadOnlyPause load(*image_);
+            image_->LoadConfigFile(openDialog_.fileName.toStdString());
+        }
         RefreshMixerButtons();
         RefreshControlsFromImage();
     });
@@ -391,7 +397,7 @@ void TMainForm::LoadTempFile() {
 void TMainForm::RESETsuiButtonClick() {
     MakeStartDirectoryCurrent();
     // RESET reads the chip and shows it; it must not write anything back.
-    ReadOnlyRefresh showOnly(*this);
+    vqm::TConfigDataUnit::ReadOnlyScope showOnly(*image_);
     if (Link()) Link()->ResetLink();
     RefreshFromDevice();
     RefreshControlsFromImage();
@@ -422,7 +428,7 @@ void TMainForm::HideAllPanels() {
 }
 
 void TMainForm::ShowPanel(QWidget* panel, bool refreshMixers) {
-    ReadOnlyRefresh showOnly(*this);
+    vqm::TConfigDataUnit::ReadOnlyScope showOnly(*image_);
     HideAllPanels();
     // A panel's controls come with its first showing, in line with the image before it
     // is shown.
@@ -552,7 +558,7 @@ void TMainForm::ResumeFsPoll() {
 void TMainForm::FsPollTimerTimer() {
     // The first poll of the run comes soon after switching on; later ones are spaced out.
     ui_->FsPollTimer->setInterval(kFsPollInterval);
-    ReadOnlyRefresh showOnly(*this);
+    vqm::TConfigDataUnit::ReadOnlyScope showOnly(*image_);
     dataFormatPanel_->ShowClocks();
     RefreshChannelMode();
     RefreshControlsFromImage();

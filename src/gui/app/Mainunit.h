@@ -103,9 +103,6 @@ public:
     RateDependentList& EqChannelList() override { return eqChannelList_; }
     void MuteAllChannels() override;
     void UnmuteAllChannels() override;
-    bool RefreshWritesHeld() const override { return heldRefreshWrites_ > 0; }
-    void HoldRefreshWrites() override { ++heldRefreshWrites_; }
-    void ReleaseRefreshWrites() override { --heldRefreshWrites_; }
 
     // --- device read-back and state files
     void RefreshFromDevice();
@@ -126,7 +123,7 @@ public:
     void DeviceChangeHook() override;
 
     // --- sample-rate detection
-    bool AutoFsDetection() const { return autoFsDetection_; }
+    bool AutoFsDetection() const override { return autoFsDetection_; }
     QTimer* FsPollTimer() const;
     // Around the register window's transfers, so no poll reads the chip in between.
     // Resuming also makes the start directory current again.
@@ -190,7 +187,6 @@ private:
     RateDependentList drcChannelList_;
     RateDependentList eqChannelList_;
     bool firstRefreshDone_ = false;
-    int heldRefreshWrites_ = 0;
 
     FileDialogState openDialog_;
     FileDialogState saveDialog_;

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include "app/RateDependentList.h"
-#include "app/RefreshHold.h"
 #include "app/Seams.h"
 
 class QLabel;
@@ -25,7 +24,7 @@ class TVolume;
 // and block objects, mute/unmute of all channels, the refresh operations, navigation, the
 // message line, dialogs, the launcher and the start directory. The main window implements
 // it; panels include this header, never the main window's.
-class IPanelHost : public virtual IRefreshWriteHold {
+class IPanelHost {
 public:
     virtual ~IPanelHost() = default;
 
@@ -41,17 +40,17 @@ public:
     // --- mute and refresh
     virtual void MuteAllChannels() = 0;
     virtual void UnmuteAllChannels() = 0;
+    // A refresh that only shows what was read from the chip (start-up, RESET, the Fs poll,
+    // showing a panel, the register window's reads) runs under the image's ReadOnlyScope:
+    // controls follow the image, the image refuses whatever their handlers would write,
+    // and a control whose positions cannot show the chip's value is marked instead
+    // (ChipMark). Refreshes right after the user's own writes (loads, sends, REINIT) are
+    // not read-only.
     virtual void RefreshControlsFromImage() = 0;
     virtual void RefreshChannelMode() = 0;
     virtual void RefreshMixerButtons() = 0;
     virtual RateDependentList& DrcChannelList() = 0;
     virtual RateDependentList& EqChannelList() = 0;
-    // True while a refresh only shows what was read from the chip (start-up, RESET, the
-    // Fs poll, showing a panel, the register window's reads): controls follow the image
-    // but write nothing, and one whose positions cannot show the chip's value is marked
-    // instead (ChipMark). Refreshes right after the user's own writes (loads, sends,
-    // REINIT) are not held.
-    virtual bool RefreshWritesHeld() const = 0;
 
     // --- navigation, the frame's displays and the message line
     virtual void ShowPanel(QWidget* panel, bool refreshMixers) = 0;
@@ -59,6 +58,8 @@ public:
     virtual QLabel* LabelVolumeUnits() const = 0;
     virtual UpDown* MainMasterUpDown() const = 0;
     virtual void ShowHelpfulComment(const QString& text) = 0;
+    // Whether the Fs poll follows the chip's rate (the frame's detection switch).
+    virtual bool AutoFsDetection() const = 0;
     // The top-level window the panels live in (placement of windows beside it, events).
     virtual QWidget& HostWindow() = 0;
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "app/RefreshHold.h"
 #include "app/Seams.h"
 
 class QWidget;
@@ -22,7 +21,7 @@ class TDataClocks;
 // message line, the Fs poll around transfers, dialogs, the launcher and the start
 // directory. The main window implements it; tool windows include this header, never the
 // main window's.
-class IToolHost : public virtual IRefreshWriteHold {
+class IToolHost {
 public:
     virtual ~IToolHost() = default;
 

@@ -99,12 +99,10 @@ void DataFormatPanel::ShowFormatMark() {
 void DataFormatPanel::SerialFormatRadioGroupClick() {
     const int index = ui_->SerialFormatRadioGroup->itemIndex();
     ShowSelectedFormat();
-    // A refresh that only shows the chip selects the nearest format; writing that one
-    // would change the chip.
-    if (!main_.RefreshWritesHeld()) {
-        clocks_.SetSerialFormat(index);
-        image_.SendRegister(vqm::kSerialFormatSubaddress);
-    }
+    // A refresh that only shows the chip selects the nearest format; the image, read-only
+    // then, keeps the chip's byte and sends nothing.
+    clocks_.SetSerialFormat(index);
+    image_.SendRegister(vqm::kSerialFormatSubaddress);
     ShowFormatMark();
 }
 
@@ -113,7 +111,5 @@ void DataFormatPanel::NumOfChannelsRadioGroupClick() {
         config_.SelectEightChannels();
     else
         config_.SelectSixChannels();
-    // Selected from the image, the choice already is what the chip holds: the image keeps
-    // the same bits and nothing needs sending.
-    if (!main_.RefreshWritesHeld()) image_.SendRegister(vqm::kChannelConfigSubaddress);
+    image_.SendRegister(vqm::kChannelConfigSubaddress);
 }

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
-#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,7 +11,7 @@
 #include "blocks/ChipMark.h"
 #include "blocks/FileCombo.h"
 #include "forms/DrcPanelUi.h"
-#include "forms/MainFormUi.h"
+#include "regimage/Configdataunit.h"
 #include "regimage/FileList.h"
 #include "widgets/RadioGroup.h"
 
@@ -21,7 +20,6 @@ namespace {
 constexpr vqm::DrcFilter kFilters[] = {vqm::DrcFilter::Energy, vqm::DrcFilter::Attack,
                                        vqm::DrcFilter::Decay};
 
-const char* const kDetectionOnText = "ON";
 const char* const kErrorBoxStyle = "background-color: #ffd0d0; color: #c00000;";
 
 void SetText(QLineEdit* edit, const std::string& text) {
@@ -169,14 +167,14 @@ void DrcPanel::DRCApplysuiButtonClick() {
 void DrcPanel::DRCCancellsuiButtonClick() {
     EnsureBuilt();
     // Puts the image back on show; nothing of it is written.
-    ReadOnlyRefresh showOnly(main_);
+    vqm::TConfigDataUnit::ReadOnlyScope showOnly(main_.Image());
     main_.RefreshControlsFromImage();
 }
 
 void DrcPanel::DRCSelectRadioGroupClick() {
     EnsureBuilt();
     // Shows the other compressor; choosing which one to look at writes nothing.
-    ReadOnlyRefresh showOnly(main_);
+    vqm::TConfigDataUnit::ReadOnlyScope showOnly(main_.Image());
     main_.RefreshControlsFromImage();
     // The refresh leaves the boxes alone while detection is on and the panel is shown (it
     // protects typing from the poll); a new compressor choice must always show its own
@@ -184,9 +182,7 @@ void DrcPanel::DRCSelectRadioGroupClick() {
     if (RefreshKeepsBoxes()) LoadFromImage();
 }
 
-bool DrcPanel::RefreshKeepsBoxes() const {
-    return !Panel()->isHidden() && main_.Ui().AutoDetectStatusLabel->text() == kDetectionOnText;
-}
+bool DrcPanel::RefreshKeepsBoxes() const { return !Panel()->isHidden() && main_.AutoFsDetection(); }
 
 void DrcPanel::DRCControlRadioGroupClick() {
     EnsureBuilt();
@@ -208,10 +204,10 @@ void DrcPanel::RefreshFromImage() {
 void DrcPanel::LoadFromImage() {
     EnsureBuilt();
     vqm::DrcTexts t = Texts();
-    // A refresh that only shows the chip selects the mode it reads without writing that
-    // mode's registers, which would unmute every channel on the way.
-    const int mode = compression_->Refresh(ChannelItem(), ui_->DRCControlRadioGroup->itemIndex(),
-                                           t, Muting(), !main_.RefreshWritesHeld());
+    // A refresh that only shows the chip selects the mode it reads; the image, read-only
+    // then, refuses that mode's writes, which would unmute every channel on the way.
+    const int mode =
+        compression_->Refresh(ChannelItem(), ui_->DRCControlRadioGroup->itemIndex(), t, Muting());
     selectingMode_ = true;
     ui_->DRCControlRadioGroup->setItemIndex(mode);
     selectingMode_ = false;

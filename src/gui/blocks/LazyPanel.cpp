@@ -30,7 +30,7 @@ void LazyPanel::EnsureBuilt() {
     vqm::TConfigDataUnit& image = host_.Image();
     const vqm::TConfigDataUnit::Contents now = image.SnapshotContents();
     {
-        ReadOnlyRefresh showOnly(host_);
+        vqm::TConfigDataUnit::ReadOnlyScope showOnly(image);
         for (const Step& step : steps) {
             image.RestoreContents(*step.image);
             step.run();
@@ -40,7 +40,7 @@ void LazyPanel::EnsureBuilt() {
 }
 
 void LazyPanel::ShowStep(std::function<void()> step) {
-    if (!built_ && host_.RefreshWritesHeld() && owed_.size() < kMaxOwedSteps) {
+    if (!built_ && host_.Image().ReadOnly() && owed_.size() < kMaxOwedSteps) {
         auto contents = std::make_shared<const vqm::TConfigDataUnit::Contents>(
             host_.Image().SnapshotContents());
         // Steps asked for against the same image share its copy.

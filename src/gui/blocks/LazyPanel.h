@@ -15,9 +15,9 @@ class QFrame;
 // write to the device. Until then the panel object and the main window's frame for it
 // exist with their names, hidden, and nothing else.
 //
-// A refresh that only shows the image (the host holds refresh writes) is kept while the
+// A refresh that only shows the image (the image is read-only) is kept while the
 // controls are not built, together with the register image as it stood, and run when they
-// are: each step in its order against the image it was asked for, writes held as they
+// are: each step in its order against the image it was asked for, read-only as they
 // were. The controls then stand exactly where the same steps would have left them had
 // they been built at start. Any other step builds the controls first and runs at once;
 // so does a step whose handling reaches beyond the panel (another panel, the window's

@@ -2,14 +2,13 @@
 
 #include <QComboBox>
 #include <QFrame>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "app/PanelHost.h"
 #include "blocks/FileCombo.h"
 #include "forms/LoudnessPanelUi.h"
-#include "forms/MainFormUi.h"
+#include "regimage/Configdataunit.h"
 #include "regimage/FileList.h"
 
 namespace {
@@ -17,8 +16,6 @@ namespace {
 constexpr vqm::LoudnessParameter kParameters[] = {
     vqm::LoudnessParameter::LG, vqm::LoudnessParameter::LO, vqm::LoudnessParameter::G,
     vqm::LoudnessParameter::O};
-
-const char* const kDetectionOnText = "ON";
 
 // Leaves an unchanged box alone, so the cursor of a box being typed in stays put.
 void SetText(QLineEdit* edit, const std::string& text) {
@@ -127,13 +124,12 @@ void LoudnessPanel::LoudnessApplysuiButtonClick() {
 void LoudnessPanel::LoudnessCancelsuiButtonClick() {
     EnsureBuilt();
     // Puts the image back on show; nothing of it is written.
-    ReadOnlyRefresh showOnly(main_);
+    vqm::TConfigDataUnit::ReadOnlyScope showOnly(main_.Image());
     main_.RefreshControlsFromImage();
 }
 
 void LoudnessPanel::RefreshFromImage() {
-    if (!Panel()->isHidden() && main_.Ui().AutoDetectStatusLabel->text() == kDetectionOnText)
-        return;
+    if (!Panel()->isHidden() && main_.AutoFsDetection()) return;
     ShowStep([this] {
         vqm::LoudnessTexts t = Texts();
         loudness_->Refresh(t);

@@ -119,8 +119,8 @@ void TonePanel::ShowChipMarks() {
 
 void TonePanel::Apply(vqm::ToneSide side, int group, int position) {
     // A refresh that only shows the chip moves the bars to the nearest position of what
-    // it holds; storing and sending that would change the chip.
-    if (!main_.RefreshWritesHeld()) tone_.ApplyToneValue(side, group, position);
+    // it holds; the image, read-only then, keeps the chip's bytes and sends nothing.
+    tone_.ApplyToneValue(side, group, position);
     ShowChipMarks();
 }
 

@@ -106,11 +106,9 @@ void VolumePanel::LevelChange(int strip) {
     s.upDown->setPosition(step);
     if (strip == 0) main_.MainMasterUpDown()->setPosition(s.upDown->position());
     // A refresh that only shows the chip moves the track bar to the nearest step of what
-    // it holds; storing and sending that step would change the chip.
-    if (!main_.RefreshWritesHeld()) {
-        volume_.SetStep(Subaddress(strip), step);
-        image_.SendRegister(Subaddress(strip));
-    }
+    // it holds; the image, read-only then, keeps the chip's word and sends nothing.
+    volume_.SetStep(Subaddress(strip), step);
+    image_.SendRegister(Subaddress(strip));
     ShowStripMark(strip);
 }
 

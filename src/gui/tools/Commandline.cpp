@@ -168,8 +168,8 @@ void TCommandLineForm::suitempGOBitBtnClick() {
     else
         WriteOneRegister(subaddress, address, size);
     // The panels show the register's new value; after a read they only show it.
-    std::optional<ReadOnlyRefresh> showOnly;
-    if (reading) showOnly.emplace(main_);
+    std::optional<vqm::TConfigDataUnit::ReadOnlyScope> showOnly;
+    if (reading) showOnly.emplace(main_.Image());
     main_.RefreshControlsFromImage();
 }
 
@@ -326,7 +326,7 @@ void TCommandLineForm::suitempBlockReadBitBtnClick() {
     }
     // The registers were read whether or not a dump was written; the panels show them
     // without writing anything back.
-    ReadOnlyRefresh showOnly(main_);
+    vqm::TConfigDataUnit::ReadOnlyScope showOnly(image);
     main_.RefreshMixerButtons();
     main_.RefreshControlsFromImage();
 }
