@@ -7,6 +7,8 @@
 #include <QSlider>
 #include <chrono>
 #include <QFile>
+#include <QFrame>
+#include <QSet>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -211,6 +213,34 @@ private slots:
         QVERIFY(app.Find<QWidget>("PanelTone")->isHidden());
         QVERIFY(!app.Find<QWidget>("PanelVolume")->isHidden());
         QVERIFY(start->isHidden());
+    }
+
+    void everyBlockFrameIsOneRegistryEntryShownByItsOwnButton() {
+        // A frame on the stage left out of the registry would never be hidden, refreshed
+        // or reached; one listed twice would take its steps twice.
+        TestApp app;
+        const std::vector<IPanelView*> panels = app.Main().Panels();
+        QSet<QWidget*> registered;
+        for (IPanelView* panel : panels) registered << panel->Frame();
+        QCOMPARE(registered.size(), static_cast<qsizetype>(panels.size()));
+        QSet<QWidget*> onStage;
+        for (QFrame* frame : app.Main().Stage()->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+            onStage << frame;
+        QCOMPARE(registered, onStage);
+
+        QSet<QWidget*> reached;
+        for (const char* button : PanelButtons()) {
+            app.Find<QPushButton>(button)->click();
+            QWidget* shown = nullptr;
+            for (IPanelView* panel : panels) {
+                if (panel->Frame()->isHidden()) continue;
+                QVERIFY2(!shown, button);
+                shown = panel->Frame();
+            }
+            QVERIFY2(shown, button);
+            reached << shown;
+        }
+        QCOMPARE(reached, registered);
     }
 
     void logicRulesMemoOpensAndClosesByDoubleClick() {

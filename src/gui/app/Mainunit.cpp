@@ -27,6 +27,7 @@
 #include "blocks/TonePanel.h"
 #include "blocks/BassManPanel.h"
 #include "blocks/MixerPanel.h"
+#include "blocks/Mixersunit.h"
 #include "coeff/GainForm.h"
 #include "forms/EqPanelUi.h"
 #include "widgets/RadioGroup.h"
@@ -87,12 +88,7 @@ TMainForm::TMainForm(AppContext& context)
     autoFsDetection_ = false;
     ui_->setupUi(this, startDirectory_);
     CreateBlockObjects();
-    volumePanel_ = new VolumePanel(*this, ui_->Stage);
-    dataFormatPanel_ = new DataFormatPanel(*this, ui_->PanelClockControl);
-    bankSelectPanel_ = new BankSelectPanel(*this, ui_->PanelConfigControl);
-    tonePanel_ = new TonePanel(*this, ui_->PanelTone);
-    mixerPanel_ = new MixerPanel(*this, ui_->PanelMixer);
-    bassManPanel_ = new BassManPanel(*this, ui_->PanelBassManagement);
+    CreatePanels();
     connect(bassManPanel_, &BassManPanel::mixerViewRequested, mixerPanel_, [this](bool output) {
         if (output)
             mixerPanel_->MixerOutputsuiButtonClick();
@@ -106,9 +102,6 @@ TMainForm::TMainForm(AppContext& context)
         eqPanel_->Ui().EQDAPCHRadioGroup->setItemIndex(channel);
         eqPanel_->EQBQGraphsuiButtonClick();
     });
-    loudnessPanel_ = new LoudnessPanel(*this, ui_->PanelLoudness);
-    drcPanel_ = new DrcPanel(*this, ui_->PanelDRC);
-    eqPanel_ = new EqPanel(*this, ui_->PanelBiquad);
     connect(eqPanel_, &EqPanel::parametricEqRequested, this,
             [this](int channel) { ShowParametricEqForm(*this, eqPanel_)->LoadChannel(channel); });
     QAction* parametricEq = ui_->ToolsMenu->addAction("&Parametric EQ...");
@@ -144,19 +137,39 @@ void TMainForm::ReleaseDependants() {
     gainForm_.reset();
     // The panels before their controls: a control losing the focus as it goes would
     // otherwise still reach its panel's handlers.
-    QObject* const panels[] = {volumePanel_, dataFormatPanel_, bankSelectPanel_, tonePanel_,
-                               mixerPanel_,  bassManPanel_,    loudnessPanel_,   drcPanel_,
-                               eqPanel_};
-    for (QObject* panel : panels) delete panel;
-    volumePanel_ = nullptr;
+    std::vector<PanelEntry> panels;
+    panels.swap(panels_);
     dataFormatPanel_ = nullptr;
-    bankSelectPanel_ = nullptr;
-    tonePanel_ = nullptr;
     mixerPanel_ = nullptr;
     bassManPanel_ = nullptr;
-    loudnessPanel_ = nullptr;
-    drcPanel_ = nullptr;
     eqPanel_ = nullptr;
+    for (const PanelEntry& entry : panels) delete entry.view;
+}
+
+template <class P>
+P* TMainForm::AddPanel(QPushButton* button, P* panel, bool fileListsFirst) {
+    panels_.push_back({panel, button, fileListsFirst});
+    return panel;
+}
+
+void TMainForm::CreatePanels() {
+    MainFormUi& ui = *ui_;
+    AddPanel(ui.VolumesuiButton, new VolumePanel(*this, ui.Stage));
+    AddPanel(ui.TonesuiButton, new TonePanel(*this, ui.PanelTone));
+    AddPanel(ui.LoudnesssuiButton, new LoudnessPanel(*this, ui.PanelLoudness));
+    AddPanel(ui.DRCsuiButton, new DrcPanel(*this, ui.PanelDRC), true);
+    eqPanel_ = AddPanel(ui.EQsuiButton, new EqPanel(*this, ui.PanelBiquad));
+    AddPanel(ui.ConfigControlsuiButton, new BankSelectPanel(*this, ui.PanelConfigControl));
+    dataFormatPanel_ =
+        AddPanel(ui.DataClockControlsuiButton, new DataFormatPanel(*this, ui.PanelClockControl));
+    mixerPanel_ = AddPanel(ui.MixersuiButton, new MixerPanel(*this, ui.PanelMixer));
+    bassManPanel_ = AddPanel(ui.BassMansuiButton, new BassManPanel(*this, ui.PanelBassManagement));
+}
+
+std::vector<IPanelView*> TMainForm::Panels() const {
+    std::vector<IPanelView*> views;
+    for (const PanelEntry& entry : panels_) views.push_back(entry.view);
+    return views;
 }
 
 void TMainForm::CreateBlockObjects() {
@@ -194,26 +207,11 @@ void TMainForm::ConnectFrame() {
     connect(ui.REINITsuiButton, &QPushButton::clicked, this, &TMainForm::REINITsuiButtonClick);
     connect(ui.ExitsuiButton, &QPushButton::clicked, this, &TMainForm::ExitsuiButtonClick);
 
-    struct Nav {
-        QPushButton* button;
-        QWidget* panel;
-        bool mixers;
-    };
-    const Nav nav[] = {
-        {ui.VolumesuiButton, volumePanel_->Panel(), false},
-        {ui.TonesuiButton, ui.PanelTone, false},
-        {ui.LoudnesssuiButton, ui.PanelLoudness, false},
-        {ui.DRCsuiButton, ui.PanelDRC, false},
-        {ui.EQsuiButton, ui.PanelBiquad, false},
-        {ui.ConfigControlsuiButton, ui.PanelConfigControl, false},
-        {ui.DataClockControlsuiButton, ui.PanelClockControl, false},
-        {ui.MixersuiButton, ui.PanelMixer, true},
-        {ui.BassMansuiButton, ui.PanelBassManagement, true},
-    };
-    for (const Nav& n : nav) {
-        QWidget* panel = n.panel;
-        bool mixers = n.mixers;
-        connect(n.button, &QPushButton::clicked, this, [this, panel, mixers] { ShowPanel(panel, mixers); });
+    for (const PanelEntry& entry : panels_) {
+        QWidget* panel = entry.view->Frame();
+        const bool mixers = entry.view->ShowsGlyphButtons();
+        connect(entry.button, &QPushButton::clicked, this,
+                [this, panel, mixers] { ShowPanel(panel, mixers); });
     }
     connect(ui.DisplayImagesuiButton, &QPushButton::clicked, this, &TMainForm::HideAllPanels);
 
@@ -295,8 +293,7 @@ void TMainForm::UpdateStatusDisplay() {
 void TMainForm::ShowHelpfulComment(const QString& text) { ui_->HelpfulCommentsLabel->setText(text); }
 
 void TMainForm::ShowInitialDisplay() {
-    dataFormatPanel_->ShowSelectedFormat();
-    bankSelectPanel_->ShowSelectedMode();
+    for (const PanelEntry& entry : panels_) entry.view->InitialDisplayStep();
     ui_->LabelBiquadUnits->setText("NONE");
     SetStatus(kTextStatusOk, true);
     ui_->LabelVolumeUnits->setText("00.0 dB");
@@ -305,16 +302,7 @@ void TMainForm::ShowInitialDisplay() {
 // --- refreshes ----------------------------------------------------------------------
 
 void TMainForm::RefreshControlsFromImage() {
-    volumePanel_->RefreshFromImage();
-    tonePanel_->RefreshFromImage();
-    loudnessPanel_->RefreshFromImage();
-    drcPanel_->RefreshFromImage();
-    // Then the clocks and formats: the EQ channel
-    // list under its rate rule (with the flag of the last decoding), then Fs, Mclk, the
-    // format and the channel count.
-    eqChannelList_.Refresh(configControl_->IsEightChannel(), dataClocks_->IsHighRate());
-    dataFormatPanel_->RefreshFromImage();
-    mixerPanel_->RefreshMapSelections(autoFsDetection_);
+    for (const PanelEntry& entry : panels_) entry.view->RefreshFromImageStep();
     if (!firstRefreshDone_) {
         firstRefreshDone_ = true;
         RebuildFileLists();
@@ -323,28 +311,26 @@ void TMainForm::RefreshControlsFromImage() {
 }
 
 void TMainForm::RefreshChannelMode() {
-    // One ordered pass over the panels for the sample rate and the channel count; each
-    // block's step joins it where it stands below. The rate is read first because every
-    // later step lays out for it.
-    dataFormatPanel_->ShowSampleRate();
-    const bool high = dataClocks_->IsHighRate();
-    dataFormatPanel_->ApplyChannelCount(high);
-    const bool eight = configControl_->IsEightChannel();
-    volumePanel_->SetChannelMode(eight, high);
-    tonePanel_->SetChannelMode(eight, high);
-    drcChannelList_.Refresh(eight, high);
-    eqChannelList_.Refresh(eight, high);
-    mixerPanel_->SetChannelMode();
-    bassManPanel_->SetChannelMode(high);
+    // The rate and the channel count are settled first, because every later step lays
+    // out for them; the panels then follow in their order.
+    ChannelMode mode;
+    mode.eightChannels = configControl_->IsEightChannel();
+    mode.highRate = dataClocks_->IsHighRate();
+    for (const PanelEntry& entry : panels_) entry.view->ChannelModeSourceStep(mode);
+    for (const PanelEntry& entry : panels_) entry.view->ChannelModeStep(mode);
 }
 
-void TMainForm::RefreshMixerButtons() { mixerPanel_->RefreshMixerButtons(*bassManPanel_); }
+void TMainForm::RefreshMixerButtons() {
+    // The glyphs of every button, in the block's order (the bass-management routing, the
+    // input mixer, the output mapping); each panel shows its own buttons by name.
+    const std::vector<vqm::GlyphButton> glyphs = vqm::TMixers(*image_).MixerButtonGlyphs();
+    for (const PanelEntry& entry : panels_) entry.view->MixerButtonsStep(glyphs);
+}
 
 void TMainForm::RebuildFileLists() {
-    // The parameter-file lists of the compression, loudness and equaliser panels.
-    drcPanel_->FillFileList();
-    loudnessPanel_->FillFileList();
-    eqPanel_->FillFileCombo();
+    for (const bool first : {true, false})
+        for (const PanelEntry& entry : panels_)
+            if (entry.fileListsFirst == first) entry.view->FileListsStep();
 }
 
 void TMainForm::MuteAllChannels() { vqm::MuteAllChannels(*image_); }
@@ -419,11 +405,7 @@ void TMainForm::REINITsuiButtonClick() {
 // --- navigation ---------------------------------------------------------------------
 
 void TMainForm::HideAllPanels() {
-    volumePanel_->Panel()->hide();
-    for (QFrame* p : {ui_->PanelTone, ui_->PanelLoudness, ui_->PanelDRC, ui_->PanelBiquad,
-                      ui_->PanelConfigControl, ui_->PanelClockControl, ui_->PanelMixer,
-                      ui_->PanelBassManagement})
-        p->hide();
+    for (const PanelEntry& entry : panels_) entry.view->Frame()->hide();
     ui_->InitialsuiImagePanel->hide();
 }
 

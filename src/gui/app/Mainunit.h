@@ -3,31 +3,29 @@
 #include <QMainWindow>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "app/AppContext.h"
 #include "app/LinkHost.h"
 #include "app/PanelHost.h"
+#include "app/PanelView.h"
 #include "app/RateDependentList.h"
 #include "app/Seams.h"
 #include "app/ToolHost.h"
 
 class QFrame;
 class QLabel;
+class QPushButton;
 class QTimer;
 class UpDown;
 struct MainFormUi;
 class TI2CForm;
 class TFileExistsForm;
-class VolumePanel;
 class DataFormatPanel;
-class BankSelectPanel;
 class SimulatedDeviceForm;
-class TonePanel;
 class TGainForm;
 class MixerPanel;
 class BassManPanel;
-class LoudnessPanel;
-class DrcPanel;
 class EqPanel;
 
 namespace vqm {
@@ -114,6 +112,9 @@ public:
     void HideAllPanels();
     void ShowInitialDisplay();
     void ShowPanel(QWidget* panel, bool refreshMixers) override;
+    // The block panels in their order: the navigation's, and that of each operation's
+    // steps.
+    std::vector<IPanelView*> Panels() const;
 
     // --- shared dialogs
     FileDialogState& OpenDialog1() { return openDialog_; }
@@ -165,6 +166,11 @@ private:
     void ReleaseDependants();
     void ConnectFrame();
     void CreateBlockObjects();
+    // Creates the block panels and puts them in the registry, each with its navigation
+    // button; the one place that names them.
+    void CreatePanels();
+    template <class P>
+    P* AddPanel(QPushButton* button, P* panel, bool fileListsFirst = false);
     void RebuildFileLists();
 
     AppContext& context_;
@@ -192,14 +198,21 @@ private:
     FileDialogState saveDialog_;
 
     std::unique_ptr<MainFormUi> ui_;
-    VolumePanel* volumePanel_ = nullptr;
-    DataFormatPanel* dataFormatPanel_ = nullptr;
-    BankSelectPanel* bankSelectPanel_ = nullptr;
     SimulatedDeviceForm* simulatedDeviceForm_ = nullptr;
-    TonePanel* tonePanel_ = nullptr;
+    // The registry of block panels (children of the stage's objects, deleted first in
+    // ReleaseDependants).
+    struct PanelEntry {
+        IPanelView* view;
+        QPushButton* button;  // the frame's navigation button for it
+        // Its file lists are scanned before the others'. The compression panel's always
+        // came before the loudness panel's, though its control step comes after: the
+        // message boxes of a directory without either keep their order.
+        bool fileListsFirst;
+    };
+    std::vector<PanelEntry> panels_;
+    // The panels other panels' signals or the window's own tools reach by name.
+    DataFormatPanel* dataFormatPanel_ = nullptr;
     MixerPanel* mixerPanel_ = nullptr;
     BassManPanel* bassManPanel_ = nullptr;
-    LoudnessPanel* loudnessPanel_ = nullptr;
-    DrcPanel* drcPanel_ = nullptr;
     EqPanel* eqPanel_ = nullptr;
 };

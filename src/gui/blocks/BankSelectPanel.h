@@ -3,6 +3,8 @@
 #include <QObject>
 #include <memory>
 
+#include "app/PanelView.h"
+
 class QFrame;
 class IPanelHost;
 struct BankSelectPanelUi;
@@ -15,7 +17,7 @@ class TConfigDataUnit;
 // The bank selection panel: the bank mode and the rate-to-bank table, both in register
 // 0x40, and the BANK field of the status area. The controls keep their own selection;
 // every click writes the whole register from all nine groups.
-class BankSelectPanel : public QObject {
+class BankSelectPanel : public QObject, public IPanelView {
     Q_OBJECT
   public:
     // Builds its controls in the stage's PanelConfigControl.
@@ -27,6 +29,17 @@ class BankSelectPanel : public QObject {
 
     // BANK texts of the selected mode, leaving their colour as it is (start-up).
     void ShowSelectedMode();
+
+    // --- its steps of the main window's operations: the controls keep their own
+    // selection, so no refresh moves them.
+    QFrame* Frame() const override { return Panel(); }
+    bool ShowsGlyphButtons() const override { return false; }
+    void InitialDisplayStep() override { ShowSelectedMode(); }
+    void RefreshFromImageStep() override {}
+    void ChannelModeSourceStep(ChannelMode&) override {}
+    void ChannelModeStep(const ChannelMode&) override {}
+    void MixerButtonsStep(const std::vector<vqm::GlyphButton>&) override {}
+    void FileListsStep() override {}
 
     // --- handler of the mode group and of the eight rate groups
     void BankSelectRadioGroupClick();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/PanelView.h"
 #include "blocks/LazyPanel.h"
 #include "blocks/Bassmanunit.h"
 #include "blocks/Mixersunit.h"
@@ -16,7 +17,7 @@ struct BassManPanelUi;
 // The bass-management panel: the routing gains as glyph buttons on the block diagram that
 // open the gain window on their register, the jumps into the EQ and mixer panels, and the
 // list of preset configurations.
-class BassManPanel : public LazyPanel {
+class BassManPanel : public LazyPanel, public IPanelView {
     Q_OBJECT
 public:
     BassManPanel(IPanelHost& main, QFrame* panel);
@@ -32,6 +33,18 @@ public:
     // The channel-mode step: above 96 kHz only channels 1, 2 and 8 remain; the three-channel
     // picture has no routing gains, and channel 7's EQ buttons go with its row.
     void SetChannelMode(bool highRate);
+
+    // --- its steps of the main window's operations
+    QFrame* Frame() const override { return Panel(); }
+    bool ShowsGlyphButtons() const override { return true; }
+    void InitialDisplayStep() override {}
+    void RefreshFromImageStep() override {}
+    void ChannelModeSourceStep(ChannelMode&) override {}
+    void ChannelModeStep(const ChannelMode& mode) override { SetChannelMode(mode.highRate); }
+    void MixerButtonsStep(const std::vector<vqm::GlyphButton>& glyphs) override {
+        ShowMixerGlyphs(glyphs);
+    }
+    void FileListsStep() override {}
 
     // --- handlers
     void RouteButtonClick(const vqm::BassManRoute& route);

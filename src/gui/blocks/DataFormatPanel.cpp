@@ -77,6 +77,13 @@ void DataFormatPanel::ApplyChannelCount(bool highRate) {
     if (highRate) group.hide();
 }
 
+void DataFormatPanel::ChannelModeSourceStep(ChannelMode& mode) {
+    ShowSampleRate();
+    mode.highRate = clocks_.IsHighRate();
+    ApplyChannelCount(mode.highRate);
+    mode.eightChannels = config_.IsEightChannel();
+}
+
 void DataFormatPanel::RefreshFromImage() {
     ShowClocks();
     ui_->SerialFormatRadioGroup->setItemIndex(

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <memory>
 
+#include "app/PanelView.h"
+
 class QFrame;
 class IPanelHost;
 struct DataFormatPanelUi;
@@ -16,7 +18,7 @@ class TDataClocks;
 // The serial interface and clock panel: the serial data format (0x0E) and the six/eight
 // channel choice (D1 of 0xE0), plus the status-area fields that show the format and
 // the clocks the chip reports in 0x00.
-class DataFormatPanel : public QObject {
+class DataFormatPanel : public QObject, public IPanelView {
     Q_OBJECT
   public:
     // Builds its controls in the stage's PanelClockControl.
@@ -40,6 +42,18 @@ class DataFormatPanel : public QObject {
     // The clock and format step of the control refresh: Fs and Mclk, then the format and
     // channel-count selections from the image (a changed selection writes its register).
     void RefreshFromImage();
+
+    // --- its steps of the main window's operations
+    QFrame* Frame() const override { return Panel(); }
+    bool ShowsGlyphButtons() const override { return false; }
+    void InitialDisplayStep() override { ShowSelectedFormat(); }
+    void RefreshFromImageStep() override { RefreshFromImage(); }
+    // The rate is read first (Fs in the status area), then the channel count applied
+    // for it.
+    void ChannelModeSourceStep(ChannelMode& mode) override;
+    void ChannelModeStep(const ChannelMode&) override {}
+    void MixerButtonsStep(const std::vector<vqm::GlyphButton>&) override {}
+    void FileListsStep() override {}
 
     // --- handlers
     void SerialFormatRadioGroupClick();

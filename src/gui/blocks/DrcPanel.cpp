@@ -224,6 +224,10 @@ void DrcPanel::RebuildChannelList(bool eightChannels, bool highRate) {
     ui_->DRCSelectRadioGroup->setItemIndex(0);
 }
 
+void DrcPanel::ChannelModeStep(const ChannelMode& mode) {
+    main_.DrcChannelList().Refresh(mode.eightChannels, mode.highRate);
+}
+
 // --- files, calculator, examples -------------------------------------------------------
 
 void DrcPanel::FillFileList() {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/PanelView.h"
 #include "blocks/LazyPanel.h"
 #include "blocks/Compressionunit.h"
 
@@ -14,7 +15,7 @@ struct DrcPanelUi;
 // The compression panel: the selected compressor's alphas as decimal texts and register
 // bytes, their conversions and send, the compression mode, parameter files and the alpha
 // calculator.
-class DrcPanel : public LazyPanel {
+class DrcPanel : public LazyPanel, public IPanelView {
     Q_OBJECT
 public:
     DrcPanel(IPanelHost& main, QFrame* panel);
@@ -38,6 +39,17 @@ public:
     // The channel list's items for a rate and channel mode; selecting item 0 afterwards
     // reloads the panel.
     void RebuildChannelList(bool eightChannels, bool highRate);
+
+    // --- its steps of the main window's operations
+    QFrame* Frame() const override { return Panel(); }
+    bool ShowsGlyphButtons() const override { return false; }
+    void InitialDisplayStep() override {}
+    void RefreshFromImageStep() override { RefreshFromImage(); }
+    void ChannelModeSourceStep(ChannelMode&) override {}
+    // The channel list, when the rate mode changed.
+    void ChannelModeStep(const ChannelMode& mode) override;
+    void MixerButtonsStep(const std::vector<vqm::GlyphButton>&) override {}
+    void FileListsStep() override { FillFileList(); }
 
     // --- handlers
     void EnterClick(vqm::DrcFilter filter);  // ENTER and every change of the alpha text

@@ -11,6 +11,7 @@
 
 #include "app/PanelHost.h"
 #include "app/Texts.h"
+#include "blocks/Configcontrolunit.h"
 #include "blocks/Dataclocksunit.h"
 #include "coeff/EqChart.h"
 #include "forms/EqPanelUi.h"
@@ -76,6 +77,15 @@ int EqPanel::ChannelIndex() const { return ui_->EQDAPCHRadioGroup->itemIndex(); 
 int EqPanel::BiquadIndex() const { return ui_->EQEQRadioGroup->itemIndex(); }
 
 // --- channel list -----------------------------------------------------------------------
+
+void EqPanel::RefreshFromImageStep() {
+    main_.EqChannelList().Refresh(main_.ConfigControl().IsEightChannel(),
+                                  main_.DataClocks().IsHighRate());
+}
+
+void EqPanel::ChannelModeStep(const ChannelMode& mode) {
+    main_.EqChannelList().Refresh(mode.eightChannels, mode.highRate);
+}
 
 void EqPanel::RebuildChannelItems(bool highRate) {
     QStringList items;

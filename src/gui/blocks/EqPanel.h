@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/PanelView.h"
 #include "blocks/LazyPanel.h"
 #include "blocks/Equnit.h"
 
@@ -14,7 +15,7 @@ struct EqPanelUi;
 // applied, cancelled or reset to pass-through; EQ parameter files loaded into the
 // selected channel; and the response graphs of one biquad or the channel's cascade.
 // The coefficients live in the register image; the panel owns the EQ file list.
-class EqPanel : public LazyPanel {
+class EqPanel : public LazyPanel, public IPanelView {
     Q_OBJECT
 public:
     EqPanel(IPanelHost& main, QFrame* panel);
@@ -32,6 +33,18 @@ public:
     // Rebuilds the EQ file list and puts it in the LOAD list; an empty directory gives
     // the message box and leaves the list's items alone. Item 0 is selected either way.
     void FillFileCombo();
+
+    // --- its steps of the main window's operations
+    QFrame* Frame() const override { return Panel(); }
+    bool ShowsGlyphButtons() const override { return false; }
+    void InitialDisplayStep() override {}
+    // The channel list under its rate rule, with the rate flag of the last decoding: the
+    // control refresh reads the rate only after this step.
+    void RefreshFromImageStep() override;
+    void ChannelModeSourceStep(ChannelMode&) override {}
+    void ChannelModeStep(const ChannelMode& mode) override;
+    void MixerButtonsStep(const std::vector<vqm::GlyphButton>&) override {}
+    void FileListsStep() override { FillFileCombo(); }
 
     // --- handlers
     void EQDAPCHRadioGroupClick();

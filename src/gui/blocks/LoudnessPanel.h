@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/PanelView.h"
 #include "blocks/LazyPanel.h"
 #include "blocks/Loudnessunit.h"
 
@@ -11,7 +12,7 @@ struct LoudnessPanelUi;
 
 // The loudness panel: the four loudness parameters as decimal texts and register bytes,
 // their conversions, the send of all four, and the loudness filter files.
-class LoudnessPanel : public LazyPanel {
+class LoudnessPanel : public LazyPanel, public IPanelView {
     Q_OBJECT
 public:
     LoudnessPanel(IPanelHost& main, QFrame* panel);
@@ -28,6 +29,16 @@ public:
     void RefreshFromImage();
     // The filter-file list, at the first refresh and after RESET and REINIT.
     void FillFileList();
+
+    // --- its steps of the main window's operations
+    QFrame* Frame() const override { return Panel(); }
+    bool ShowsGlyphButtons() const override { return false; }
+    void InitialDisplayStep() override {}
+    void RefreshFromImageStep() override { RefreshFromImage(); }
+    void ChannelModeSourceStep(ChannelMode&) override {}
+    void ChannelModeStep(const ChannelMode&) override {}
+    void MixerButtonsStep(const std::vector<vqm::GlyphButton>&) override {}
+    void FileListsStep() override { FillFileList(); }
 
     // --- handlers
     void EnterClick(vqm::LoudnessParameter parameter);  // ENTER and every decimal change

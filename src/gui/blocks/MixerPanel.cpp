@@ -9,7 +9,6 @@
 #include <QToolButton>
 
 #include "app/PanelHost.h"
-#include "blocks/BassManPanel.h"
 #include "blocks/ChipMark.h"
 #include "blocks/GainGlyphs.h"
 #include "coeff/GainForm.h"
@@ -93,13 +92,11 @@ void MixerPanel::MixerOutputsuiButtonClick() {
     BringToFront(ui_->MixerOutputGroupBox, ui_->MixerInputGroupBox);
 }
 
-void MixerPanel::RefreshMixerButtons(BassManPanel& bassMan) {
-    // Each panel shows the glyphs of its own buttons (the names are the tool's own, one
-    // button each) and its legend.
-    const std::vector<vqm::GlyphButton> glyphs = mixers_.MixerButtonGlyphs();
+void MixerPanel::MixerButtonsStep(const std::vector<vqm::GlyphButton>& glyphs) {
     ShowStep([this, glyphs] { ShowGlyphs(glyphs); });
-    bassMan.ShowMixerGlyphs(glyphs);
 }
+
+void MixerPanel::RefreshFromImageStep() { RefreshMapSelections(main_.AutoFsDetection()); }
 
 void MixerPanel::ShowGlyphs(const std::vector<vqm::GlyphButton>& glyphs) {
     const GainGlyphs art(main_.StartDirectory());

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/PanelView.h"
 #include "blocks/LazyPanel.h"
 #include "blocks/Mixersunit.h"
 
-class BassManPanel;
 class QFrame;
 class QToolButton;
 class IPanelHost;
@@ -17,7 +17,7 @@ struct MixerPanelUi;
 // buttons that open the gain window on their register, the output words' channel lists,
 // and the two views sharing one place. It computes no register values; the gain window
 // writes when the user applies.
-class MixerPanel : public LazyPanel {
+class MixerPanel : public LazyPanel, public IPanelView {
     Q_OBJECT
 public:
     MixerPanel(IPanelHost& main, QFrame* panel);
@@ -28,15 +28,23 @@ public:
         return *ui_;
     }
 
-    // Recolours every glyph button from the register image, in the block's order: the
-    // bass-management panel's routing buttons, the input mixer, the output mapping; the
-    // two legends too. The glyph files are read once per call.
-    void RefreshMixerButtons(BassManPanel& bassMan);
     // The output lists from the image, unless the panel is up while the rate poll runs:
     // a poll would otherwise undo a choice the user has not applied yet.
     void RefreshMapSelections(bool rateDetectionOn);
     // The channel-mode step: every input-mixer column shown.
     void SetChannelMode();
+
+    // --- its steps of the main window's operations
+    QFrame* Frame() const override { return Panel(); }
+    bool ShowsGlyphButtons() const override { return true; }
+    void InitialDisplayStep() override {}
+    void RefreshFromImageStep() override;
+    void ChannelModeSourceStep(ChannelMode&) override {}
+    void ChannelModeStep(const ChannelMode&) override { SetChannelMode(); }
+    // The input mixer's and the output mapping's buttons named in `glyphs`, and the two
+    // legends; the glyph files are read once per call.
+    void MixerButtonsStep(const std::vector<vqm::GlyphButton>& glyphs) override;
+    void FileListsStep() override {}
 
     // --- handlers
     void InputCellClick(int dapChannel, int input);

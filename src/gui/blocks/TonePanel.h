@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "app/PanelView.h"
 #include "blocks/LazyPanel.h"
 #include "blocks/Toneunit.h"
 
@@ -14,7 +15,7 @@ struct TonePanelUi;
 // groups' in-line/bypass switches. Levels and filter sets are stored into the register
 // image and sent at once; the in-line switches keep their ON/OFF state here, since only
 // their clicks change it. Its controls are built on first need (LazyPanel).
-class TonePanel : public LazyPanel {
+class TonePanel : public LazyPanel, public IPanelView {
     Q_OBJECT
 public:
     TonePanel(IPanelHost& main, QFrame* panel);
@@ -33,6 +34,18 @@ public:
     // Above 96 kHz only groups 1 and 4 exist, group 4 then serving channels 1 and 2;
     // six-channel mode shows the line-out note.
     void SetChannelMode(bool eightChannels, bool highRate);
+
+    // --- its steps of the main window's operations
+    QFrame* Frame() const override { return Panel(); }
+    bool ShowsGlyphButtons() const override { return false; }
+    void InitialDisplayStep() override {}
+    void RefreshFromImageStep() override { RefreshFromImage(); }
+    void ChannelModeSourceStep(ChannelMode&) override {}
+    void ChannelModeStep(const ChannelMode& mode) override {
+        SetChannelMode(mode.eightChannels, mode.highRate);
+    }
+    void MixerButtonsStep(const std::vector<vqm::GlyphButton>&) override {}
+    void FileListsStep() override {}
 
     // --- handlers. Groups are 1..4.
     void BassToneTrackBarChange(int group);

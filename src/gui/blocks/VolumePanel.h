@@ -3,6 +3,8 @@
 #include <QObject>
 #include <memory>
 
+#include "app/PanelView.h"
+
 class QFrame;
 class QString;
 class QWidget;
@@ -17,7 +19,7 @@ class TVolume;
 // The volume panel: master and eight channel levels, mutes, and the main window's master
 // display. Every change is stored into the register image and sent at once; the controls
 // only mirror the image.
-class VolumePanel : public QObject {
+class VolumePanel : public QObject, public IPanelView {
     Q_OBJECT
 public:
     VolumePanel(IPanelHost& main, QWidget* stage);
@@ -32,6 +34,18 @@ public:
     // Six-channel mode shows the line-out note; above 96 kHz channels 3-7 give way to a
     // notice.
     void SetChannelMode(bool eightChannels, bool highRate);
+
+    // --- its steps of the main window's operations
+    QFrame* Frame() const override { return Panel(); }
+    bool ShowsGlyphButtons() const override { return false; }
+    void InitialDisplayStep() override {}
+    void RefreshFromImageStep() override { RefreshFromImage(); }
+    void ChannelModeSourceStep(ChannelMode&) override {}
+    void ChannelModeStep(const ChannelMode& mode) override {
+        SetChannelMode(mode.eightChannels, mode.highRate);
+    }
+    void MixerButtonsStep(const std::vector<vqm::GlyphButton>&) override {}
+    void FileListsStep() override {}
 
     // --- handlers. Channels are 1..8.
     void MasterVTrackBarChange();
