@@ -317,7 +317,10 @@ TEST(FirmwareExport, NamesAndSourcesCannotBreakTheirFiles) {
     const std::string script = vqm::RenderWrites(seq, vqm::ExportFormat::I2cTransferScript);
     EXPECT_EQ(script.find("\nline"), std::string::npos);
     EXPECT_EQ(script.find("\n#define"), std::string::npos);
-    EXPECT_NO_THROW(nlohmann::json::parse(vqm::RenderWrites(seq, vqm::ExportFormat::Json)));
+    EXPECT_NO_THROW({
+        const nlohmann::json parsed = nlohmann::json::parse(vqm::RenderWrites(seq, vqm::ExportFormat::Json));
+        EXPECT_FALSE(parsed.is_discarded());
+    });
 }
 
 TEST(FirmwareExport, FormatNames) {

@@ -195,7 +195,10 @@ TEST(TransferText, Texts) {
     EXPECT_DOUBLE_EQ(j["time_ms"].get<double>(), 1234.567);
     EXPECT_DOUBLE_EQ(j["duration_us"].get<double>(), 85.3);
     // Names from the map may hold any byte; the line stays valid JSON.
-    EXPECT_NO_THROW(nlohmann::json::parse(vqm::TransferJsonLine(r, "bad \xff byte")));
+    EXPECT_NO_THROW({
+        const nlohmann::json parsed = nlohmann::json::parse(vqm::TransferJsonLine(r, "bad \xff byte"));
+        EXPECT_FALSE(parsed.is_discarded());
+    });
 }
 
 }  // namespace
