@@ -260,7 +260,7 @@ TEST(SignalPath, BlocksWithoutAFilterModelAreReported) {
          false},
         {"compressor of channel 1", vqm::DrcPathGainSubaddress(1), drc, "DAP Ch1 compressor (0xA2)",
          true},
-        {"loudness", vqm::kLoudnessGSubaddress, Word(0.5), "loudness (every DAP channel) (0x93)",
+        {"loudness", vqm::kLoudnessGSubaddress, Word(0.5), "loudness of every DAP channel (0x93)",
          true},
     };
     for (const Case& c : cases) {

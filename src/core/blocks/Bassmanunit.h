@@ -34,7 +34,9 @@ inline constexpr std::array<BassManRoute, kBassManRouteCount> kBassManRoutes{{
     {"BassManCh8EQ2InlineButton", 0x50, "r_Ch8_bq2", "0x50"},
 }};
 
-// The routes by role, as indexes into kBassManRoutes.
+// The routes by role, as indexes into kBassManRoutes. The signal path model reads the
+// routing as the panel draws it, which differs from the reading above in where the sub's
+// routes tap the mains (see ops/SignalPath.h).
 constexpr int kRouteMainLeftToSub = 0;
 constexpr int kRouteMainRightToSub = 1;
 constexpr int kRouteCentreToMains = 2;

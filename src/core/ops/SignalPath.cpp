@@ -113,7 +113,7 @@ SignalPath::Channel SignalPath::EvaluateChannel(const TConfigDataUnit& image, in
     if (toneThrough != 0.0) AddOnce(ch.notModelled, Named(ChannelName(n) + " tone", toneSub));
     gain *= toneAround + toneThrough;
     if (loudnessOn_)
-        AddOnce(ch.notModelled, Named("loudness (every DAP channel)", kLoudnessGSubaddress));
+        AddOnce(ch.notModelled, Named("loudness of every DAP channel", kLoudnessGSubaddress));
     const int drcSub = DrcPathGainSubaddress(n);
     const RegisterBytes drc = image.GetRegister(drcSub);
     const double drcDirect = Word523Value(drc.data());

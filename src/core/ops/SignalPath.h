@@ -15,13 +15,15 @@
 //   then the tone stage's and the compressor's path gains, the channel volume, the master
 //   volume and the channel mute, and finally each PWM output's words: the sum over its
 //   words of gain * the DAP channel the word's selector names.
-// The routing follows the bass-management panel's drawing: the gains into the sub and
-// into the mains tap the input mixer's outputs, not the other channels' sums, and the
-// inline gain of the centre and the sub weights biquads 1 and 2 together. (The notes of
-// the preset generator read the sub's taps after the mains' sums and put biquad 1 before
-// the split; the two readings agree for the shipped presets' gains of 0 and 1 as long as
-// the sub's and the mains' cross gains are not both set.) Nothing in the register
-// descriptions settles which reading the silicon implements.
+// The routing follows the bass-management panel's drawing (and the routes' names,
+// "r_ipmix_1_to_Ch8"): the gains into the sub and into the mains tap the input mixer's
+// outputs, not the other channels' sums, and the inline gain of the centre and the sub
+// weights biquads 1 and 2 together. The notes of the preset generator read it otherwise:
+// the sub taps the mains' sums, and biquad 1 comes before the split. The split makes no
+// difference for the shipped presets (each sets inline 1 and bypass 0, or both 0), but the
+// taps do for "Bass Management 3": there the centre folded into the mains reaches the sub
+// by the notes and does not by the drawing. Nothing in the register descriptions settles
+// which reading the silicon implements.
 //
 // Assumptions the register descriptions leave open, made here and named so:
 // - The channel volume 0xD0 + n and mute bit n - 1 act on DAP channel n, ahead of the
