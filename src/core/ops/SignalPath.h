@@ -9,8 +9,9 @@
 //   ipmix_n      = input mixer word k of channel n (a negative word inverts)
 //   mains (1, 2) = ipmix_n + centre-to-mains * ipmix_7 + sub-to-mains * ipmix_8,
 //                  then biquads 1-7
-//   sub (8)      = ipmix_8 + left-to-sub * ipmix_1 + right-to-sub * ipmix_2, then
-//   centre (7)   = (through * BQ1 BQ2 + around) * BQ3 .. BQ7 (ipmix_7 itself for the centre)
+//   sub (8)      = ipmix_8 + left-to-sub * ipmix_1 + right-to-sub * ipmix_2,
+//                  then (through * BQ1 BQ2 + around) * BQ3 .. BQ7
+//   centre (7)   = ipmix_7, then (through * BQ1 BQ2 + around) * BQ3 .. BQ7
 //   3 .. 6       = ipmix_n, then biquads 1-7
 //   then the tone stage's and the compressor's path gains, the channel volume, the master
 //   volume and the channel mute, and finally each PWM output's words: the sum over its
