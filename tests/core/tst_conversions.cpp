@@ -208,6 +208,25 @@ TEST(Hex523ToDecibels, GivesTheMarkerOnlyForZero) {
     EXPECT_LT(vqm::Hex523ToDecibels(Word<4>("00 00 00 01")), -100.0);
 }
 
+TEST(Word523Value, ReadsBits27To0ExactlyAndIgnoresTheTopNibble) {
+    struct Case {
+        const char* word;
+        double value;
+    };
+    const Case cases[] = {
+        {"00 80 00 00", 1.0},
+        {"FF 80 00 00", -1.0},
+        {"F8 00 00 00", -16.0},
+        {"07 FF FF FF", 16.0 - std::ldexp(1.0, -23)},
+        {"00 00 00 01", std::ldexp(1.0, -23)},
+        {"0F FF FF FF", -std::ldexp(1.0, -23)},
+        {"30 80 00 00", 1.0},
+        {"7F 40 00 00", -1.5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vqm::Word523Value(Word<4>(c.word).data()), c.value) << c.word;
+}
+
 TEST(DecibelsToLinear, GivesThePositiveCoefficient) {
     const struct {
         const char* decibels;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
+#include "coeff/BiquadResponse.h"
 #include "coeff/EqFit.h"
 #include "coeff/ResponseEngine.h"
 
@@ -76,6 +78,37 @@ TEST(ResponseEngine, ChartGraphPredictionAndFitFiguresAgree) {
         EXPECT_NEAR(score.rmsDb, dev.rmsDb, 1e-12);
         EXPECT_NEAR(score.maxDb, dev.maxDb, 1e-12);
         EXPECT_GT(score.rmsDb, 1.0);
+    }
+}
+
+// The complex response the signal path sums: the same levels as the grid's, and the phase
+// of the direct evaluation, for a design with sections near DC at both rates.
+TEST(ResponseEngine, ComplexResponseAgreesWithDirectEvaluationAndLevels) {
+    for (double fs : {48000.0, 192000.0}) {
+        std::vector<vqm::BiquadCoefficients> sections;
+        std::string error;
+        ASSERT_TRUE(vqm::ChipSections(OneDesign(), fs, sections, error)) << error;
+        const int points = vqm::ResponsePointCount(fs);
+        std::vector<std::complex<double>> direct(static_cast<std::size_t>(points), 1.0);
+        for (const auto& c : sections) {
+            std::vector<double> f;
+            std::vector<std::complex<double>> one;
+            vqm::EvaluateBiquad(c, fs, points, f, one);
+            for (std::size_t k = 0; k < direct.size(); ++k) direct[k] *= one[k];
+        }
+        std::vector<double> hz;
+        for (double f = 10.0; f < fs / 2.0; f = std::floor(f * 1.05) + 1.0) hz.push_back(f);
+        const vqm::ResponseGrid grid(hz, fs);
+        std::vector<std::complex<double>> complex;
+        std::vector<double> db;
+        grid.CascadeComplex(sections, complex);
+        grid.CascadeDb(sections, db);
+        ASSERT_EQ(complex.size(), hz.size());
+        for (std::size_t i = 0; i < hz.size(); ++i) {
+            const auto k = static_cast<std::size_t>(hz[i]) - 1;
+            EXPECT_LT(std::abs(complex[i] - direct[k]), 1e-9 * std::abs(direct[k])) << hz[i];
+            EXPECT_NEAR(20.0 * std::log10(std::abs(complex[i])), db[i], 1e-9) << hz[i];
+        }
     }
 }
 

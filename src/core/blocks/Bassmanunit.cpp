@@ -6,10 +6,17 @@
 
 #include "blocks/Equnit.h"
 #include "blocks/Volumeunit.h"
+#include "coeff/Conversions.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/FileList.h"
 
 namespace vqm {
+
+double RouteGainIn(const TConfigDataUnit& image, int routeIndex) {
+    if (routeIndex < 0 || routeIndex >= kBassManRouteCount) return 0.0;
+    return Word523Value(
+        image.GetRegister(kBassManRoutes[static_cast<std::size_t>(routeIndex)].subaddress).data());
+}
 
 TBassMan::TBassMan(TConfigDataUnit& image) : image_(image) {}
 

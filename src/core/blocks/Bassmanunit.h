@@ -34,6 +34,30 @@ inline constexpr std::array<BassManRoute, kBassManRouteCount> kBassManRoutes{{
     {"BassManCh8EQ2InlineButton", 0x50, "r_Ch8_bq2", "0x50"},
 }};
 
+// The routes by role, as indexes into kBassManRoutes. The signal path model reads the
+// routing as the panel draws it, which differs from the reading above in where the sub's
+// routes tap the mains (see ops/SignalPath.h).
+constexpr int kRouteMainLeftToSub = 0;
+constexpr int kRouteMainRightToSub = 1;
+constexpr int kRouteCentreToMains = 2;
+constexpr int kRouteCentreAroundSplit = 3;
+constexpr int kRouteCentreThroughSplit = 4;
+constexpr int kRouteSubToMains = 5;
+constexpr int kRouteSubAroundSplit = 6;
+constexpr int kRouteSubThroughSplit = 7;
+
+// The DAP channels the routing joins, and the biquads (1..kSplitBiquadCount) of the
+// centre and the sub that lie on the path the inline gain weights; the bypass gain
+// weights the path around them, and the remaining biquads follow both.
+constexpr int kMainLeftChannel = 1;
+constexpr int kMainRightChannel = 2;
+constexpr int kCentreChannel = 7;
+constexpr int kSubChannel = 8;
+constexpr int kSplitBiquadCount = 2;
+
+// The gain of route i of kBassManRoutes (its one 5.23 word); 0 for an index outside.
+double RouteGainIn(const TConfigDataUnit& image, int routeIndex);
+
 // The buttons that jump into the EQ panel at the biquads of a routing: the EQ panel's
 // "DAP" and "EQ" item indexes they select.
 struct BassManEqJump {

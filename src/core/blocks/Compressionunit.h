@@ -42,6 +42,10 @@ constexpr std::size_t kAttackDecayByteCount = 16;
 constexpr int kFirstDrcPathGainSubaddress = 0xA2;
 constexpr int kLastDrcPathGainSubaddress = 0xA9;
 constexpr std::size_t kDrcPathGainByteCount = 8;
+// The path gains of DAP channel n (1..8): the eight registers in channel order.
+constexpr int DrcPathGainSubaddress(int dapChannel) {
+    return kFirstDrcPathGainSubaddress + dapChannel - 1;
+}
 
 struct DrcControlMode {
     const char* itemText;

@@ -13,6 +13,16 @@ namespace {
 
 }  // namespace
 
+bool LoudnessOnIn(const TConfigDataUnit& image) {
+    for (int sub : {kLoudnessGSubaddress, kLoudnessOSubaddress}) {
+        const RegisterBytes bytes = image.GetRegister(sub);
+        const uint32_t size = image.GetRegisterSize(sub);
+        for (uint32_t i = 0; i < size && i < bytes.size(); ++i)
+            if (bytes[i] != 0) return true;
+    }
+    return false;
+}
+
 TLoudness::TLoudness(TConfigDataUnit& image) : image_(image) {}
 
 const LoudnessParameterInfo& TLoudness::Info(LoudnessParameter parameter) {

@@ -82,6 +82,9 @@ struct LoudnessTexts {
 };
 
 // Loudness arithmetic: decimal texts <-> byte box texts <-> the four loudness registers.
+// Whether loudness is on for every DAP channel: G or O holds anything but zero.
+bool LoudnessOnIn(const TConfigDataUnit& image);
+
 // The values live in the register image; the object keeps only the list of filter files
 // the panel offers.
 class TLoudness {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "blocks/Bassmanunit.h"
+#include "coeff/Conversions.h"
 #include "regimage/Configdataunit.h"
 
 namespace vqm {
@@ -139,6 +140,31 @@ GainWindowRequest TMixers::OutputWordRequest(int output, int word,
     std::copy_n(listIndexes.begin(), given, request.selectorItems.begin());
     request.focusWord = word;
     return request;
+}
+
+double TMixers::InputGain(int dapChannel, int input) const {
+    if (dapChannel < 1 || dapChannel > kMixerChannelCount || input < 1 ||
+        input > kInputMixerWordCount)
+        return 0.0;
+    const RegisterBytes copy = image_.GetRegister(InputMixerSubaddress(dapChannel));
+    return Word523Value(copy.data() + WordOffset(input));
+}
+
+std::vector<OutputWordRoute> TMixers::OutputRoutes(int output) const {
+    if (output < 1 || output > kOutputCount) return {};
+    const OutputMapping& m = kOutputMappings[static_cast<std::size_t>(output - 1)];
+    const RegisterBytes copy = image_.GetRegister(m.subaddress);
+    std::vector<OutputWordRoute> routes;
+    for (int x = 1; x <= m.wordCount; ++x) {
+        const uint8_t* word = copy.data() + WordOffset(x);
+        const auto selector = static_cast<uint8_t>(word[0] & kChannelSelectorMask);
+        OutputWordRoute r;
+        if (selector <= kHighestChannelSelector) r.dapChannel = selector / kWordSelectorStep + 1;
+        // The selector is no part of the gain: the low 28 bits carry it with their own sign.
+        r.gain = Word523Value(word);
+        routes.push_back(r);
+    }
+    return routes;
 }
 
 int TMixers::MapSelectionOfByte(uint8_t firstByte) {

@@ -86,9 +86,23 @@ struct GlyphButton {
 // selections of the output lists. Holds no values; everything lives in the register image.
 // Channel, input and output numbers count from 1; a number outside its range gives an
 // empty text, a request with no words, or the Zero glyph.
+// One word of an output-mapping register as the chip routes it: the DAP channel it takes
+// (1..8; 0 when its selector names no channel) and the gain, the word's low 28 bits read
+// as a 5.23 value.
+struct OutputWordRoute {
+    int dapChannel = 0;
+    double gain = 0.0;
+};
+
 class TMixers {
   public:
     explicit TMixers(const TConfigDataUnit& image);
+
+    // --- routing values
+    // The gain of serial input `input` (1..8, A..H) into DAP channel n; 0 outside range.
+    double InputGain(int dapChannel, int input) const;
+    // The words of PWM output p (1..8), a first; empty outside range.
+    std::vector<OutputWordRoute> OutputRoutes(int output) const;
 
     // --- tables
     static int InputMixerSubaddress(int dapChannel);

@@ -1,5 +1,6 @@
 #include "blocks/Volumeunit.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -16,11 +17,24 @@ int TVolume::ClampStep(int step) {
     return step;
 }
 
-int TVolume::GetStep(int subaddress) const {
-    const RegisterBytes bytes = image_.GetRegister(subaddress);
-    // The chip decodes twelve bits; whatever stands above them is not a level.
-    return ClampStep((bytes[2] & 0x0F) * 256 + bytes[3]);
+double TVolume::StepGain(int step) {
+    const int s = ClampStep(step);
+    if (s >= MaxStep()) return 0.0;
+    return std::pow(10.0, (kTopLevelDecibels - kDecibelsPerStep * s) / 20.0);
 }
+
+int VolumeStepOf(const TConfigDataUnit& image, int subaddress) {
+    const RegisterBytes bytes = image.GetRegister(subaddress);
+    // The chip decodes twelve bits; whatever stands above them is not a level.
+    return TVolume::ClampStep((bytes[2] & 0x0F) * 256 + bytes[3]);
+}
+
+bool ChannelMutedIn(const TConfigDataUnit& image, int channel) {
+    if (channel < 1 || channel > kVolumeChannelCount) return false;
+    return (image.GetRegister(kChannelMuteSubaddress)[0] >> (channel - 1)) & 1;
+}
+
+int TVolume::GetStep(int subaddress) const { return VolumeStepOf(image_, subaddress); }
 
 void TVolume::SetStep(int subaddress, int step) {
     const auto word = static_cast<uint32_t>(step);

@@ -47,6 +47,8 @@ public:
     // The muted step: 580 is the quietest level (-127 dB), 581 and above are silence.
     static constexpr int MaxStep() { return 581; }
     static int ClampStep(int step);
+    // The linear gain of a step: 10^((18 - 0.25 s) / 20), and 0 from MaxStep() on.
+    static double StepGain(int step);
     // The volume register of channel k (1..8).
     static int ChannelSubaddress(int channel) { return kChannelVolumeBase + channel; }
 
@@ -71,6 +73,11 @@ public:
 private:
     TConfigDataUnit& image_;
 };
+
+// The step a volume register of `image` holds (what TVolume::GetStep reads), and whether
+// channel k's mute bit is set, for readers that hold the image read-only.
+int VolumeStepOf(const TConfigDataUnit& image, int subaddress);
+bool ChannelMutedIn(const TConfigDataUnit& image, int channel);
 
 // Every channel's mute bit set (0xFF) or clear (0x00) in every byte of register 0x0F,
 // stored and sent: the bracket around loads that reconfigure the chip.

@@ -80,6 +80,11 @@ std::array<uint8_t, 8> HexBoxesToFloat2523(const std::array<std::string, 8>& box
 // kZeroCoefficientMarker when that value is zero.
 double Hex523ToDecibels(const std::array<uint8_t, 4>& bytes);
 
+// The exact value of a 5.23 word (four bytes, most significant first): bits 27-0 as a
+// signed integer times 2^-23; bits 31-28 are ignored, as the chip ignores them on reading.
+// Unlike Hex523ToDecibels this does not go through the display text.
+double Word523Value(const uint8_t* bytes);
+
 // The decibel box text of a 5.23 word: "%2.8f" of its level, or "Negative Infinity".
 std::string DecibelText(const std::array<uint8_t, 4>& bytes);
 

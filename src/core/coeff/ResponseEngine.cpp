@@ -296,6 +296,24 @@ void ResponseGrid::AddSectionDb(const BiquadCoefficients& c, std::vector<double>
         acc[i] += kDecibelsPerOctaveOfPower * std::log2(num[i] / den[i]);
 }
 
+void ResponseGrid::CascadeComplex(const std::vector<BiquadCoefficients>& sections,
+                                  std::vector<std::complex<double>>& out) const {
+    const std::size_t n = hz_.size();
+    out.assign(n, std::complex<double>(1.0, 0.0));
+    std::vector<std::complex<double>> den(n, std::complex<double>(1.0, 0.0));
+    for (const BiquadCoefficients& c : sections) {
+        const ExpandedSection sides[2] = {Expand(c, 1), Expand(c, -1)};
+        for (std::size_t i = 0; i < n; ++i) {
+            const ExpandedSection& e = sides[upper_[i]];
+            out[i] *= std::complex<double>(e.n0 + e.n1 * oRe_[i] + e.n2 * o2Re_[i],
+                                           e.n1 * oIm_[i] + e.n2 * o2Im_[i]);
+            den[i] *= std::complex<double>(e.d0 + e.d1 * oRe_[i] + e.d2 * o2Re_[i],
+                                           e.d1 * oIm_[i] + e.d2 * o2Im_[i]);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) out[i] /= den[i];
+}
+
 void ResponseGrid::CascadeDb(const std::vector<BiquadCoefficients>& sections,
                              std::vector<double>& out) const {
     const std::size_t n = hz_.size();

@@ -20,6 +20,7 @@
 // dB, a pole exactly on an evaluated frequency gives +infinity, and 0/0 gives NaN.
 // Anything drawing the curve must test std::isfinite and leave such points out.
 
+#include <complex>
 #include <cstddef>
 #include <vector>
 
@@ -118,6 +119,10 @@ class ResponseGrid {
     // 20 log10 |H| of the cascade at every grid frequency (out is resized). A zero of the
     // response gives -infinity, like CascadeResponse.
     void CascadeDb(const std::vector<BiquadCoefficients>& sections, std::vector<double>& out) const;
+    // The complex response of the cascade at every grid frequency (out is resized), with
+    // z^-1 = e^(-j 2 pi f / fs): its phase is the chip's own, without any delay added.
+    void CascadeComplex(const std::vector<BiquadCoefficients>& sections,
+                        std::vector<std::complex<double>>& out) const;
     // One section's level added to `accumulate` (for evaluating row by row).
     void AddSectionDb(const BiquadCoefficients& section, std::vector<double>& accumulate) const;
 

@@ -1,0 +1,115 @@
+#pragma once
+
+// The chip as a linear system: the complex response from any serial input (A-H) to any
+// PWM output (S-Z), read from a register image on the coefficients the chip holds, and the
+// sums of several outputs. All of it is evaluated by the response engine (ResponseGrid), so
+// a path shows the same levels as a channel's cascade in every other view.
+//
+// The model, per DAP channel n and serial input k:
+//   ipmix_n      = input mixer word k of channel n (a negative word inverts)
+//   mains (1, 2) = ipmix_n + centre-to-mains * ipmix_7 + sub-to-mains * ipmix_8,
+//                  then biquads 1-7
+//   sub (8)      = ipmix_8 + left-to-sub * ipmix_1 + right-to-sub * ipmix_2,
+//                  then (through * BQ1 BQ2 + around) * BQ3 .. BQ7
+//   centre (7)   = ipmix_7, then (through * BQ1 BQ2 + around) * BQ3 .. BQ7
+//   3 .. 6       = ipmix_n, then biquads 1-7
+//   then the tone stage's and the compressor's path gains, the channel volume, the master
+//   volume and the channel mute, and finally each PWM output's words: the sum over its
+//   words of gain * the DAP channel the word's selector names.
+// The routing follows the bass-management panel's drawing (and the routes' names,
+// "r_ipmix_1_to_Ch8"): the gains into the sub and into the mains tap the input mixer's
+// outputs, not the other channels' sums, and the inline gain of the centre and the sub
+// weights biquads 1 and 2 together. The notes of the preset generator read it otherwise:
+// the sub taps the mains' sums, and biquad 1 comes before the split. The split makes no
+// difference for the shipped presets (each sets inline 1 and bypass 0, or both 0), but the
+// taps do for "Bass Management 3": there the centre folded into the mains reaches the sub
+// by the notes and does not by the drawing. Nothing in the register descriptions settles
+// which reading the silicon implements.
+//
+// Assumptions the register descriptions leave open, made here and named so:
+// - The channel volume 0xD0 + n and mute bit n - 1 act on DAP channel n, ahead of the
+//   output mapping (the compressor can sit before or after the volume, so the volume is
+//   part of the DAP channel). All scalar stages commute, so their order does not matter.
+// - Above 96 kHz DAP channels 3-7 do not exist: they and the centre's routes carry
+//   nothing.
+// - An output word whose selector names no DAP channel (8-15) carries nothing; the path
+//   lists it among the blocks not modelled.
+// - The tone stage, loudness and the compressor have no transfer the registers give as a
+//   filter. Where one of them is in the path (tone: the through word of the channel's
+//   in-line register is not 0; loudness: G or O is not 0; compressor: the channel's
+//   compressed-path gain is not 0) it is listed as not modelled and counted as passing
+//   the signal unchanged at its path gains; with it out of the path its bypass gain is
+//   exact and counted as such.
+//
+// No delay is added: the chip has no delay register, so the phase is the biquads' and
+// the gains' own.
+
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "coeff/ResponseEngine.h"
+
+namespace vqm {
+
+class TConfigDataUnit;
+
+struct PathResponse {
+    std::vector<double> hz;                      // the frequencies below fs/2
+    std::vector<std::complex<double>> response;  // same length
+    // The blocks on the path whose transfer is not in the model, e.g. "DAP Ch1 tone
+    // (0x89)"; each once, in path order.
+    std::vector<std::string> notModelled;
+    bool unstable = false;  // a biquad on the path has a pole on or outside the circle
+};
+
+// 20 log10 |H| (-infinity for a zero) and the phase in degrees (-180 .. 180).
+std::vector<double> MagnitudeDb(const PathResponse& r);
+std::vector<double> PhaseDegrees(const PathResponse& r);
+
+// The model read once from an image at a rate, evaluated at fixed frequencies: every DAP
+// channel's transfer is computed once, so the paths from one input to all eight outputs
+// cost about as much as one. The image is read in the constructor; a changed image needs
+// a new SignalPath.
+class SignalPath {
+  public:
+    SignalPath(const TConfigDataUnit& image, double sampleRateHz, const std::vector<double>& hz);
+
+    const std::vector<double>& Frequencies() const { return grid_.Frequencies(); }
+    double SampleRate() const { return grid_.SampleRate(); }
+
+    // Input 1..8 (A..H) to PWM output 1..8 (S..Z). Numbers outside give a silent path.
+    PathResponse Response(int input, int output) const;
+    // By letter: 'A'..'H' and 'S'..'Z'.
+    PathResponse Response(char inputLetter, char outputLetter) const;
+
+  private:
+    struct Channel {
+        std::vector<std::complex<double>> transfer;  // ipmix_n in, channel out
+        std::vector<std::string> notModelled;
+        bool unstable = false;
+    };
+    Channel EvaluateChannel(const TConfigDataUnit& image, int n) const;
+
+    ResponseGrid grid_;
+    bool highRate_ = false;
+    // inputGain_[n - 1][k - 1]: input mixer word k of DAP channel n.
+    std::vector<std::vector<double>> inputGain_;
+    std::vector<Channel> channels_;  // index n - 1
+    std::vector<double> routeGain_;  // kBassManRoutes order
+    struct Word {
+        int dapChannel;
+        double gain;
+    };
+    std::vector<std::vector<Word>> outputs_;  // index p - 1
+    std::vector<std::vector<std::string>> outputNotes_;
+    bool loudnessOn_ = false;
+};
+
+// The coherent (complex) sum of paths at the same frequencies (not-modelled lists joined);
+// an empty list gives an empty response.
+PathResponse CoherentSum(const std::vector<PathResponse>& paths);
+// The power sum: 10 log10 of the sum of |H|^2, what the ways give without interference.
+std::vector<double> PowerSumDb(const std::vector<PathResponse>& paths);
+
+}  // namespace vqm
