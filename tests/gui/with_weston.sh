@@ -11,7 +11,14 @@ chmod 700 "$runtime"
 weston_pid=""
 cleanup() {
     if [ -n "$weston_pid" ]; then
+        # A compositor that does not end on TERM within 5 s is killed: the run's result is
+        # known by then, and waiting on weston's shutdown must not turn it into a hang.
         kill "$weston_pid" 2>/dev/null || true
+        for _ in $(seq 50); do
+            kill -0 "$weston_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$weston_pid" 2>/dev/null || true
         wait "$weston_pid" 2>/dev/null || true
     fi
     rm -rf "$runtime"
