@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QSlider>
 #include <chrono>
+#include <stdexcept>
 #include <QFile>
 #include <QFrame>
 #include <QSet>
@@ -264,6 +265,26 @@ private slots:
         QCOMPARE(app.Writes(), (QStringList{"0f:ff", "0f:00"}));
         QCOMPARE(app.dialogs.openRequests.back().defaultExt, QString("CFG"));
         QCOMPARE(app.dialogs.openRequests.back().fileName, QString("*.cfg"));
+    }
+
+    // Whatever stops a load or a save is said on the message line, and the program goes on.
+    void aLoadOrSaveThatStopsSaysWhy() {
+        const struct {
+            const char* action;
+            const char* what;
+        } cases[] = {{"ConfigFileL", "Loading the configuration file stopped: adapter gone"},
+                     {"ConfigFileS", "Saving the configuration file stopped: adapter gone"}};
+        for (const auto& c : cases) {
+            TestApp app;
+            app.ClearTrace();
+            app.dialogs.whileShown = [] { throw std::runtime_error("adapter gone"); };
+            Trigger(app, c.action);
+            QCOMPARE(app.Find<QLabel>("HelpfulCommentsLabel")->text(), QString(c.what));
+            QVERIFY(app.Writes().isEmpty());
+            app.dialogs.whileShown = nullptr;
+            Trigger(app, "ConfigFileL");
+            QCOMPARE(app.Writes(), (QStringList{"0f:ff", "0f:00"}));
+        }
     }
 
     void loadSendsEachRecordBetweenMuteAndUnmute() {

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <exception>
+
 #include "app/Style.h"
 #include "app/Texts.h"
 #include "blocks/Volumeunit.h"
@@ -60,13 +62,19 @@ constexpr int kFsPollInterval = 5000;
 const char* const kDetectionOn = "ON";
 const char* const kDetectionOff = "OFF";
 
-// Loads and saves must never take the program down; whatever goes wrong inside them is
-// dropped and the refreshes that follow still run.
+// Loads and saves must never take the program down, nor fail unseen: whatever goes wrong
+// inside them is said on the message line (what was being done and why it stopped), and
+// the refreshes that follow still run.
 template <class F>
-void Guarded(F&& f) {
+void Guarded(TMainForm& form, const char* what, F&& f) {
     try {
         f();
+    } catch (const std::exception& e) {
+        form.ShowHelpfulComment(QStringLiteral("%1 stopped: %2")
+                                    .arg(QString::fromUtf8(what), QString::fromLocal8Bit(e.what())));
     } catch (...) {
+        form.ShowHelpfulComment(
+            QStringLiteral("%1 stopped: an unexpected error").arg(QString::fromUtf8(what)));
     }
 }
 
@@ -347,7 +355,7 @@ void TMainForm::RefreshFromDevice() {
 }
 
 void TMainForm::LoadInitFile() {
-    Guarded([this] {
+    Guarded(*this, "Loading the defaults file", [this] {
         openDialog_.defaultExt = "CFG";
         openDialog_.fileName = kInitFile;
         {
@@ -363,7 +371,7 @@ void TMainForm::LoadInitFile() {
 }
 
 void TMainForm::SaveTempFile() {
-    Guarded([this] {
+    Guarded(*this, "Saving the state file", [this] {
         saveDialog_.defaultExt = "CFG";
         saveDialog_.fileName = StartPath(kTempFile);
         image_->SaveStateFile(saveDialog_.fileName.toStdString());
@@ -371,7 +379,7 @@ void TMainForm::SaveTempFile() {
 }
 
 void TMainForm::LoadTempFile() {
-    Guarded([this] {
+    Guarded(*this, "Loading the state file", [this] {
         openDialog_.defaultExt = "CFG";
         openDialog_.fileName = StartPath(kTempFile);
         image_->LoadConfigFile(openDialog_.fileName.toStdString());
@@ -432,7 +440,7 @@ void TMainForm::GUILogicMemoDblClick() { ui_->GUILogicMemo->hide(); }
 // --- files --------------------------------------------------------------------------
 
 void TMainForm::ConfigFileLClick() {
-    Guarded([this] {
+    Guarded(*this, "Loading the configuration file", [this] {
         openDialog_.defaultExt = "CFG";
         openDialog_.fileName = "*.cfg";
         openDialog_.title = "Load Configuration File";
@@ -449,7 +457,7 @@ void TMainForm::ConfigFileLClick() {
 }
 
 void TMainForm::ConfigFileSClick() {
-    Guarded([this] {
+    Guarded(*this, "Saving the configuration file", [this] {
         saveDialog_.defaultExt = "CFG";
         saveDialog_.fileName = "*.cfg";
         saveDialog_.title = "Save Configuration File";
