@@ -141,11 +141,7 @@ std::string EqExport(const std::vector<std::string>& o, bool json, std::ostream&
 // The whole text as one finite number (no locale, nothing left over); NaN otherwise.
 double Number(const std::string& text) {
     double v = 0.0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-    if (ec != std::errc() || ptr != end || text.empty() || !std::isfinite(v))
-        return std::numeric_limits<double>::quiet_NaN();
-    return v;
+    return vqm::ParseNumberToken(text, v) ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
 bool ReadPair(const std::string& text, double& a, double& b) {
