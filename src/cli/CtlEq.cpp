@@ -34,6 +34,12 @@ double Rounded(double v, int decimals) {
 
 std::string Fixed(double v, int decimals) { return vqm::FixedText(v, decimals); }
 
+// The file's text, or the message that says why it cannot be read ("" when read).
+std::string ReadInput(const std::string& file, std::string& text) {
+    std::string why;
+    return vqm::ReadTextFile(file, text, why) ? std::string() : "cannot read " + why;
+}
+
 bool ReadRate(const std::string& text, double& fs) {
     fs = vqm::ParseDecimal(text);
     return fs >= 2.0 && fs <= 1.0e6;
@@ -55,7 +61,7 @@ std::string EqImport(const std::vector<std::string>& o, bool force, bool json, s
                    std::to_string(vqm::kDesignBiquads);
     }
     std::string text;
-    if (!vqm::ReadTextFile(source, text)) return "cannot read " + source;
+    if (std::string why = ReadInput(source, text); !why.empty()) return why;
     vqm::EqImport imported = vqm::ImportEqText(text, fs, options);
     if (!imported.ok) {
         std::string message = source + ", " + imported.error + "; nothing written";
@@ -112,7 +118,7 @@ std::string EqExport(const std::vector<std::string>& o, bool json, std::ostream&
                      std::ostream& err) {
     const std::string& source = o[0];
     std::string content;
-    if (!vqm::ReadTextFile(source, content)) return "cannot read " + source;
+    if (std::string why = ReadInput(source, content); !why.empty()) return why;
     vqm::DesignerFileRead file = vqm::ReadDesignerFile(content, 48000.0);
     if (!file.ok) return source + ": " + file.error;
     if (!file.hadParameters)
@@ -209,7 +215,7 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
         request.limits.maxBoostDb = b;
     }
     std::string text;
-    if (!vqm::ReadTextFile(source, text)) return "cannot read " + source;
+    if (std::string why = ReadInput(source, text); !why.empty()) return why;
     const vqm::MeasurementRead measured = vqm::ReadFrequencyResponse(text, o[7]);
     if (!measured.ok && measured.columnNeeded)
         return source + ", " + measured.error + " with --column NAME|N; nothing written";
@@ -225,7 +231,7 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
             return "--target tilt:DB takes a tilt of -6 to 6 dB per octave";
     } else {
         std::string house;
-        if (!vqm::ReadTextFile(t, house)) return "cannot read " + t;
+        if (std::string why = ReadInput(t, house); !why.empty()) return why;
         const vqm::MeasurementRead curve = vqm::ReadFrequencyResponse(house);
         if (!curve.ok && curve.columnNeeded)
             return t + ", " + curve.error +

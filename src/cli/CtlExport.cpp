@@ -46,7 +46,8 @@ void RunExport(const std::vector<std::string>& operands, ExportSession& session)
         writes = vqm::ConfigurationWrites(session.image, "the chip's registers, read back");
     } else {
         std::string content;
-        if (!vqm::ReadTextFile(source, content)) session.fail("cannot read " + source);
+        std::string why;
+        if (!vqm::ReadTextFile(source, content, why)) session.fail("cannot read " + why);
         writes = vqm::ConfigFileWrites(session.image, content,
                                        std::filesystem::path(source).filename().string());
     }
