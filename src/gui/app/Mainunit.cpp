@@ -47,6 +47,7 @@
 #include "regimage/Configdataunit.h"
 #include "regimage/Fileexistsunit.h"
 #include "tools/ParametricEqForm.h"
+#include "tools/SystemForm.h"
 #include "tools/SimulatedDeviceForm.h"
 #include "widgets/FocusOrder.h"
 #include "widgets/PictureWidget.h"
@@ -115,6 +116,9 @@ TMainForm::TMainForm(AppContext& context)
     QAction* parametricEq = ui_->ToolsMenu->addAction("&Parametric EQ...");
     parametricEq->setObjectName("ParametricEqMenuItem");
     connect(parametricEq, &QAction::triggered, this, [this] { ShowParametricEqForm(*this, eqPanel_); });
+    QAction* system = ui_->ToolsMenu->addAction("&System...");
+    system->setObjectName("SystemMenuItem");
+    connect(system, &QAction::triggered, this, [this] { ShowSystemForm(*this); });
     ConnectFrame();
 
     if (image_->LoadAddressMap(StartPath(kAddressMapFile).toStdString())) {

@@ -1,0 +1,366 @@
+#include "tools/SystemForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "app/ToolHost.h"
+#include "blocks/Dataclocksunit.h"
+#include "blocks/Mixersunit.h"
+#include "coeff/Measurement.h"
+#include "coeff/SystemChart.h"
+#include "forms/SystemFormUi.h"
+#include "regimage/ConfigFileReader.h"
+#include "regimage/Configdataunit.h"
+#include "regimage/RegisterChange.h"
+#include "tools/LevelColumnDialog.h"
+#include "tools/MeasurementPanel.h"
+
+namespace {
+
+// The Parametric EQ window's channel colours, one per output.
+const QColor kWayColours[SystemForm::kOutputs] = {
+    QColor(0x4f, 0xc3, 0xf7), QColor(0xff, 0xb7, 0x4d), QColor(0x81, 0xc7, 0x84),
+    QColor(0xf0, 0x62, 0x92), QColor(0xba, 0x68, 0xc8), QColor(0xff, 0xf1, 0x76),
+    QColor(0x4d, 0xd0, 0xe1), QColor(0xbc, 0xaa, 0xa4)};
+const QColor kSumColour(0xff, 0xff, 0xff);
+const QColor kPowerSumColour(0xff, 0x50, 0x50);
+constexpr int kRateCheckIntervalMs = 250;
+// Below this the level is taken as nothing at all (a path the input does not reach).
+constexpr double kSilentDb = -300.0;
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+QString Hz(double v) {
+    return v >= 1000.0 ? QString::number(v / 1000.0) + " kHz" : QString::number(v) + " Hz";
+}
+
+char OutputLetter(int output) { return vqm::kOutputMappings[static_cast<std::size_t>(output)].letter; }
+
+bool Silent(const vqm::PathResponse& r) {
+    return std::all_of(r.response.begin(), r.response.end(),
+                       [](const std::complex<double>& v) { return std::norm(v) == 0.0; });
+}
+
+}  // namespace
+
+SystemForm* ShowSystemForm(IToolHost& host) {
+    auto* form = host.HostWindow().findChild<SystemForm*>("SystemForm", Qt::FindDirectChildrenOnly);
+    if (!form) form = new SystemForm(host);
+    form->show();
+    form->raise();
+    form->activateWindow();
+    return form;
+}
+
+SystemForm::SystemForm(IToolHost& host)
+    : QWidget(&host.HostWindow(), Qt::Window),
+      host_(host),
+      ui_(std::make_unique<SystemFormUi>()),
+      rateTimer_(new QTimer(this)) {
+    setObjectName("SystemForm");
+    ui_->setupUi(this);
+    ui_->ViewComboBox->addItem("Magnitude", static_cast<int>(View::Magnitude));
+    ui_->ViewComboBox->addItem("Phase", static_cast<int>(View::Phase));
+    for (int p = 0; p < kOutputs; ++p) {
+        ui_->WayCheckBoxes[static_cast<std::size_t>(p)]->setChecked(
+            std::find(ways_.begin(), ways_.end(), p) != ways_.end());
+        ShowMeasurementState(p);
+    }
+    rateTimer_->setObjectName("SystemRateTimer");
+    rateTimer_->setInterval(kRateCheckIntervalMs);
+    openState_.title = "Open driver measurement";
+    Connect();
+    observerId_ = host_.Image().AddChangeObserver([this](const vqm::RegisterChange& c) { ImageChanged(c); });
+    Recompute();
+}
+
+SystemForm::~SystemForm() { host_.Image().RemoveChangeObserver(observerId_); }
+
+void SystemForm::Connect() {
+    connect(ui_->InputComboBox, &QComboBox::activated, this, [this](int index) { SetInput(index + 1); });
+    connect(ui_->ViewComboBox, &QComboBox::activated, this, [this](int index) {
+        SetView(static_cast<View>(ui_->ViewComboBox->itemData(index).toInt()));
+    });
+    for (QCheckBox* box : {ui_->SumCheckBox, ui_->PowerSumCheckBox, ui_->AcousticCheckBox})
+        connect(box, &QCheckBox::clicked, this, [this] { Draw(); });
+    for (int p = 0; p < kOutputs; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        connect(ui_->WayCheckBoxes[i], &QCheckBox::clicked, this, [this] {
+            ReadControls();
+            Recompute();
+        });
+        connect(ui_->WayNameEdits[i], &QLineEdit::textEdited, this, [this] { Draw(); });
+        connect(ui_->MeasurementButtons[i], &QPushButton::clicked, this, [this, p] { ChooseMeasurement(p); });
+        connect(ui_->ClearButtons[i], &QPushButton::clicked, this, [this, p] { ClearMeasurement(p); });
+    }
+    connect(rateTimer_, &QTimer::timeout, this, [this] {
+        if (host_.DataClocks().GetSampleRateHz() != fs_) ScheduleRecompute();
+    });
+    connect(ui_->CloseButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void SystemForm::showEvent(QShowEvent* event) {
+    // Changes made while the window was hidden are taken now, before it is seen.
+    if (stale_ || host_.DataClocks().GetSampleRateHz() != fs_) Recompute();
+    rateTimer_->start();
+    QWidget::showEvent(event);
+}
+
+void SystemForm::hideEvent(QHideEvent* event) {
+    rateTimer_->stop();
+    QWidget::hideEvent(event);
+}
+
+void SystemForm::ImageChanged(const vqm::RegisterChange&) {
+    // Every block on a path can matter (mixer, biquads, routing, volumes, mutes, output
+    // words, the rate): any change is followed, but a load or a replay that sends many
+    // registers in a row is followed once, after the event that sent them.
+    ScheduleRecompute();
+}
+
+void SystemForm::ScheduleRecompute() {
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (pending_) Recompute();
+    });
+}
+
+void SystemForm::ReadControls() {
+    ways_.clear();
+    for (int p = 0; p < kOutputs; ++p)
+        if (ui_->WayCheckBoxes[static_cast<std::size_t>(p)]->isChecked()) ways_.push_back(p);
+    input_ = ui_->InputComboBox->currentIndex() + 1;
+}
+
+void SystemForm::SetInput(int input) {
+    ui_->InputComboBox->setCurrentIndex(std::clamp(input, 1, 8) - 1);
+    ReadControls();
+    Recompute();
+}
+
+void SystemForm::SetWays(const std::vector<int>& outputs) {
+    for (int p = 0; p < kOutputs; ++p)
+        ui_->WayCheckBoxes[static_cast<std::size_t>(p)]->setChecked(
+            std::find(outputs.begin(), outputs.end(), p) != outputs.end());
+    ReadControls();
+    Recompute();
+}
+
+void SystemForm::SetWayName(int output, const QString& name) {
+    if (output < 0 || output >= kOutputs) return;
+    ui_->WayNameEdits[static_cast<std::size_t>(output)]->setText(name);
+    Draw();
+}
+
+void SystemForm::SetView(View view) {
+    view_ = view;
+    ui_->ViewComboBox->setCurrentIndex(std::max(0, ui_->ViewComboBox->findData(static_cast<int>(view))));
+    Draw();
+}
+
+void SystemForm::Recompute() {
+    pending_ = false;
+    stale_ = false;
+    ++recomputes_;
+    const double fs = host_.DataClocks().GetSampleRateHz();
+    if (fs != fs_ || hz_.empty()) {
+        fs_ = fs;
+        hz_ = vqm::LogFrequencies(kLowHz, fs_ / 2.0, kPointsPerOctave);
+    }
+    const vqm::SignalPath model(host_.Image(), fs_, hz_);
+    hz_ = model.Frequencies();
+    paths_.clear();
+    for (int p : ways_) paths_.push_back(model.Response(input_, p + 1));
+    sum_ = vqm::CoherentSum(paths_);
+    powerSumDb_ = vqm::PowerSumDb(paths_);
+    ui_->RateLabel->setText(QStringLiteral("fs %1 kHz").arg(fs_ / 1000.0));
+    Draw();
+    ShowNotes();
+}
+
+QString SystemForm::WayLabel(int output) const {
+    const QString name = ui_->WayNameEdits[static_cast<std::size_t>(output)]->text().trimmed();
+    const QString letter(QChar(OutputLetter(output)));
+    return name.isEmpty() ? letter : letter + " " + name;
+}
+
+void SystemForm::Draw() {
+    SystemChart::Scale scale;
+    scale.axis = SystemChart::Axis::LogFrequency;
+    scale.minX = kLowHz;
+    scale.maxX = fs_ / 2.0;
+    scale.caption = QStringLiteral("fs %1 kHz, input %2").arg(fs_ / 1000.0).arg(QChar(vqm::kInputLetters[static_cast<std::size_t>(input_ - 1)]));
+    std::vector<SystemChart::Trace> traces;
+    auto curve = [this](const vqm::PathResponse& r) {
+        if (view_ == View::Phase) return vqm::PhaseDegrees(r);
+        std::vector<double> db = vqm::MagnitudeDb(r);
+        for (double& v : db)
+            if (v < kSilentDb) v = -std::numeric_limits<double>::infinity();
+        return db;
+    };
+    if (view_ == View::Phase) {
+        scale.unit = QStringLiteral("degrees");
+        scale.fixed = true;
+        scale.minY = -180.0;
+        scale.maxY = 180.0;
+    } else {
+        scale.unit = QStringLiteral("dB");
+        scale.span = 60.0;
+        scale.minY = -60.0;
+        scale.maxY = 6.0;
+    }
+    const double wrap = view_ == View::Phase ? 360.0 : 0.0;
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+        SystemChart::Trace t;
+        t.x = hz_;
+        t.y = curve(paths_[i]);
+        t.colour = kWayColours[ways_[i]];
+        t.label = WayLabel(ways_[i]);
+        t.wrapPeriod = wrap;
+        traces.push_back(std::move(t));
+    }
+    if (paths_.size() > 1 && ui_->PowerSumCheckBox->isChecked() && view_ == View::Magnitude) {
+        SystemChart::Trace t;
+        t.x = hz_;
+        t.y = powerSumDb_;
+        for (double& v : t.y)
+            if (v < kSilentDb) v = -std::numeric_limits<double>::infinity();
+        t.colour = kPowerSumColour;
+        t.label = QStringLiteral("Power sum");
+        t.dashed = true;
+        traces.push_back(std::move(t));
+    }
+    if (paths_.size() > 1 && ui_->SumCheckBox->isChecked()) {
+        SystemChart::Trace t;
+        t.x = hz_;
+        t.y = curve(sum_);
+        t.colour = kSumColour;
+        t.label = QStringLiteral("Sum");
+        t.width = 2.4;
+        t.wrapPeriod = wrap;
+        traces.push_back(std::move(t));
+    }
+    ui_->Chart->SetCurves(scale, std::move(traces));
+}
+
+void SystemForm::ShowNotes() {
+    QStringList silent;
+    for (std::size_t i = 0; i < paths_.size(); ++i)
+        if (Silent(paths_[i])) silent << QString(QChar(OutputLetter(ways_[i])));
+    const QString input(QChar(vqm::kInputLetters[static_cast<std::size_t>(input_ - 1)]));
+    QString text;
+    if (ways_.empty()) {
+        text = QStringLiteral("Tick the outputs that make the loudspeaker.");
+    } else if (!silent.isEmpty()) {
+        text = QStringLiteral("Input %1 does not reach %2 (input mixer, routing or output mapping).")
+                   .arg(input, silent.join(", "));
+    }
+    if (sum_.unstable) text += (text.isEmpty() ? "" : " ") + QStringLiteral("A biquad on these paths is unstable: its curve is not a steady response.");
+    if (!text.isEmpty()) ShowMessage(text, false);
+    else ui_->MessageLabel->clear();
+
+    QStringList blocks;
+    for (const std::string& s : sum_.notModelled) blocks << Text(s);
+    ui_->NotModelledLabel->setText(
+        ways_.empty() ? QString()
+        : blocks.isEmpty()
+            ? QStringLiteral("Every block on these paths is in the model.")
+            : QStringLiteral("Not modelled, counted as passing the signal at their path gains: %1.")
+                  .arg(blocks.join(", ")));
+}
+
+void SystemForm::ShowMessage(const QString& text, bool error) {
+    ui_->MessageLabel->setStyleSheet(error ? QStringLiteral("color: #ff6060;") : QString());
+    ui_->MessageLabel->setText(text);
+}
+
+void SystemForm::ChooseMeasurement(int output) {
+    openState_.fileName = "*.txt";
+    openState_.defaultExt = "txt";
+    openState_.nameFilter = MeasurementPanel::kMeasurementFilter;
+    openState_.title = QStringLiteral("Open the driver measurement of output %1").arg(QChar(OutputLetter(output)));
+    openState_.initialDir = measurementFolder_;
+    if (!host_.Dialogs().ExecuteOpen(this, openState_)) return;
+    measurementFolder_ = QFileInfo(openState_.fileName).absolutePath();
+    std::string content;
+    if (!vqm::ReadTextFile(openState_.fileName.toStdString(), content)) {
+        ShowMessage(QStringLiteral("Cannot read %1.").arg(openState_.fileName), true);
+        return;
+    }
+    LoadMeasurementText(output, content, QFileInfo(openState_.fileName).fileName());
+}
+
+bool SystemForm::LoadMeasurementText(int output, const std::string& text, const QString& name,
+                                     const QString& wanted) {
+    if (output < 0 || output >= kOutputs) return false;
+    const QString letter(QChar(OutputLetter(output)));
+    QString column = wanted;
+    vqm::MeasurementRead read = vqm::ReadFrequencyResponse(text, column.toStdString());
+    if (!read.ok && read.columnNeeded && column.isEmpty()) {
+        int number = 0;
+        if (!ChooseLevelColumn(host_.Dialogs(), this, name, read.levelColumns, number)) {
+            ShowMessage(QStringLiteral("%1 has %2 level columns and none was chosen - nothing read for %3.")
+                            .arg(name)
+                            .arg(read.levelColumns.size())
+                            .arg(letter),
+                        true);
+            return false;
+        }
+        for (const vqm::MeasurementColumn& c : read.levelColumns)
+            if (c.number == number) column = Text(c.name);
+        read = vqm::ReadFrequencyResponse(text, std::to_string(number));
+    }
+    if (!read.ok) {
+        ShowMessage(QStringLiteral("%1, %2 - nothing read for %3.").arg(name, Text(read.error), letter), true);
+        return false;
+    }
+    if (read.levelColumns.empty()) column.clear();
+    DriverMeasurement& m = measurements_[static_cast<std::size_t>(output)];
+    m.response = read.response;
+    m.name = column.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, column);
+    ShowMeasurementState(output);
+    Recompute();
+    QString note = QStringLiteral("%1: driver %2 read, %3 points from %4 to %5, %6.")
+                       .arg(letter, m.name)
+                       .arg(m.response.Size())
+                       .arg(Hz(m.response.hz.front()), Hz(m.response.hz.back()),
+                            m.response.phase.empty() ? QStringLiteral("magnitude only")
+                                                     : QStringLiteral("magnitude and phase"));
+    for (const std::string& n : read.notes) note += " " + Text(n) + ".";
+    ShowMessage(note, false);
+    return true;
+}
+
+void SystemForm::ClearMeasurement(int output) {
+    if (output < 0 || output >= kOutputs) return;
+    measurements_[static_cast<std::size_t>(output)] = DriverMeasurement{};
+    ShowMeasurementState(output);
+    Recompute();
+}
+
+void SystemForm::ShowMeasurementState(int output) {
+    const DriverMeasurement& m = measurements_[static_cast<std::size_t>(output)];
+    QLabel* label = ui_->MeasurementLabels[static_cast<std::size_t>(output)];
+    ui_->ClearButtons[static_cast<std::size_t>(output)]->setEnabled(!m.response.Empty());
+    if (m.response.Empty()) {
+        label->setText(QString());
+        label->setToolTip(QString());
+        return;
+    }
+    const QString what = m.response.phase.empty() ? QStringLiteral("magnitude only")
+                                                  : QStringLiteral("magnitude and phase");
+    label->setText(label->fontMetrics().elidedText(m.name, Qt::ElideMiddle, 260) + ": " + what);
+    label->setToolTip(m.name);
+}

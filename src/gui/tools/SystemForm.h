@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Seams.h"
+#include "coeff/ResponseEngine.h"
+#include "ops/SignalPath.h"
+
+class IToolHost;
+class QTimer;
+struct SystemFormUi;
+
+namespace vqm {
+struct RegisterChange;
+}
+
+// "System": the loudspeaker made of several PWM outputs, seen from one serial input. Per
+// way (an output taken as part of the loudspeaker) and for their sum it shows what the
+// chip makes of the signal: the complex response of the path (input mixer, the DAP
+// channel's biquads, bass management, volumes, output mapping; see SignalPath), as
+// magnitude or phase, with the coherent sum of the ways and their power sum beside it so
+// that cancellation shows. A way may carry the measured response of its driver. The
+// blocks the model leaves out are listed under the chart.
+// The window is a view of the register image: any change, whoever made it (a panel, undo,
+// redo, A/B, a load, RESET, the register window), is followed once the event that made it
+// is handled, however many registers it touched.
+class SystemForm : public QWidget {
+    Q_OBJECT
+public:
+    enum class View { Magnitude, Phase };
+    static constexpr int kOutputs = 8;
+    // The frequencies of every curve: log-spaced from kLowHz to fs/2.
+    static constexpr double kLowHz = 10.0;
+    static constexpr int kPointsPerOctave = 48;
+
+    explicit SystemForm(IToolHost& host);
+    ~SystemForm() override;
+
+    const SystemFormUi& Ui() const { return *ui_; }
+
+    // The outputs taken as ways (0 = S .. 7 = Z), their names, the input (1 = A .. 8 = H).
+    void SetInput(int input);
+    void SetWays(const std::vector<int>& outputs);
+    void SetWayName(int output, const QString& name);
+    void SetView(View view);
+    View CurrentView() const { return view_; }
+
+    // Reads a driver's measured response for an output; false with a message naming the
+    // file (nothing changed) when refused, or when it has several level columns and none
+    // is chosen (asked when `column` is empty).
+    bool LoadMeasurementText(int output, const std::string& text, const QString& name,
+                             const QString& column = QString());
+    void ClearMeasurement(int output);
+    const vqm::FrequencyResponse& Measurement(int output) const {
+        return measurements_[static_cast<std::size_t>(output)].response;
+    }
+
+    // What is shown, as last computed: the paths of the ways in the order of their outputs,
+    // their coherent sum and their power sum (dB), at Frequencies().
+    const std::vector<double>& Frequencies() const { return hz_; }
+    const std::vector<int>& Ways() const { return ways_; }
+    const std::vector<vqm::PathResponse>& WayPaths() const { return paths_; }
+    const vqm::PathResponse& Sum() const { return sum_; }
+    const std::vector<double>& PowerSumDb() const { return powerSumDb_; }
+    double SampleRateHz() const { return fs_; }
+    // How often the curves were computed: once per event that changed the image.
+    int RecomputeCount() const { return recomputes_; }
+
+    // Computes everything from the register image now (the window does it by itself once
+    // per change; tests and the benchmark call it).
+    void Recompute();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    struct DriverMeasurement {
+        vqm::FrequencyResponse response;
+        QString name;
+    };
+    void Connect();
+    void ImageChanged(const vqm::RegisterChange& change);
+    void ScheduleRecompute();
+    void ReadControls();
+    void ShowMeasurementState(int output);
+    void ChooseMeasurement(int output);
+    void Draw();
+    void ShowNotes();
+    void ShowMessage(const QString& text, bool error);
+    QString WayLabel(int output) const;
+
+    IToolHost& host_;
+    std::unique_ptr<SystemFormUi> ui_;
+    QTimer* rateTimer_;
+    int observerId_ = 0;
+    bool pending_ = false;  // a change awaits the recompute
+    bool stale_ = true;     // changed while hidden
+    int recomputes_ = 0;
+    int input_ = 1;
+    std::vector<int> ways_{0, 1};
+    View view_ = View::Magnitude;
+    std::array<DriverMeasurement, kOutputs> measurements_{};
+    FileDialogState openState_;
+    QString measurementFolder_;
+
+    double fs_ = 0.0;
+    std::vector<double> hz_;
+    std::vector<vqm::PathResponse> paths_;
+    vqm::PathResponse sum_;
+    std::vector<double> powerSumDb_;
+};
+
+// Shows the main window's one System window, creating it on first use.
+SystemForm* ShowSystemForm(IToolHost& host);

@@ -1,0 +1,266 @@
+// The System window: a two-way loudspeaker seen from one input, as a view of the register
+// image (it follows changes made anywhere, once per event), its sum beside the power sum,
+// driver measurements attached to the ways, and its controls named.
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+#include <complex>
+
+#include "TestHarness.h"
+#include "app/Mainunit.h"
+#include "blocks/Dataclocksunit.h"
+#include "blocks/Equnit.h"
+#include "blocks/Mixersunit.h"
+#include "blocks/Toneunit.h"
+#include "coeff/FilterDesign.h"
+#include "coeff/SystemChart.h"
+#include "forms/SystemFormUi.h"
+#include "regimage/Configdataunit.h"
+#include "tools/SystemForm.h"
+
+namespace {
+
+constexpr double kCrossoverHz = 2000.0;
+
+void Trigger(TestApp& app, const char* action) { app.Find<QAction>(action)->trigger(); }
+
+SystemForm* Open(TestApp& app) {
+    Trigger(app, "SystemMenuItem");
+    auto* form = app.Main().findChild<SystemForm*>("SystemForm");
+    if (form) QApplication::processEvents();
+    return form;
+}
+
+// A 5.23 word, most significant byte first.
+void PutWord(std::vector<uint8_t>& bytes, std::size_t word, double value) {
+    const auto v = static_cast<uint32_t>(static_cast<int32_t>(std::lround(value * 8388608.0)));
+    for (int b = 0; b < 4; ++b) bytes[4 * word + static_cast<std::size_t>(b)] = static_cast<uint8_t>(v >> (24 - 8 * b));
+}
+
+// Writes the input mixer word of input `input` (1 = A) into DAP channel n as a panel
+// would: stored and sent, so every observer of the image hears of it.
+void SetInputMixerWord(TestApp& app, int n, int input, double gain) {
+    vqm::TConfigDataUnit& image = app.Main().Image();
+    const int sub = vqm::TMixers::InputMixerSubaddress(n);
+    vqm::RegisterBytes reg = image.GetRegister(sub);
+    std::vector<uint8_t> bytes(reg.begin(), reg.begin() + 4 * vqm::kInputMixerWordCount);
+    PutWord(bytes, static_cast<std::size_t>(input - 1), gain);
+    image.SetRegister(sub, bytes);
+    image.SendRegister(sub);
+}
+
+// One filter in row 0 of DAP channel `channel` (0-based) at the chip's rate, the other rows
+// passing.
+void WriteChannel(TestApp& app, int channel, vqm::FilterType type, double hz) {
+    vqm::ChannelDesign d;
+    d.rows[0].type = type;
+    d.rows[0].frequencyHz = hz;
+    vqm::NormaliseRows(d);
+    const vqm::ChannelResult r = vqm::DesignChannel(d, app.Main().DataClocks().GetSampleRateHz());
+    QVERIFY(r.ok);
+    vqm::TConfigDataUnit& image = app.Main().Image();
+    for (int q = 0; q < vqm::kDesignBiquads; ++q) {
+        const int sub = vqm::TEQ::BiquadSubaddress(channel, q);
+        const auto& bytes = r.rows[static_cast<std::size_t>(q)].bytes;
+        image.SetRegister(sub, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        image.SendRegister(sub);
+    }
+}
+
+// A two-way on input A: S the woofer through DAP Ch1 (LR4 low pass), T the tweeter through
+// DAP Ch2 (LR4 high pass), Ch2 fed from A instead of B.
+void MakeTwoWay(TestApp& app) {
+    SetInputMixerWord(app, 2, 1, 1.0);
+    SetInputMixerWord(app, 2, 2, 0.0);
+    WriteChannel(app, 0, vqm::FilterType::LinkwitzRileyLowPass, kCrossoverHz);
+    WriteChannel(app, 1, vqm::FilterType::LinkwitzRileyHighPass, kCrossoverHz);
+}
+
+std::size_t IndexNear(const std::vector<double>& hz, double f) {
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < hz.size(); ++i)
+        if (std::abs(std::log(hz[i] / f)) < std::abs(std::log(hz[best] / f))) best = i;
+    return best;
+}
+
+double SumDbAt(const SystemForm* form, double f) {
+    return 20.0 * std::log10(std::abs(form->Sum().response[IndexNear(form->Frequencies(), f)]));
+}
+
+double PowerSumDbAt(const SystemForm* form, double f) {
+    return form->PowerSumDb()[IndexNear(form->Frequencies(), f)];
+}
+
+}  // namespace
+
+class SystemTest : public QObject {
+    Q_OBJECT
+private slots:
+    void controlsAreNamedAndReachedFromTheToolsMenu() {
+        TestApp app;
+        app.Main().show();
+        SystemForm* form = Open(app);
+        QVERIFY(form && form->isVisible() && form->isWindow());
+        QCOMPARE(form->windowTitle(), QStringLiteral("System"));
+        const char* names[] = {"SystemInputComboBox", "SystemViewComboBox", "SumCheckBox", "PowerSumCheckBox",
+                               "AcousticCheckBox", "SystemChart", "NotModelledLabel", "SystemMessageLabel",
+                               "SystemCloseButton"};
+        for (const char* name : names) QVERIFY2(form->findChild<QWidget*>(name), name);
+        for (char letter : {'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z'}) {
+            for (const char* kind : {"WayCheckBox", "WayNameEdit", "WayMeasurementButton", "WayClearButton",
+                                     "WayMeasurementLabel"}) {
+                const QString name = QString::fromLatin1(kind) + QChar(letter);
+                QVERIFY2(form->findChild<QWidget*>(name), qPrintable(name));
+            }
+        }
+        // Nothing a user reaches goes without a name of its own.
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QComboBox*>(w) && !qobject_cast<QLineEdit*>(w))
+                continue;
+            if (qobject_cast<QComboBox*>(w->parentWidget())) continue;  // a list's own edit
+            QVERIFY2(!w->objectName().isEmpty(), w->metaObject()->className());
+        }
+        // One window, raised again by the menu.
+        QCOMPARE(Open(app), form);
+        QCOMPARE(app.Main().findChildren<SystemForm*>().size(), 1);
+    }
+
+    void theSumOfALinkwitzRileyPairIsFlatAndThePowerSumShowsTheCrossover() {
+        TestApp app;
+        app.Main().show();
+        MakeTwoWay(app);
+        SystemForm* form = Open(app);
+        QCOMPARE(form->Ways(), (std::vector<int>{0, 1}));
+        QCOMPARE(form->WayPaths().size(), std::size_t{2});
+        for (double f : {100.0, 1000.0, kCrossoverHz, 5000.0, 15000.0})
+            QVERIFY2(std::abs(SumDbAt(form, f)) < 0.05, qPrintable(QString::number(f)));
+        // Each way is -6 dB at the crossover; without interference they would give -3 dB.
+        QVERIFY(std::abs(PowerSumDbAt(form, kCrossoverHz) + 3.0) < 0.1);
+        const SystemChart* chart = form->findChild<SystemChart*>("SystemChart");
+        QStringList labels;
+        for (const SystemChart::Trace& t : chart->Traces()) labels << t.label;
+        QCOMPARE(labels, (QStringList{"S", "T", "Power sum", "Sum"}));
+        form->SetWayName(0, "woofer");
+        form->SetWayName(1, "tweeter");
+        labels.clear();
+        for (const SystemChart::Trace& t : chart->Traces()) labels << t.label;
+        QCOMPARE(labels, (QStringList{"S woofer", "T tweeter", "Power sum", "Sum"}));
+        // Power sum off: the sum alone over the ways.
+        form->Ui().PowerSumCheckBox->click();
+        QCOMPARE(chart->Traces().size(), std::size_t{3});
+        // The phase view draws wrapped phase and no power sum (it has none).
+        form->SetView(SystemForm::View::Phase);
+        QCOMPARE(chart->CurrentScale().unit, QStringLiteral("degrees"));
+        for (const SystemChart::Trace& t : chart->Traces()) {
+            QVERIFY(t.label != "Power sum");
+            for (double v : t.y) QVERIFY(!std::isfinite(v) || std::abs(v) <= 180.0 + 1e-9);
+        }
+    }
+
+    void followsAChangeMadeElsewhereOncePerEventAndUndoBringsItBack() {
+        TestApp app;
+        app.Main().show();
+        MakeTwoWay(app);
+        SystemForm* form = Open(app);
+        QVERIFY(std::abs(SumDbAt(form, kCrossoverHz)) < 0.05);
+        const int before = form->RecomputeCount();
+
+        // The tweeter's mixer word inverted in the image, as the gain window would write it:
+        // the ways now cancel at the crossover, the power sum does not change.
+        SetInputMixerWord(app, 2, 1, -1.0);
+        QCOMPARE(form->RecomputeCount(), before);  // not while the event is being handled
+        QApplication::processEvents();
+        QCOMPARE(form->RecomputeCount(), before + 1);
+        QVERIFY2(SumDbAt(form, kCrossoverHz) < -40.0, qPrintable(QString::number(SumDbAt(form, kCrossoverHz))));
+        QVERIFY(std::abs(PowerSumDbAt(form, kCrossoverHz) + 3.0) < 0.1);
+
+        Trigger(app, "UndoAction");
+        QApplication::processEvents();
+        QVERIFY2(std::abs(SumDbAt(form, kCrossoverHz)) < 0.05, qPrintable(QString::number(SumDbAt(form, kCrossoverHz))));
+        Trigger(app, "RedoAction");
+        QApplication::processEvents();
+        QVERIFY(SumDbAt(form, kCrossoverHz) < -40.0);
+
+        // Many registers in one event (a load, a snapshot) are followed once.
+        const int now = form->RecomputeCount();
+        WriteChannel(app, 0, vqm::FilterType::LinkwitzRileyLowPass, 1000.0);
+        WriteChannel(app, 1, vqm::FilterType::LinkwitzRileyHighPass, 1000.0);
+        SetInputMixerWord(app, 2, 1, 1.0);
+        QApplication::processEvents();
+        QCOMPARE(form->RecomputeCount(), now + 1);
+        QVERIFY(std::abs(SumDbAt(form, 1000.0)) < 0.05);
+        QVERIFY(std::abs(PowerSumDbAt(form, 1000.0) + 3.0) < 0.1);
+
+        // Hidden, it computes nothing; shown again, it shows what the chip holds then.
+        form->hide();
+        const int hidden = form->RecomputeCount();
+        SetInputMixerWord(app, 2, 1, -1.0);
+        QApplication::processEvents();
+        QCOMPARE(form->RecomputeCount(), hidden);
+        Trigger(app, "SystemMenuItem");
+        QVERIFY(SumDbAt(form, 1000.0) < -40.0);
+    }
+
+    void anInputThatDoesNotReachAWayAndTheBlocksNotModelledAreSaid() {
+        TestApp app;
+        app.Main().show();
+        SystemForm* form = Open(app);
+        // At reset Ch2 takes input B: T carries nothing from A.
+        QVERIFY2(form->Ui().MessageLabel->text().contains("does not reach T"),
+                 qPrintable(form->Ui().MessageLabel->text()));
+        // The tone stage in Ch1's path: listed, plainly.
+        vqm::TConfigDataUnit& image = app.Main().Image();
+        const int sub = vqm::TTone::BypassSubaddress(1);
+        std::vector<uint8_t> tone(8, 0);
+        PutWord(tone, 1, 1.0);
+        image.SetRegister(sub, tone);
+        image.SendRegister(sub);
+        QApplication::processEvents();
+        QVERIFY2(form->Ui().NotModelledLabel->text().contains("DAP Ch1 tone (0x89)"),
+                 qPrintable(form->Ui().NotModelledLabel->text()));
+        form->SetWays({1});
+        QCOMPARE(form->Ui().NotModelledLabel->text(), QStringLiteral("Every block on these paths is in the model."));
+        form->SetInput(2);
+        QVERIFY(form->Ui().MessageLabel->text().isEmpty());
+    }
+
+    void aDriverMeasurementIsAttachedToAWay() {
+        TestApp app;
+        app.Main().show();
+        MakeTwoWay(app);
+        SystemForm* form = Open(app);
+        const std::string withPhase = "* made for the test\r\n20 80 -10\r\n1000 90 -45\r\n20000 85 -170\r\n";
+        QVERIFY(form->LoadMeasurementText(0, withPhase, "woofer.frd"));
+        QCOMPARE(form->Measurement(0).Size(), std::size_t{3});
+        QCOMPARE(form->Measurement(0).phase.size(), std::size_t{3});
+        QVERIFY2(form->Ui().MeasurementLabels[0]->text().contains("woofer.frd: magnitude and phase"),
+                 qPrintable(form->Ui().MeasurementLabels[0]->text()));
+        QVERIFY(form->Ui().ClearButtons[0]->isEnabled());
+        QVERIFY(!form->Ui().ClearButtons[1]->isEnabled());
+
+        QVERIFY(form->LoadMeasurementText(1, "100 80\n1000 82\n20000 84\n", "tweeter.txt"));
+        QVERIFY(form->Measurement(1).phase.empty());
+        QVERIFY2(form->Ui().MeasurementLabels[1]->text().contains("magnitude only"),
+                 qPrintable(form->Ui().MeasurementLabels[1]->text()));
+
+        // A file that is not a measurement changes nothing and says so.
+        QVERIFY(!form->LoadMeasurementText(1, "frequency,level\nabc,def\n", "broken.csv"));
+        QCOMPARE(form->Measurement(1).Size(), std::size_t{3});
+        QVERIFY2(form->Ui().MessageLabel->text().contains("broken.csv"), qPrintable(form->Ui().MessageLabel->text()));
+
+        form->Ui().ClearButtons[0]->click();
+        QVERIFY(form->Measurement(0).Empty());
+        QVERIFY(form->Ui().MeasurementLabels[0]->text().isEmpty());
+    }
+};
+
+QTEST_MAIN(SystemTest)
+#include "tst_system.moc"
