@@ -147,12 +147,12 @@ private slots:
         const SystemChart* chart = form->findChild<SystemChart*>("SystemChart");
         QStringList labels;
         for (const SystemChart::Trace& t : chart->Traces()) labels << t.label;
-        QCOMPARE(labels, (QStringList{"S", "T", "Power sum", "Sum"}));
+        QCOMPARE(labels, (QStringList{"Sum", "Power sum", "S", "T"}));
         form->SetWayName(0, "woofer");
         form->SetWayName(1, "tweeter");
         labels.clear();
         for (const SystemChart::Trace& t : chart->Traces()) labels << t.label;
-        QCOMPARE(labels, (QStringList{"S woofer", "T tweeter", "Power sum", "Sum"}));
+        QCOMPARE(labels, (QStringList{"Sum", "Power sum", "S woofer", "T tweeter"}));
         // Power sum off: the sum alone over the ways.
         form->Ui().PowerSumCheckBox->click();
         QCOMPARE(chart->Traces().size(), std::size_t{3});

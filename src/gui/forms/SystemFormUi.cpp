@@ -31,10 +31,11 @@ void SystemFormUi::setupUi(QWidget* window) {
     InputComboBox->setToolTip("The serial input whose paths to the outputs are shown");
     for (std::size_t k = 0; k < vqm::kInputLetters.size(); ++k) {
         const vqm::SerialInputLabels& l = vqm::kSerialInputLabels[k / 2];
+        // "CH1 (A)" names the letter again: the channel's name alone follows it.
+        const QString channel = QString::fromLatin1(k % 2 == 0 ? l.firstChannel : l.secondChannel).section(' ', 0, 0);
         InputComboBox->addItem(QStringLiteral("%1  (%2 %3)")
                                    .arg(QChar(vqm::kInputLetters[k]))
-                                   .arg(QString::fromLatin1(l.input))
-                                   .arg(QString::fromLatin1(k % 2 == 0 ? l.firstChannel : l.secondChannel)));
+                                   .arg(QString::fromLatin1(l.input), channel));
     }
     inputLabel->setBuddy(InputComboBox);
     auto* viewLabel = new QLabel("&View", window);

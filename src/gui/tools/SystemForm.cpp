@@ -222,12 +222,14 @@ void SystemForm::Draw() {
         scale.maxY = 6.0;
     }
     const double wrap = view_ == View::Phase ? 360.0 : 0.0;
-    for (std::size_t i = 0; i < paths_.size(); ++i) {
+    // The sums first, under the ways: where the ways lie on the sum (in phase) they show.
+    if (paths_.size() > 1 && ui_->SumCheckBox->isChecked()) {
         SystemChart::Trace t;
         t.x = hz_;
-        t.y = curve(paths_[i]);
-        t.colour = kWayColours[ways_[i]];
-        t.label = WayLabel(ways_[i]);
+        t.y = curve(sum_);
+        t.colour = kSumColour;
+        t.label = QStringLiteral("Sum");
+        t.width = 2.4;
         t.wrapPeriod = wrap;
         traces.push_back(std::move(t));
     }
@@ -242,13 +244,12 @@ void SystemForm::Draw() {
         t.dashed = true;
         traces.push_back(std::move(t));
     }
-    if (paths_.size() > 1 && ui_->SumCheckBox->isChecked()) {
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
         SystemChart::Trace t;
         t.x = hz_;
-        t.y = curve(sum_);
-        t.colour = kSumColour;
-        t.label = QStringLiteral("Sum");
-        t.width = 2.4;
+        t.y = curve(paths_[i]);
+        t.colour = kWayColours[ways_[i]];
+        t.label = WayLabel(ways_[i]);
         t.wrapPeriod = wrap;
         traces.push_back(std::move(t));
     }
