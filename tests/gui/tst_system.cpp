@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,7 +112,7 @@ private slots:
         QVERIFY(form && form->isVisible() && form->isWindow());
         QCOMPARE(form->windowTitle(), QStringLiteral("System"));
         const char* names[] = {"SystemInputComboBox", "SystemViewComboBox", "SumCheckBox", "PowerSumCheckBox",
-                               "AcousticCheckBox", "SystemChart", "NotModelledLabel", "SystemMessageLabel",
+                               "DelaySpinBox", "DelayFitButton", "SystemChart", "NotModelledLabel", "SystemMessageLabel",
                                "SystemCloseButton"};
         for (const char* name : names) QVERIFY2(form->findChild<QWidget*>(name), name);
         for (char letter : {'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z'}) {
@@ -128,6 +129,18 @@ private slots:
             if (qobject_cast<QComboBox*>(w->parentWidget())) continue;  // a list's own edit
             QVERIFY2(!w->objectName().isEmpty(), w->metaObject()->className());
         }
+        // Each Alt+letter reaches one control.
+        QStringList keys;
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+            if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy()) text = l->text();
+            const int at = text.indexOf('&');
+            if (at >= 0 && at + 1 < text.size()) keys << text.mid(at + 1, 1).toUpper();
+        }
+        QStringList unique = keys;
+        unique.removeDuplicates();
+        QCOMPARE(keys.size(), unique.size());
         // One window, raised again by the menu.
         QCOMPARE(Open(app), form);
         QCOMPARE(app.Main().findChildren<SystemForm*>().size(), 1);
@@ -165,6 +178,67 @@ private slots:
         }
     }
 
+    void phaseGroupDelayAndTimeResponsesOfTheTwoWay() {
+        TestApp app;
+        app.Main().show();
+        MakeTwoWay(app);
+        SystemForm* form = Open(app);
+        const SystemChart* chart = form->findChild<SystemChart*>("SystemChart");
+        auto traceOf = [chart](const QString& label) -> const SystemChart::Trace* {
+            for (const SystemChart::Trace& t : chart->Traces())
+                if (t.label == label) return &t;
+            return nullptr;
+        };
+        // The Linkwitz-Riley pair sums to a second-order all-pass: its phase turns by a
+        // whole -360 degrees, without a jump once unwrapped.
+        form->SetView(SystemForm::View::UnwrappedPhase);
+        const SystemChart::Trace* sum = traceOf("Sum");
+        QVERIFY(sum);
+        for (std::size_t i = 1; i < sum->y.size(); ++i) QVERIFY(std::abs(sum->y[i] - sum->y[i - 1]) < 30.0);
+        QVERIFY(std::abs(sum->y.front()) < 2.0);
+        QVERIFY(std::abs(sum->y.back() + 360.0) < 10.0);
+        QVERIFY(std::abs(sum->y[IndexNear(sum->x, kCrossoverHz)] + 180.0) < 1.0);
+        // Its group delay at low frequencies: 2 sqrt(2) / (2 pi fc), 0.225 ms at 2 kHz.
+        form->SetView(SystemForm::View::GroupDelay);
+        sum = traceOf("Sum");
+        QCOMPARE(chart->CurrentScale().unit, QStringLiteral("ms"));
+        const double expected = 2.0 * std::sqrt(2.0) / (2.0 * M_PI * kCrossoverHz) * 1000.0;
+        QVERIFY2(std::abs(sum->y[IndexNear(sum->x, 20.0)] - expected) < 0.01 * expected,
+                 qPrintable(QString::number(sum->y[IndexNear(sum->x, 20.0)])));
+        // The delay box belongs to the phase without delay; the first look fits it.
+        QVERIFY(!form->Ui().DelaySpinBox->isVisible());
+        form->SetView(SystemForm::View::PhaseWithoutDelay);
+        QVERIFY(form->Ui().DelaySpinBox->isVisible() && form->Ui().DelayFitButton->isVisible());
+        QVERIFY(form->DelaySeconds() > 0.0 && form->DelaySeconds() < 0.001);
+        QVERIFY(std::abs(form->Ui().DelaySpinBox->value() - form->DelaySeconds() * 1000.0) <= 0.00005);
+        QVERIFY(chart->CurrentScale().caption.contains("ms removed"));
+        form->Ui().DelaySpinBox->setValue(0.0);
+        const SystemChart::Trace* raw = traceOf("Sum");
+        QVERIFY(std::abs(raw->y.back() + 360.0) < 10.0);  // no delay out: the unwrapped phase
+        form->Ui().DelayFitButton->click();
+        QVERIFY(form->DelaySeconds() > 0.0);
+        // Step responses: the woofer's and the sum's settle at the level at DC, the
+        // tweeter's at nothing.
+        form->SetView(SystemForm::View::Step);
+        QCOMPARE(chart->CurrentScale().axis, SystemChart::Axis::Time);
+        QCOMPARE(form->TimeResponses().size(), std::size_t{3});
+        QCOMPARE(form->TimeResponses()[0].firstSample, -48);  // 1 ms at 48 kHz
+        const double settled[] = {1.0, 0.0, 1.0};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::vector<double>& step = form->TimeResponses()[i].step;
+            QVERIFY2(std::abs(step[step.size() / 2] - settled[i]) < 1e-3, qPrintable(QString::number(step[step.size() / 2])));
+        }
+        QVERIFY(traceOf("Sum") && traceOf("S") && traceOf("T"));
+        // The impulse of the sum starts at time 0: nothing before it.
+        form->SetView(SystemForm::View::Impulse);
+        const vqm::TimeResponse& t = form->TimeResponses().back();
+        for (int i = 0; i < 48; ++i) QVERIFY(std::abs(t.impulse[static_cast<std::size_t>(i)]) < 1e-6);
+        QVERIFY(std::abs(t.impulse[48]) > 0.01);
+        // Leaving the time views drops the time responses.
+        form->SetView(SystemForm::View::Magnitude);
+        QVERIFY(form->TimeResponses().empty());
+    }
+
     void followsAChangeMadeElsewhereOncePerEventAndUndoBringsItBack() {
         TestApp app;
         app.Main().show();
@@ -189,6 +263,19 @@ private slots:
         QApplication::processEvents();
         QVERIFY(SumDbAt(form, kCrossoverHz) < -40.0);
 
+        // A/B snapshots: in phase as A, inverted as B; each switch is followed.
+        Trigger(app, "UndoAction");
+        QApplication::processEvents();
+        Trigger(app, "StoreAAction");
+        SetInputMixerWord(app, 2, 1, -1.0);
+        Trigger(app, "StoreBAction");
+        Trigger(app, "ToggleABAction");
+        QApplication::processEvents();
+        QVERIFY(std::abs(SumDbAt(form, kCrossoverHz)) < 0.05);
+        Trigger(app, "ToggleABAction");
+        QApplication::processEvents();
+        QVERIFY(SumDbAt(form, kCrossoverHz) < -40.0);
+
         // Many registers in one event (a load, a snapshot) are followed once.
         const int now = form->RecomputeCount();
         WriteChannel(app, 0, vqm::FilterType::LinkwitzRileyLowPass, 1000.0);
@@ -207,6 +294,13 @@ private slots:
         QCOMPARE(form->RecomputeCount(), hidden);
         Trigger(app, "SystemMenuItem");
         QVERIFY(SumDbAt(form, 1000.0) < -40.0);
+
+        // RESET: the chip's defaults, where Ch2 takes input B and T carries nothing from A.
+        const int beforeReset = form->RecomputeCount();
+        app.Find<QPushButton>("RESETsuiButton")->click();
+        QApplication::processEvents();
+        QCOMPARE(form->RecomputeCount(), beforeReset + 1);
+        QVERIFY(form->Ui().MessageLabel->text().contains("does not reach T"));
     }
 
     void anInputThatDoesNotReachAWayAndTheBlocksNotModelledAreSaid() {

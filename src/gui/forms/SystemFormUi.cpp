@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +20,8 @@ void SystemFormUi::setupUi(QWidget* window) {
     window->setStyleSheet(
         "QWidget#SystemForm { background-color: #0a1633; }"
         "QLabel#SystemMessageLabel { color: #00ff00; }"
-        "QLabel#NotModelledLabel { color: #ffd040; }");
+        "QLabel#NotModelledLabel { color: #ffd040; }"
+        "QDoubleSpinBox { background-color: #ffffff; color: #000000; }");
     window->resize(1000, 880);
     auto* layout = new QVBoxLayout(window);
 
@@ -38,14 +40,29 @@ void SystemFormUi::setupUi(QWidget* window) {
                                    .arg(QString::fromLatin1(l.input), channel));
     }
     inputLabel->setBuddy(InputComboBox);
-    auto* viewLabel = new QLabel("&View", window);
+    auto* viewLabel = new QLabel("Vi&ew", window);
     ViewComboBox = new QComboBox(window);
     ViewComboBox->setObjectName("SystemViewComboBox");
     ViewComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     viewLabel->setBuddy(ViewComboBox);
+    // The delay taken out of the phase (the phase view "without delay" only).
+    DelayLabel = new QLabel("De&lay", window);
+    DelaySpinBox = new QDoubleSpinBox(window);
+    DelaySpinBox->setObjectName("DelaySpinBox");
+    DelaySpinBox->setRange(-100.0, 100.0);
+    DelaySpinBox->setDecimals(4);
+    DelaySpinBox->setSingleStep(0.01);
+    DelaySpinBox->setSuffix(" ms");
+    DelaySpinBox->setToolTip("The delay taken out of every phase curve (the same for all, so the ways' "
+                             "phases stay comparable)");
+    DelayLabel->setBuddy(DelaySpinBox);
+    DelayFitButton = new QPushButton("&Fit", window);
+    DelayFitButton->setObjectName("DelayFitButton");
+    DelayFitButton->setAccessibleName("Fit delay to the sum");
+    DelayFitButton->setToolTip("The delay that leaves the sum's phase flattest from 100 Hz to 20 kHz");
     RateLabel = new QLabel(window);
     RateLabel->setObjectName("SystemRateLabel");
-    SumCheckBox = new QCheckBox("S&um", window);
+    SumCheckBox = new QCheckBox("Su&m", window);
     SumCheckBox->setObjectName("SumCheckBox");
     SumCheckBox->setToolTip("The ways added as the air adds them: with their phases (coherent sum)");
     SumCheckBox->setChecked(true);
@@ -64,6 +81,10 @@ void SystemFormUi::setupUi(QWidget* window) {
     top->addSpacing(12);
     top->addWidget(viewLabel);
     top->addWidget(ViewComboBox);
+    top->addSpacing(12);
+    top->addWidget(DelayLabel);
+    top->addWidget(DelaySpinBox);
+    top->addWidget(DelayFitButton);
     top->addSpacing(12);
     top->addWidget(RateLabel);
     top->addStretch(1);

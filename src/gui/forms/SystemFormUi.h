@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,6 +19,9 @@ struct SystemFormUi {
 
     QComboBox* InputComboBox = nullptr;
     QComboBox* ViewComboBox = nullptr;
+    QLabel* DelayLabel = nullptr;
+    QDoubleSpinBox* DelaySpinBox = nullptr;
+    QPushButton* DelayFitButton = nullptr;
     QLabel* RateLabel = nullptr;
     QCheckBox* SumCheckBox = nullptr;
     QCheckBox* PowerSumCheckBox = nullptr;

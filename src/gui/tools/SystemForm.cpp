@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "app/ToolHost.h"
 #include "blocks/Dataclocksunit.h"
@@ -66,8 +69,14 @@ SystemForm::SystemForm(IToolHost& host)
       rateTimer_(new QTimer(this)) {
     setObjectName("SystemForm");
     ui_->setupUi(this);
-    ui_->ViewComboBox->addItem("Magnitude", static_cast<int>(View::Magnitude));
-    ui_->ViewComboBox->addItem("Phase", static_cast<int>(View::Phase));
+    const std::pair<const char*, View> views[] = {
+        {"Magnitude", View::Magnitude},           {"Phase", View::Phase},
+        {"Phase, unwrapped", View::UnwrappedPhase}, {"Phase without delay", View::PhaseWithoutDelay},
+        {"Group delay", View::GroupDelay},        {"Impulse response", View::Impulse},
+        {"Step response", View::Step}};
+    for (const auto& [name, view] : views) ui_->ViewComboBox->addItem(name, static_cast<int>(view));
+    ShowDelayControls();
+    ui_->AcousticCheckBox->hide();  // until the drivers' responses take part in the curves
     for (int p = 0; p < kOutputs; ++p) {
         ui_->WayCheckBoxes[static_cast<std::size_t>(p)]->setChecked(
             std::find(ways_.begin(), ways_.end(), p) != ways_.end());
@@ -87,6 +96,14 @@ void SystemForm::Connect() {
     connect(ui_->InputComboBox, &QComboBox::activated, this, [this](int index) { SetInput(index + 1); });
     connect(ui_->ViewComboBox, &QComboBox::activated, this, [this](int index) {
         SetView(static_cast<View>(ui_->ViewComboBox->itemData(index).toInt()));
+    });
+    connect(ui_->DelaySpinBox, &QDoubleSpinBox::valueChanged, this, [this](double ms) {
+        if (showingDelay_) return;
+        delaySeconds_ = ms / 1000.0;
+        Draw();
+    });
+    connect(ui_->DelayFitButton, &QPushButton::clicked, this, [this] {
+        if (FitDelay()) Draw();
     });
     for (QCheckBox* box : {ui_->SumCheckBox, ui_->PowerSumCheckBox, ui_->AcousticCheckBox})
         connect(box, &QCheckBox::clicked, this, [this] { Draw(); });
@@ -165,9 +182,42 @@ void SystemForm::SetWayName(int output, const QString& name) {
 }
 
 void SystemForm::SetView(View view) {
+    const bool wasTime = IsTimeView(view_);
     view_ = view;
     ui_->ViewComboBox->setCurrentIndex(std::max(0, ui_->ViewComboBox->findData(static_cast<int>(view))));
+    // The first look at the phase without delay takes out the sum's own delay.
+    if (view_ == View::PhaseWithoutDelay && !delayFitted_) FitDelay();
+    ShowDelayControls();
+    if (IsTimeView(view_) && !wasTime) ComputeTimeResponses();
+    if (!IsTimeView(view_)) timeResponses_.clear();
     Draw();
+}
+
+void SystemForm::SetDelaySeconds(double seconds) {
+    delaySeconds_ = seconds;
+    delayFitted_ = true;
+    ShowDelayControls();
+    Draw();
+}
+
+bool SystemForm::FitDelay() {
+    double delay = 0.0;
+    if (!vqm::BestFitDelaySeconds(sum_, kDelayFitLowHz, std::min(kDelayFitHighHz, fs_ / 2.0), delay)) return false;
+    delaySeconds_ = delay;
+    delayFitted_ = true;
+    ShowDelayControls();
+    return true;
+}
+
+void SystemForm::ShowDelayControls() {
+    const bool shown = view_ == View::PhaseWithoutDelay;
+    showingDelay_ = true;
+    ui_->DelaySpinBox->setValue(delaySeconds_ * 1000.0);
+    showingDelay_ = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->DelayLabel, ui_->DelaySpinBox, ui_->DelayFitButton})
+        w->setVisible(shown);
+    // Powers have no phase and no time response.
+    ui_->PowerSumCheckBox->setEnabled(view_ == View::Magnitude);
 }
 
 void SystemForm::Recompute() {
@@ -185,6 +235,7 @@ void SystemForm::Recompute() {
     for (int p : ways_) paths_.push_back(model.Response(input_, p + 1));
     sum_ = vqm::CoherentSum(paths_);
     powerSumDb_ = vqm::PowerSumDb(paths_);
+    if (IsTimeView(view_)) ComputeTimeResponses();
     ui_->RateLabel->setText(QStringLiteral("fs %1 kHz").arg(fs_ / 1000.0));
     Draw();
     ShowNotes();
@@ -196,37 +247,85 @@ QString SystemForm::WayLabel(int output) const {
     return name.isEmpty() ? letter : letter + " " + name;
 }
 
+void SystemForm::ComputeTimeResponses() {
+    timeResponses_.clear();
+    if (ways_.empty()) return;
+    // The same model on the grid an inverse FFT turns into samples at the chip's rate.
+    const std::size_t length = vqm::TimeResponseLength(fs_, kTimeResponseSeconds);
+    const vqm::SignalPath model(host_.Image(), fs_, vqm::TimeResponseFrequencies(fs_, length));
+    const auto lead = static_cast<std::size_t>(std::lround(kTimeLeadSeconds * fs_));
+    std::vector<vqm::PathResponse> paths;
+    for (int p : ways_) paths.push_back(model.Response(input_, p + 1));
+    for (const vqm::PathResponse& r : paths) timeResponses_.push_back(vqm::TimeResponses(r, fs_, lead));
+    timeResponses_.push_back(vqm::TimeResponses(vqm::CoherentSum(paths), fs_, lead));
+}
+
+std::vector<double> SystemForm::Curve(const vqm::PathResponse& r) const {
+    switch (view_) {
+        case View::Phase:
+            return vqm::PhaseDegrees(r);
+        case View::UnwrappedPhase:
+            return vqm::UnwrappedPhaseDegrees(r);
+        case View::PhaseWithoutDelay:
+            return vqm::PhaseWithoutDelayDegrees(r, delaySeconds_);
+        case View::GroupDelay: {
+            std::vector<double> ms = vqm::GroupDelaySeconds(r);
+            for (double& v : ms) v *= 1000.0;
+            return ms;
+        }
+        default: {
+            std::vector<double> db = vqm::MagnitudeDb(r);
+            for (double& v : db)
+                if (v < kSilentDb) v = -std::numeric_limits<double>::infinity();
+            return db;
+        }
+    }
+}
+
 void SystemForm::Draw() {
+    if (IsTimeView(view_)) {
+        DrawTime();
+        return;
+    }
     SystemChart::Scale scale;
     scale.axis = SystemChart::Axis::LogFrequency;
     scale.minX = kLowHz;
     scale.maxX = fs_ / 2.0;
-    scale.caption = QStringLiteral("fs %1 kHz, input %2").arg(fs_ / 1000.0).arg(QChar(vqm::kInputLetters[static_cast<std::size_t>(input_ - 1)]));
-    std::vector<SystemChart::Trace> traces;
-    auto curve = [this](const vqm::PathResponse& r) {
-        if (view_ == View::Phase) return vqm::PhaseDegrees(r);
-        std::vector<double> db = vqm::MagnitudeDb(r);
-        for (double& v : db)
-            if (v < kSilentDb) v = -std::numeric_limits<double>::infinity();
-        return db;
-    };
-    if (view_ == View::Phase) {
-        scale.unit = QStringLiteral("degrees");
-        scale.fixed = true;
-        scale.minY = -180.0;
-        scale.maxY = 180.0;
-    } else {
-        scale.unit = QStringLiteral("dB");
-        scale.span = 60.0;
-        scale.minY = -60.0;
-        scale.maxY = 6.0;
+    scale.caption = QStringLiteral("fs %1 kHz, input %2")
+                        .arg(fs_ / 1000.0)
+                        .arg(QChar(vqm::kInputLetters[static_cast<std::size_t>(input_ - 1)]));
+    double wrap = 0.0;
+    switch (view_) {
+        case View::Phase:
+            scale.unit = QStringLiteral("degrees");
+            scale.fixed = true;
+            scale.minY = -180.0;
+            scale.maxY = 180.0;
+            wrap = 360.0;
+            break;
+        case View::UnwrappedPhase:
+            scale.unit = QStringLiteral("degrees");
+            break;
+        case View::PhaseWithoutDelay:
+            scale.unit = QStringLiteral("degrees");
+            scale.caption += QStringLiteral(", delay %1 ms removed").arg(delaySeconds_ * 1000.0, 0, 'f', 4);
+            break;
+        case View::GroupDelay:
+            scale.unit = QStringLiteral("ms");
+            break;
+        default:
+            scale.unit = QStringLiteral("dB");
+            scale.span = 60.0;
+            scale.minY = -60.0;
+            scale.maxY = 6.0;
+            break;
     }
-    const double wrap = view_ == View::Phase ? 360.0 : 0.0;
+    std::vector<SystemChart::Trace> traces;
     // The sums first, under the ways: where the ways lie on the sum (in phase) they show.
     if (paths_.size() > 1 && ui_->SumCheckBox->isChecked()) {
         SystemChart::Trace t;
         t.x = hz_;
-        t.y = curve(sum_);
+        t.y = Curve(sum_);
         t.colour = kSumColour;
         t.label = QStringLiteral("Sum");
         t.width = 2.4;
@@ -247,11 +346,54 @@ void SystemForm::Draw() {
     for (std::size_t i = 0; i < paths_.size(); ++i) {
         SystemChart::Trace t;
         t.x = hz_;
-        t.y = curve(paths_[i]);
+        t.y = Curve(paths_[i]);
         t.colour = kWayColours[ways_[i]];
         t.label = WayLabel(ways_[i]);
         t.wrapPeriod = wrap;
         traces.push_back(std::move(t));
+    }
+    ui_->Chart->SetCurves(scale, std::move(traces));
+}
+
+void SystemForm::DrawTime() {
+    SystemChart::Scale scale;
+    scale.axis = SystemChart::Axis::Time;
+    scale.unit = view_ == View::Step ? QStringLiteral("step") : QStringLiteral("impulse");
+    scale.caption = QStringLiteral("fs %1 kHz, input %2")
+                        .arg(fs_ / 1000.0)
+                        .arg(QChar(vqm::kInputLetters[static_cast<std::size_t>(input_ - 1)]));
+    // The time shown: up to where every impulse has decayed below 1/1000 of its peak
+    // (-60 dB), at least 2 ms, at most the responses' length.
+    double end = 0.002;
+    for (const vqm::TimeResponse& t : timeResponses_) {
+        double peak = 0.0;
+        for (double v : t.impulse) peak = std::max(peak, std::abs(v));
+        for (std::size_t i = t.impulse.size(); i-- > 0;) {
+            if (std::abs(t.impulse[i]) > 1e-3 * peak) {
+                end = std::max(end, (t.firstSample + static_cast<double>(i) + 1.0) / t.sampleRate);
+                break;
+            }
+        }
+    }
+    scale.minX = -kTimeLeadSeconds;
+    scale.maxX = std::min(end * 1.1, kTimeResponseSeconds);
+    std::vector<SystemChart::Trace> traces;
+    auto trace = [&](const vqm::TimeResponse& r, const QColor& colour, const QString& label, double width) {
+        SystemChart::Trace t;
+        const std::vector<double>& y = view_ == View::Step ? r.step : r.impulse;
+        t.x.resize(y.size());
+        for (std::size_t i = 0; i < y.size(); ++i) t.x[i] = (r.firstSample + static_cast<double>(i)) / r.sampleRate;
+        t.y = y;
+        t.colour = colour;
+        t.label = label;
+        t.width = width;
+        traces.push_back(std::move(t));
+    };
+    if (timeResponses_.size() == paths_.size() + 1) {
+        if (paths_.size() > 1 && ui_->SumCheckBox->isChecked())
+            trace(timeResponses_.back(), kSumColour, QStringLiteral("Sum"), 2.4);
+        for (std::size_t i = 0; i < paths_.size(); ++i)
+            trace(timeResponses_[i], kWayColours[ways_[i]], WayLabel(ways_[i]), 1.6);
     }
     ui_->Chart->SetCurves(scale, std::move(traces));
 }

@@ -32,11 +32,20 @@ struct RegisterChange;
 class SystemForm : public QWidget {
     Q_OBJECT
 public:
-    enum class View { Magnitude, Phase };
+    // In the order the view list offers them.
+    enum class View { Magnitude, Phase, UnwrappedPhase, PhaseWithoutDelay, GroupDelay, Impulse, Step };
     static constexpr int kOutputs = 8;
     // The frequencies of every curve: log-spaced from kLowHz to fs/2.
     static constexpr double kLowHz = 10.0;
     static constexpr int kPointsPerOctave = 48;
+    // The time responses cover this long (rounded up to a power of two of samples): the
+    // decay of a 2nd-order high pass at 20 Hz to below -70 dB.
+    static constexpr double kTimeResponseSeconds = 0.125;
+    // and show this much before time 0 (a measured driver's pre-ringing, a filter's none).
+    static constexpr double kTimeLeadSeconds = 0.001;
+    // The band the delay is fitted over.
+    static constexpr double kDelayFitLowHz = 100.0;
+    static constexpr double kDelayFitHighHz = 20000.0;
 
     explicit SystemForm(IToolHost& host);
     ~SystemForm() override;
@@ -49,6 +58,11 @@ public:
     void SetWayName(int output, const QString& name);
     void SetView(View view);
     View CurrentView() const { return view_; }
+    // The delay taken out of the phase in the view without delay; FitDelay sets it to the
+    // one that leaves the sum's phase flattest over kDelayFitLowHz .. kDelayFitHighHz.
+    void SetDelaySeconds(double seconds);
+    double DelaySeconds() const { return delaySeconds_; }
+    bool FitDelay();
 
     // Reads a driver's measured response for an output; false with a message naming the
     // file (nothing changed) when refused, or when it has several level columns and none
@@ -68,6 +82,9 @@ public:
     const vqm::PathResponse& Sum() const { return sum_; }
     const std::vector<double>& PowerSumDb() const { return powerSumDb_; }
     double SampleRateHz() const { return fs_; }
+    // The impulse and step responses of the ways and of the sum, in that order (computed
+    // only while a time view is shown; empty otherwise).
+    const std::vector<vqm::TimeResponse>& TimeResponses() const { return timeResponses_; }
     // How often the curves were computed: once per event that changed the image.
     int RecomputeCount() const { return recomputes_; }
 
@@ -91,6 +108,12 @@ private:
     void ShowMeasurementState(int output);
     void ChooseMeasurement(int output);
     void Draw();
+    void DrawTime();
+    // The curve of a response in the present frequency view.
+    std::vector<double> Curve(const vqm::PathResponse& r) const;
+    static bool IsTimeView(View view) { return view == View::Impulse || view == View::Step; }
+    void ComputeTimeResponses();
+    void ShowDelayControls();  // the delay's box shows the delay, in its view only
     void ShowNotes();
     void ShowMessage(const QString& text, bool error);
     QString WayLabel(int output) const;
@@ -105,6 +128,9 @@ private:
     int input_ = 1;
     std::vector<int> ways_{0, 1};
     View view_ = View::Magnitude;
+    double delaySeconds_ = 0.0;
+    bool showingDelay_ = false;
+    bool delayFitted_ = false;  // the delay was fitted once (the first time the view shows)
     std::array<DriverMeasurement, kOutputs> measurements_{};
     FileDialogState openState_;
     QString measurementFolder_;
@@ -114,6 +140,7 @@ private:
     std::vector<vqm::PathResponse> paths_;
     vqm::PathResponse sum_;
     std::vector<double> powerSumDb_;
+    std::vector<vqm::TimeResponse> timeResponses_;
 };
 
 // Shows the main window's one System window, creating it on first use.
