@@ -4,7 +4,8 @@
 // 2 kHz), each way with a measured driver of 576 points (1/48 octave from 10 Hz, magnitude
 // and phase), a biquad of Ch1 changed, the model read from the image again, every curve of
 // the view computed and the chart painted offscreen at the window's size. Arguments: rate
-// in Hz, the view. The program is built whole on the simulated device, as it runs.
+// in Hz, the view (0 magnitude, 2 unwrapped phase, 4 group delay, 5 impulse response: the
+// model evaluated again on the time grid and one inverse FFT per curve). The program is built whole on the simulated device, as it runs.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
@@ -172,7 +173,9 @@ void BM_SystemFollowsAChange(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(form.Frequencies().size());
 }
 BENCHMARK(BM_SystemFollowsAChange)
-    ->ArgsProduct({{48000, 192000}, {static_cast<int>(SystemForm::View::Magnitude), static_cast<int>(SystemForm::View::Phase)}})
+    ->ArgsProduct({{48000, 192000},
+                   {static_cast<int>(SystemForm::View::Magnitude), static_cast<int>(SystemForm::View::UnwrappedPhase),
+                    static_cast<int>(SystemForm::View::GroupDelay), static_cast<int>(SystemForm::View::Impulse)}})
     ->ArgNames({"fs", "view"})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)

@@ -38,9 +38,10 @@ public:
     // The frequencies of every curve: log-spaced from kLowHz to fs/2.
     static constexpr double kLowHz = 10.0;
     static constexpr int kPointsPerOctave = 48;
-    // The time responses cover this long (rounded up to a power of two of samples): the
-    // decay of a 2nd-order high pass at 20 Hz to below -70 dB.
-    static constexpr double kTimeResponseSeconds = 0.125;
+    // The time responses cover this long (rounded up to a power of two of samples): a
+    // 2nd-order high pass at 20 Hz has decayed to below -50 dB by then, so what folds back
+    // into the first samples is below what the chart can show.
+    static constexpr double kTimeResponseSeconds = 0.0625;
     // and show this much before time 0 (a measured driver's pre-ringing, a filter's none).
     static constexpr double kTimeLeadSeconds = 0.001;
     // The band the delay is fitted over.
