@@ -10,7 +10,8 @@ core=$1
 qt=${2:-}
 
 # Bottom first. A new folder of src/core needs its place here and in src/core/README.md.
-layers="coeff regimage blocks link ops"
+# base/ (the result type every layer returns) sits below everything.
+layers="base coeff regimage blocks link ops"
 
 rank() {
     i=0
