@@ -99,6 +99,10 @@ TEST_F(CtlCrossoverTest, ChannelFilesAndFilterTextPerWay) {
         const vqm::DesignerFileRead read = vqm::ReadDesignerFile(vqmtest::ReadFile(file), 0.0);
         ASSERT_TRUE(read.ok) << read.error;
         EXPECT_EQ(read.sampleRateHz, 48000.0);
+        // The first-order all-pass comes back as its filter type, not as raw bytes.
+        if (channel == 1) {
+            EXPECT_EQ(read.design.rows[6].type, vqm::FilterType::AllPass1);
+        }
         // Loaded on its channel by load-channel's placement, then read by `response`.
         const Result resp = Run({"response", file, "--channel", std::to_string(channel)});
         ASSERT_EQ(resp.code, 0) << resp.err;

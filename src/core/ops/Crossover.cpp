@@ -380,14 +380,8 @@ CrossoverPlan PlanCrossover(const TConfigDataUnit& image, const CrossoverDesign&
                 row.q = ap.q;
                 roles.push_back("all-pass 2nd order " + Hz(ap.hz) + Printf(" Q %.4g", ap.q));
             } else {
-                // The filter types have no first-order all-pass: its quantised words go in
-                // as raw coefficients.
-                QuantisedSection section;
-                if (!QuantiseSection(FirstOrderAllPass(ap.hz, fs), fs, section, error))
-                    return refuse(at + "all-pass 1st order " + Hz(ap.hz) + ": " + error);
-                row.type = FilterType::Raw;
+                row.type = FilterType::AllPass1;
                 row.frequencyHz = ap.hz;
-                row.raw = section.bytes;
                 roles.push_back("all-pass 1st order " + Hz(ap.hz));
             }
             rows.push_back(row);
