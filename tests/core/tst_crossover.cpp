@@ -80,26 +80,37 @@ vqm::PathResponse OneWay(const CrossoverWay& way, double fs, const std::vector<d
     return vqm::SignalPath(*rig.image, fs, hz).Response('A', way.output);
 }
 
-TEST(Crossover, LinkwitzRiley4PairSumsFlatAtEveryRate) {
-    for (double fs : {44100.0, 48000.0, 96000.0, 192000.0}) {
-        Rig rig;
-        vqm::CrossoverDesign d;
-        d.sampleRateHz = fs;
-        d.ways = {Way('S', 1, CrossoverPass::LowPass, CrossoverFamily::LinkwitzRiley, 4, 2000.0),
-                  Way('T', 2, CrossoverPass::HighPass, CrossoverFamily::LinkwitzRiley, 4, 2000.0)};
-        rig.Apply(d);
-        const vqm::SignalPath path(*rig.image, fs, LogGrid(20.0, 20000.0, 24));
-        const vqm::PathResponse low = path.Response('A', 'S');
-        const vqm::PathResponse high = path.Response('A', 'T');
-        const vqm::PathResponse sum = vqm::CoherentSum({low, high});
-        ASSERT_FALSE(sum.response.empty());
-        for (std::size_t i = 0; i < sum.response.size(); ++i)
-            EXPECT_NEAR(Db(sum.response[i]), 0.0, 0.05) << fs << " Hz rate, " << sum.hz[i] << " Hz";
-        // Each way is -6 dB at the crossover and the two are in phase there.
-        const vqm::SignalPath at(*rig.image, fs, {2000.0});
-        EXPECT_NEAR(Db(at.Response('A', 'S').response[0]), -6.0206, 0.01) << fs;
-        EXPECT_NEAR(std::arg(at.Response('A', 'S').response[0] / at.Response('A', 'T').response[0]),
-                    0.0, 1e-3);
+TEST(Crossover, LinkwitzRileyPairsSumFlatAtEveryRate) {
+    // LR4 and LR8 sum flat as they are; LR2 with the high way inverted.
+    struct Case {
+        int order;
+        bool invertHigh;
+    };
+    for (const Case c : {Case{4, false}, Case{2, true}, Case{8, false}}) {
+        for (double fs : {44100.0, 48000.0, 96000.0, 192000.0}) {
+            Rig rig;
+            vqm::CrossoverDesign d;
+            d.sampleRateHz = fs;
+            d.ways = {Way('S', 1, CrossoverPass::LowPass, CrossoverFamily::LinkwitzRiley, c.order,
+                          2000.0),
+                      Way('T', 2, CrossoverPass::HighPass, CrossoverFamily::LinkwitzRiley, c.order,
+                          2000.0)};
+            d.ways[1].invert = c.invertHigh;
+            rig.Apply(d);
+            const vqm::SignalPath path(*rig.image, fs, LogGrid(20.0, 20000.0, 24));
+            const vqm::PathResponse sum =
+                vqm::CoherentSum({path.Response('A', 'S'), path.Response('A', 'T')});
+            ASSERT_FALSE(sum.response.empty());
+            for (std::size_t i = 0; i < sum.response.size(); ++i)
+                EXPECT_NEAR(Db(sum.response[i]), 0.0, 0.05)
+                    << "LR" << c.order << " at " << fs << " Hz rate, " << sum.hz[i] << " Hz";
+            // Each way is -6 dB at the crossover and the two are in phase there.
+            const vqm::SignalPath at(*rig.image, fs, {2000.0});
+            const auto low = at.Response('A', 'S').response[0];
+            const auto high = at.Response('A', 'T').response[0];
+            EXPECT_NEAR(Db(low), -6.0206, 0.01) << c.order << " " << fs;
+            EXPECT_NEAR(std::arg(low / high), 0.0, 1e-3) << c.order << " " << fs;
+        }
     }
 }
 
