@@ -486,10 +486,11 @@ CrossoverPlan PlanCrossover(const TConfigDataUnit& image, const CrossoverDesign&
             plan.writes.push_back({m.subaddress, bytes});
         }
 
-        // The way's filters alone as filter text.
+        // The way's filters alone as filter text, in their biquads (so that notes name them
+        // as the channel does); the biquads left for EQ are not the way's.
         ChannelDesign text;
         for (int q = w.firstBiquad; q <= w.lastBiquad; ++q)
-            text.rows[static_cast<std::size_t>(q - w.firstBiquad)] =
+            text.rows[static_cast<std::size_t>(q - 1)] =
                 w.channel.rows[static_cast<std::size_t>(q - 1)];
         w.eqText = ExportEqText(text, fs, w.eqTextNotes);
         plan.ways.push_back(w);
@@ -531,7 +532,8 @@ std::vector<std::string> CrossoverSummary(const CrossoverPlan& plan) {
                      Hz(way.lowPass.hz);
         if (!way.allPasses.empty())
             filter += " + " + std::to_string(way.allPasses.size()) + " all-pass";
-        std::string line = "way " + w.name + ": DAP Ch" + std::to_string(way.dapChannel) + ", " +
+        const std::string channel = "DAP Ch" + std::to_string(way.dapChannel);
+        std::string line = "way " + w.name + ": " + (w.name == channel ? "" : channel + ", ") +
                            filter + " in " + BiquadRange(w.firstBiquad, w.lastBiquad) +
                            "; left for EQ: " + BiquadList(w.freeBiquads) +
                            Printf("; level %+.2f dB", w.levelDb) +
