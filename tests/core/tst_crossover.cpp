@@ -403,6 +403,24 @@ TEST(Crossover, DesignsThatCannotBeMadeAreRefusedAndWriteNothing) {
         EXPECT_EQ(vqm::WriteCrossover(*rig.image, plan, {}), 0u);
         EXPECT_TRUE(rig.image->SnapshotContents() == before) << c.what;
     }
+    // Registers the address map makes too short are named.
+    struct Short {
+        int subaddress;
+        uint32_t bytes;
+        const char* message;
+    };
+    for (const Short& c : {Short{0x41, 16, "input mixer register 0x41 fewer than 32 bytes"},
+                           Short{0x57, 12, "biquad register 0x57 fewer than 20 bytes"},
+                           Short{0x51, 12, "biquad register 0x51 fewer than 20 bytes"},
+                           Short{0xAA, 4, "output register 0xAA too few bytes"}}) {
+        Rig rig;
+        rig.image->SetSlot(rig.image->FindSlot(c.subaddress), c.subaddress, c.bytes);
+        vqm::CrossoverDesign d;
+        d.ways = {Way('S', 1, CrossoverPass::LowPass, CrossoverFamily::LinkwitzRiley, 4, 2000.0)};
+        const vqm::CrossoverPlan plan = vqm::PlanCrossover(*rig.image, d);
+        EXPECT_FALSE(plan.ok);
+        EXPECT_NE(plan.error.find(c.message), std::string::npos) << plan.error;
+    }
     // The largest level the word holds is fine.
     Rig rig;
     vqm::CrossoverDesign d;
@@ -413,6 +431,25 @@ TEST(Crossover, DesignsThatCannotBeMadeAreRefusedAndWriteNothing) {
     ASSERT_TRUE(plan.ok) << plan.error;
     EXPECT_NEAR(plan.ways[0].levelDb, 24.0, 1e-5);
     EXPECT_LT(plan.ways[0].mixerGain, -15.8);
+}
+
+TEST(Crossover, ADesignInTheSubsSplitSaysWhatGoesAroundIt) {
+    Rig rig;
+    vqm::CrossoverDesign d;
+    d.ways = {Way('Z', 8, CrossoverPass::LowPass, CrossoverFamily::LinkwitzRiley, 8, 80.0)};
+    d.ways[0].firstBiquad = 1;
+    EXPECT_TRUE(vqm::PlanCrossover(*rig.image, d).ways[0].notes.empty());
+    rig.image->SetRegister(vqm::kBassManRoutes[vqm::kRouteSubAroundSplit].subaddress,
+                           std::vector<uint8_t>{0x00, 0x40, 0x00, 0x00});
+    vqm::CrossoverPlan plan = vqm::PlanCrossover(*rig.image, d);
+    ASSERT_EQ(plan.ways[0].notes.size(), 1u);
+    EXPECT_NE(plan.ways[0].notes[0].find("route around them (0x"), std::string::npos)
+        << plan.ways[0].notes[0];
+    // From biquad 3 on (the default for four sections) the split holds no part of it.
+    d.ways[0].firstBiquad = 0;
+    plan = vqm::PlanCrossover(*rig.image, d);
+    EXPECT_EQ(plan.ways[0].firstBiquad, 4);
+    EXPECT_TRUE(plan.ways[0].notes.empty());
 }
 
 TEST(Crossover, WrittenAsOneUndoStepThatUndoesEveryRegister) {

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "blocks/Bassmanunit.h"
 #include "blocks/Equnit.h"
 #include "blocks/Mixersunit.h"
 #include "coeff/AllPass.h"
+#include "coeff/Conversions.h"
 #include "coeff/EqText.h"
 #include "regimage/Configdataunit.h"
 
@@ -33,6 +35,12 @@ std::string Printf(const char* fmt, double a, double b = 0.0, double c = 0.0) {
 }
 
 std::string Hz(double hz) { return Printf("%.6g Hz", hz); }
+
+std::string Sub(int subaddress) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned>(subaddress) & 0xFFu);
+    return buf;
+}
 
 std::vector<Complex> ButterworthPoles(int order) {
     std::vector<Complex> poles;
@@ -417,9 +425,8 @@ CrossoverPlan PlanCrossover(const TConfigDataUnit& image, const CrossoverDesign&
             w.freeBiquads.push_back(q);
             const int sub = TEQ::BiquadSubaddress(n - 1, q - 1);
             if (image.GetRegisterSize(sub) < static_cast<uint32_t>(kBiquadBytes))
-                return refuse(at + Printf("the address map gives biquad register 0x%02X fewer "
-                                          "than 20 bytes",
-                                          sub));
+                return refuse(at + "the address map gives biquad register " + Sub(sub) +
+                              " fewer than 20 bytes");
             const RegisterBytes held = image.GetRegister(sub);
             row.type = FilterType::Raw;
             std::copy_n(held.begin(), kBiquadBytes, row.raw.begin());
@@ -427,6 +434,20 @@ CrossoverPlan PlanCrossover(const TConfigDataUnit& image, const CrossoverDesign&
         w.roles = roles;
         w.result = DesignChannel(w.channel, fs);
         if (!w.result.ok) return refuse(at + w.result.error);
+
+        // The centre's and the sub's split: what goes around it misses biquads 1 and 2.
+        if ((n == 7 || n == 8) && w.firstBiquad <= 2) {
+            const BassManRoute& around = kBassManRoutes[static_cast<std::size_t>(
+                n == 7 ? kRouteCentreAroundSplit : kRouteSubAroundSplit)];
+            const RegisterBytes bytes = image.GetRegister(around.subaddress);
+            if (image.GetRegisterSize(around.subaddress) >= 4 && Word523Value(bytes.data()) != 0.0)
+                w.notes.push_back("biquads 1 and 2 of DAP Ch" + std::to_string(n) +
+                                  " sit in the bass-management split, and its route around "
+                                  "them (" +
+                                  Sub(around.subaddress) +
+                                  ") is not 0: that part of the signal misses the design there "
+                                  "(at=3 keeps it clear)");
+        }
 
         // Level and polarity in the input mixer word.
         const double gain = (way.invert ? -1.0 : 1.0) * std::pow(10.0, way.levelDb / 20.0);
@@ -447,9 +468,8 @@ CrossoverPlan PlanCrossover(const TConfigDataUnit& image, const CrossoverDesign&
         const int mixSub = TMixers::InputMixerSubaddress(n);
         const uint32_t mixSize = image.GetRegisterSize(mixSub);
         if (mixSize < static_cast<uint32_t>(kInputMixerWordCount * kWordBytes))
-            return refuse(at + Printf("the address map gives input mixer register 0x%02X fewer "
-                                      "than 32 bytes",
-                                      mixSub));
+            return refuse(at + "the address map gives input mixer register " + Sub(mixSub) +
+                          " fewer than 32 bytes");
         {
             const RegisterBytes held = image.GetRegister(mixSub);
             std::vector<uint8_t> bytes(held.begin(), held.begin() + mixSize);
@@ -462,9 +482,8 @@ CrossoverPlan PlanCrossover(const TConfigDataUnit& image, const CrossoverDesign&
             const int sub = TEQ::BiquadSubaddress(n - 1, q - 1);
             const uint32_t size = image.GetRegisterSize(sub);
             if (size < static_cast<uint32_t>(kBiquadBytes))
-                return refuse(at + Printf("the address map gives biquad register 0x%02X fewer "
-                                          "than 20 bytes",
-                                          sub));
+                return refuse(at + "the address map gives biquad register " + Sub(sub) +
+                              " fewer than 20 bytes");
             const RegisterBytes held = image.GetRegister(sub);
             std::vector<uint8_t> bytes(held.begin(), held.begin() + size);
             const SectionBytes& made = w.result.rows[static_cast<std::size_t>(q - 1)].bytes;
@@ -475,9 +494,8 @@ CrossoverPlan PlanCrossover(const TConfigDataUnit& image, const CrossoverDesign&
             const OutputMapping& m = kOutputMappings[static_cast<std::size_t>(outputIndex)];
             const uint32_t size = image.GetRegisterSize(m.subaddress);
             if (size < static_cast<uint32_t>(m.wordCount * kWordBytes))
-                return refuse(at + Printf("the address map gives output register 0x%02X too "
-                                          "few bytes",
-                                          m.subaddress));
+                return refuse(at + "the address map gives output register " + Sub(m.subaddress) +
+                              " too few bytes");
             const RegisterBytes held = image.GetRegister(m.subaddress);
             std::vector<uint8_t> bytes(held.begin(), held.begin() + size);
             std::fill_n(bytes.begin(), m.wordCount * kWordBytes, uint8_t{0});
@@ -542,6 +560,7 @@ std::vector<std::string> CrossoverSummary(const CrossoverPlan& plan) {
                                  std::to_string(way.dapChannel)
                            : std::string("; output mapping left as it is");
         lines.push_back(line);
+        for (const std::string& note : w.notes) lines.push_back("  note: " + note);
         for (int q = w.firstBiquad; q <= w.lastBiquad; ++q) {
             const FilterParams& p = w.channel.rows[static_cast<std::size_t>(q - 1)];
             const RowResult& r = w.result.rows[static_cast<std::size_t>(q - 1)];

@@ -113,6 +113,9 @@ struct CrossoverWayPlan {
     double levelDb = 0.0;            // its level
     std::string eqText;              // the way's filters as REW / Equalizer APO text
     std::vector<std::string> eqTextNotes;
+    // What the design cannot change but the user should know: on the centre and the sub,
+    // a design in biquads 1 and 2 while bass management routes signal around them.
+    std::vector<std::string> notes;
 };
 
 struct CrossoverPlan {
