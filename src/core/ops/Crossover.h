@@ -29,8 +29,13 @@
 //
 // Placement: a way takes as many consecutive biquads of its channel as its sections
 // need, by default the last ones, so that biquad 1 onwards stays free for EQ and, on the
-// centre and the sub, the design stays clear of biquads 1 and 2, which bass management's
-// split can pass around. Biquads the design does not take keep what they hold.
+// centre and the sub, a design of up to five sections stays clear of biquads 1 and 2,
+// which bass management's split can pass around (a way placed there while the split has a
+// route around it gets a note). Biquads the design does not take keep what they hold.
+//
+// Every way takes one serial input: its word in the channel's input mixer register is the
+// way's gain (sign: polarity) and the register's other words become 0, so the channel
+// carries that input alone.
 
 #include <complex>
 #include <string>
