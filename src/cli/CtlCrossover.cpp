@@ -225,12 +225,13 @@ void Session::CmdCrossover(const Command& c) {
     design.input =
         o[kInput].empty() ? 1 : std::toupper(static_cast<unsigned char>(o[kInput][0])) - 'A' + 1;
     design.sampleRateHz = 48000.0;
-    if (!o[kFs].empty()) {
+    double fileRate = 0.0;
+    if (auto clock = regs.find(0x00); clock != regs.end() && !clock->second.empty())
+        fileRate = vqm::kSampleRates[static_cast<std::size_t>((clock->second[0] >> 5) & 0x07)].hz;
+    if (!o[kFs].empty())
         vqm::ParseNumberToken(o[kFs], design.sampleRateHz);
-    } else if (auto clock = regs.find(0x00); clock != regs.end() && !clock->second.empty()) {
-        design.sampleRateHz =
-            vqm::kSampleRates[static_cast<std::size_t>((clock->second[0] >> 5) & 0x07)].hz;
-    }
+    else if (fileRate > 0.0)
+        design.sampleRateHz = fileRate;
     for (const std::string& spec : Split(o[kWay], '\n')) {
         vqm::CrossoverWay way;
         std::string error;
@@ -326,6 +327,9 @@ void Session::CmdCrossover(const Command& c) {
             if (f.first != "-") text += "wrote " + f.first + "\n";
         report(text);
     }
+    if (fileRate > 0.0 && fileRate != plan.sampleRateHz)
+        err_ << "note: designed for " << vqm::GeneralText(plan.sampleRateHz, 7) << " Hz; " << source
+             << "'s clock register (0x00) says " << vqm::GeneralText(fileRate, 7) << " Hz\n";
     if (!o[kChannelFiles].empty())
         err_ << "note: a channel file holds the biquads only; each way's level, polarity and "
                 "output are in the configuration (--out)\n";

@@ -63,6 +63,10 @@ TEST_F(CtlCrossoverTest, TwoWaysIntoAConfigurationThatSumsFlat) {
                   std::string::npos)
             << r.out;
         EXPECT_NE(r.out.find("wrote " + out), std::string::npos);
+        // The source's clock register says 48 kHz.
+        EXPECT_EQ(r.err.find("note: designed for"),
+                  std::string(fs) == "48000" ? std::string::npos : 0u)
+            << r.err;
         EXPECT_EQ(vqmtest::ReadFile(dir.File("base.cfg")), before);  // the source stays
 
         // Every register of the source is in the result, and the ways sum as an LR4 pair
