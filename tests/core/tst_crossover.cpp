@@ -17,9 +17,9 @@
 #include "blocks/Mixersunit.h"
 #include "coeff/AllPass.h"
 #include "coeff/FilterDesign.h"
+#include "ops/ChangeHistory.h"
 #include "ops/Crossover.h"
 #include "ops/SignalPath.h"
-#include "regimage/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
 
 using vqm::CrossoverFamily;

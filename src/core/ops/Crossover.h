@@ -41,8 +41,8 @@
 #include <string>
 #include <vector>
 
-#include "blocks/BankWrite.h"
 #include "coeff/FilterDesign.h"
+#include "ops/ChangeHistory.h"
 #include "regimage/RegisterChange.h"
 
 namespace vqm {
