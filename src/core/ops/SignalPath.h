@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "coeff/ResponseEngine.h"
+#include "ops/PathSettings.h"
 
 namespace vqm {
 
@@ -69,14 +70,17 @@ std::vector<double> PhaseDegrees(const PathResponse& r);
 
 // The model read once from an image at a rate, evaluated at fixed frequencies: every DAP
 // channel's transfer is computed once, so the paths from one input to all eight outputs
-// cost about as much as one. The image is read in the constructor; a changed image needs
-// a new SignalPath.
+// cost about as much as one. The image is read in the constructor (into PathSettings, the
+// reading the render shares); a changed image needs a new SignalPath.
 class SignalPath {
   public:
     SignalPath(const TConfigDataUnit& image, double sampleRateHz, const std::vector<double>& hz);
+    // From settings already read (at their rate).
+    SignalPath(const PathSettings& settings, const std::vector<double>& hz);
 
     const std::vector<double>& Frequencies() const { return grid_.Frequencies(); }
     double SampleRate() const { return grid_.SampleRate(); }
+    const PathSettings& Settings() const { return settings_; }
 
     // Input 1..8 (A..H) to PWM output 1..8 (S..Z). Numbers outside give a silent path.
     PathResponse Response(int input, int output) const;
@@ -84,26 +88,13 @@ class SignalPath {
     PathResponse Response(char inputLetter, char outputLetter) const;
 
   private:
-    struct Channel {
-        std::vector<std::complex<double>> transfer;  // ipmix_n in, channel out
-        std::vector<std::string> notModelled;
-        bool unstable = false;
-    };
-    Channel EvaluateChannel(const TConfigDataUnit& image, int n) const;
+    void EvaluateChannels();
 
+    PathSettings settings_;
     ResponseGrid grid_;
-    bool highRate_ = false;
-    // inputGain_[n - 1][k - 1]: input mixer word k of DAP channel n.
-    std::vector<std::vector<double>> inputGain_;
-    std::vector<Channel> channels_;  // index n - 1
-    std::vector<double> routeGain_;  // kBassManRoutes order
-    struct Word {
-        int dapChannel;
-        double gain;
-    };
-    std::vector<std::vector<Word>> outputs_;  // index p - 1
-    std::vector<std::vector<std::string>> outputNotes_;
-    bool loudnessOn_ = false;
+    // The transfer of each DAP channel from what enters its biquads to its output, scalar
+    // stages included; index n - 1.
+    std::vector<std::vector<std::complex<double>>> transfer_;
 };
 
 // The coherent (complex) sum of paths at the same frequencies (not-modelled lists joined);
