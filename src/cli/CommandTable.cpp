@@ -4,6 +4,7 @@
 #include "CtlEq.h"
 #include "CtlErrors.h"
 #include "CtlExport.h"
+#include "CtlRender.h"
 #include "OperandText.h"
 #include "Session.h"
 
@@ -130,6 +131,8 @@ const std::vector<CommandEntry>& CommandTable() {
          "the parameters in !PEQ lines and prints the RMS and\n"
          "largest deviation before and after",
          &Session::CmdEq, &Session::PrecheckEqOutput},
+        {"render", {{"CONFIG|live", "live FILE"}, {"IN", "FILE"}, {"OUT", "FILE"}}, Rest::None,
+         &RenderOptions, nullptr, RenderSummary(), &Session::CmdRender, &Session::PrecheckRender},
     };
     // clang-format on
     return commands;
