@@ -3,7 +3,8 @@
 // The chip as a linear system: the complex response from any serial input (A-H) to any
 // PWM output (S-Z), read from a register image on the coefficients the chip holds, and the
 // sums of several outputs. All of it is evaluated by the response engine (ResponseGrid), so
-// a path shows the same levels as a channel's cascade in every other view.
+// a path shows the same levels as a channel's cascade in every other view. The image is
+// read into PathSettings, which the time-domain render (Render.h) runs on as well.
 //
 // The model, per DAP channel n and serial input k:
 //   ipmix_n      = input mixer word k of channel n (a negative word inverts)
