@@ -9,8 +9,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -35,7 +35,9 @@ constexpr const char* kLive = "live";
 constexpr int kClockSubaddress = 0x00;
 constexpr std::size_t kFsSlot = 3;
 constexpr std::size_t kFloatSlot = 4;
-constexpr sf_count_t kFramesPerRead = 65536;
+constexpr std::size_t kFramesPerBlock = 65536;
+// What a WAV file's 32-bit sizes can hold, with room for its header.
+constexpr uint64_t kLargestWavData = 0xFFFFFFFFull - 4096;
 
 // A file held in memory, as libsndfile's virtual I/O sees it.
 struct MemoryFile {
@@ -70,7 +72,8 @@ sf_count_t MemoryWrite(const void* ptr, sf_count_t count, void* user) {
     MemoryFile& f = FileOf(user);
     const auto end = static_cast<std::size_t>(f.position + count);
     if (f.data.size() < end) f.data.resize(end);
-    std::memcpy(&f.data[static_cast<std::size_t>(f.position)], ptr, static_cast<std::size_t>(count));
+    std::memcpy(&f.data[static_cast<std::size_t>(f.position)], ptr,
+                static_cast<std::size_t>(count));
     f.position += count;
     return count;
 }
@@ -119,96 +122,127 @@ bool DataChunkSizes(const std::string& bytes, uint64_t& declared, uint64_t& held
     return false;
 }
 
-struct WavInput {
-    int channels = 0;
-    int rate = 0;
-    std::size_t frames = 0;
-    std::vector<double> samples;  // interleaved, fractions of full scale
+// An open WAV file: the whole file in memory, read through libsndfile block by block.
+class WavReader {
+  public:
+    // Throws UsageError saying why the file cannot be rendered.
+    explicit WavReader(const std::string& file) : file_(file) {
+        std::string why;
+        if (!vqm::ReadTextFile(file, memory_.data, why)) throw UsageError{"cannot read " + why};
+        uint64_t declared = 0;
+        uint64_t held = 0;
+        if (DataChunkSizes(memory_.data, declared, held) && declared > held)
+            throw UsageError{file + " is cut short: its header gives " + std::to_string(declared) +
+                             " bytes of audio, it holds " + std::to_string(held) +
+                             "; nothing rendered"};
+        io_ = MemoryIo();
+        sf_ = sf_open_virtual(&io_, SFM_READ, &info_, &memory_);
+        if (!sf_)
+            throw UsageError{file + ": not a WAV file that can be read (" + sf_strerror(nullptr) +
+                             ")"};
+        const int type = info_.format & SF_FORMAT_TYPEMASK;
+        if (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX && type != SF_FORMAT_RF64) {
+            SF_FORMAT_INFO format{};
+            format.format = type;
+            sf_command(sf_, SFC_GET_FORMAT_INFO, &format, sizeof format);
+            throw UsageError{file + ": not a WAV file (" +
+                             (format.name ? std::string(format.name) : "another format") + ")"};
+        }
+        if (info_.channels < 1 || info_.channels > vqm::kInputMixerWordCount)
+            throw UsageError{file + " has " + std::to_string(info_.channels) +
+                             " channels; the chip has " +
+                             std::to_string(vqm::kInputMixerWordCount) + " serial inputs (A-H)"};
+        if (info_.samplerate <= 0) throw UsageError{file + ": no sample rate in its header"};
+    }
+    ~WavReader() {
+        if (sf_) sf_close(sf_);
+    }
+    WavReader(const WavReader&) = delete;
+    WavReader& operator=(const WavReader&) = delete;
+
+    int Channels() const { return info_.channels; }
+    int Rate() const { return info_.samplerate; }
+    std::size_t Frames() const {
+        return static_cast<std::size_t>(std::max<sf_count_t>(info_.frames, 0));
+    }
+    // Up to `frames` frames into `samples` (interleaved, fractions of full scale); 0 at the
+    // end. Throws UsageError when the file cannot be read on.
+    std::size_t Read(std::vector<double>& samples, std::size_t frames) {
+        samples.resize(frames * static_cast<std::size_t>(info_.channels));
+        const sf_count_t got =
+            sf_readf_double(sf_, samples.data(), static_cast<sf_count_t>(frames));
+        if (got < 0 || sf_error(sf_) != SF_ERR_NO_ERROR)
+            throw UsageError{file_ + ": " + sf_strerror(sf_) + "; nothing written"};
+        return static_cast<std::size_t>(got);
+    }
+
+  private:
+    std::string file_;
+    MemoryFile memory_;
+    SF_VIRTUAL_IO io_{};
+    SF_INFO info_{};
+    SNDFILE* sf_ = nullptr;
 };
 
-// Reads the whole of a WAV file; throws UsageError saying why it cannot.
-WavInput ReadWav(const std::string& file) {
-    MemoryFile memory;
-    std::string why;
-    if (!vqm::ReadTextFile(file, memory.data, why)) throw UsageError{"cannot read " + why};
-    uint64_t declared = 0;
-    uint64_t held = 0;
-    if (DataChunkSizes(memory.data, declared, held) && declared > held)
-        throw UsageError{file + " is cut short: its header gives " + std::to_string(declared) +
-                         " bytes of audio, it holds " + std::to_string(held) +
-                         "; nothing rendered"};
-    SF_VIRTUAL_IO io = MemoryIo();
-    SF_INFO info{};
-    SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &memory);
-    if (!sf)
-        throw UsageError{file + ": not a WAV file that can be read (" +
-                         sf_strerror(nullptr) + ")"};
-    struct Closer {
-        SNDFILE* sf;
-        ~Closer() { sf_close(sf); }
-    } closer{sf};
-    const int type = info.format & SF_FORMAT_TYPEMASK;
-    if (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX && type != SF_FORMAT_RF64) {
-        SF_FORMAT_INFO format{};
-        format.format = type;
-        sf_command(sf, SFC_GET_FORMAT_INFO, &format, sizeof format);
-        throw UsageError{file + ": not a WAV file (" +
-                         (format.name ? std::string(format.name) : std::string("another format")) +
-                         ")"};
+// The eight outputs as a WAV file in memory: 24-bit PCM or 32-bit float. A plain WAV
+// header (no speaker positions: the outputs are PWM channels, not 7.1 seats), RF64 only
+// when the audio outgrows a WAV file's 4 GB.
+class WavWriter {
+  public:
+    WavWriter(int rate, bool asFloat, std::size_t frames) : asFloat_(asFloat) {
+        io_ = MemoryIo();
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = vqm::kOutputCount;
+        const uint64_t bytes =
+            static_cast<uint64_t>(frames) * vqm::kOutputCount * (asFloat ? 4 : 3);
+        const int container = bytes < kLargestWavData ? SF_FORMAT_WAV : SF_FORMAT_RF64;
+        info.format = container | (asFloat ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_24);
+        sf_ = sf_open_virtual(&io_, SFM_WRITE, &info, &memory_);
+        if (!sf_) why_ = sf_strerror(nullptr);
     }
-    if (info.channels < 1 || info.channels > vqm::kInputMixerWordCount)
-        throw UsageError{file + " has " + std::to_string(info.channels) +
-                         " channels; the chip has " + std::to_string(vqm::kInputMixerWordCount) +
-                         " serial inputs (A-H)"};
-    if (info.samplerate <= 0) throw UsageError{file + ": no sample rate in its header"};
-    WavInput wav;
-    wav.channels = info.channels;
-    wav.rate = info.samplerate;
-    const auto width = static_cast<std::size_t>(info.channels);
-    for (;;) {
-        const std::size_t at = wav.samples.size();
-        wav.samples.resize(at + static_cast<std::size_t>(kFramesPerRead) * width);
-        const sf_count_t got = sf_readf_double(sf, wav.samples.data() + at, kFramesPerRead);
-        wav.samples.resize(at + static_cast<std::size_t>(std::max<sf_count_t>(got, 0)) * width);
-        if (got <= 0) break;
+    ~WavWriter() {
+        if (sf_) sf_close(sf_);
     }
-    if (sf_error(sf) != SF_ERR_NO_ERROR)
-        throw UsageError{file + ": " + sf_strerror(sf) + "; nothing rendered"};
-    wav.frames = wav.samples.size() / width;
-    return wav;
-}
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
 
-// The outputs' 24-bit words as a WAV file in memory: 24-bit PCM, or 32-bit float.
-std::string WavBytes(const std::vector<int32_t>& words, std::size_t frames, int rate,
-                     bool asFloat, std::string& why) {
-    MemoryFile memory;
-    SF_VIRTUAL_IO io = MemoryIo();
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = vqm::kOutputCount;
-    info.format = SF_FORMAT_WAV | (asFloat ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_24);
-    SNDFILE* sf = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
-    if (!sf) {
-        why = sf_strerror(nullptr);
-        return std::string();
+    void Write(const std::vector<int32_t>& words, std::size_t frames) {
+        if (!sf_ || !why_.empty()) return;
+        const auto count = static_cast<sf_count_t>(frames);
+        const std::size_t n = frames * static_cast<std::size_t>(vqm::kOutputCount);
+        sf_count_t written = 0;
+        if (asFloat_) {
+            floats_.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                floats_[i] = static_cast<float>(words[i]) / 8388608.0f;
+            written = sf_writef_float(sf_, floats_.data(), count);
+        } else {
+            // libsndfile takes integers left-justified in 32 bits.
+            ints_.resize(n);
+            for (std::size_t i = 0; i < n; ++i) ints_[i] = words[i] * 256;
+            written = sf_writef_int(sf_, ints_.data(), count);
+        }
+        if (written != count) why_ = sf_strerror(sf_);
     }
-    const auto count = static_cast<sf_count_t>(frames);
-    sf_count_t written = 0;
-    if (asFloat) {
-        std::vector<float> samples(words.size());
-        for (std::size_t i = 0; i < words.size(); ++i)
-            samples[i] = static_cast<float>(words[i]) / 8388608.0f;
-        written = sf_writef_float(sf, samples.data(), count);
-    } else {
-        // libsndfile takes integers left-justified in 32 bits.
-        std::vector<int> samples(words.size());
-        for (std::size_t i = 0; i < words.size(); ++i) samples[i] = words[i] * 256;
-        written = sf_writef_int(sf, samples.data(), count);
+    // The finished file; "" with the reason in `why` when it could not be made.
+    std::string Finish(std::string& why) {
+        if (sf_ && sf_close(sf_) != 0 && why_.empty())
+            why_ = "the WAV header could not be finished";
+        sf_ = nullptr;
+        why = why_;
+        return why_.empty() ? std::move(memory_.data) : std::string();
     }
-    if (written != count) why = sf_strerror(sf);
-    if (sf_close(sf) != 0 && why.empty()) why = "the WAV header could not be finished";
-    return why.empty() ? memory.data : std::string();
-}
+
+  private:
+    bool asFloat_;
+    MemoryFile memory_;
+    SF_VIRTUAL_IO io_{};
+    SNDFILE* sf_ = nullptr;
+    std::string why_;
+    std::vector<float> floats_;
+    std::vector<int> ints_;
+};
 
 std::string RangeOfLetters(char first, int count) {
     std::string s(1, first);
@@ -239,7 +273,8 @@ const char* RenderSummary() {
 }
 
 void Session::PrecheckRender(const Command& c) {
-    if (c.operands[2] == "-") throw UsageError{"render writes OUT to a file, not to standard output"};
+    if (c.operands[2] == "-")
+        throw UsageError{"render writes OUT to a file, not to standard output"};
     CheckTarget(c.operands[2]);
 }
 
@@ -251,10 +286,11 @@ void Session::CmdRender(const Command& c) {
     double forcedFs = 0.0;
     if (!c.operands[kFsSlot].empty()) {
         forcedFs = vqm::ParseDecimal(c.operands[kFsSlot]);
-        if (!(forcedFs >= 2.0 && forcedFs <= 1.0e6)) throw UsageError{"--fs takes a sample rate in Hz"};
+        if (!(forcedFs >= 2.0 && forcedFs <= 1.0e6))
+            throw UsageError{"--fs takes a sample rate in Hz"};
     }
     // The audio first: a file that cannot be rendered costs no transfer.
-    const WavInput wav = ReadWav(inFile);
+    WavReader wav(inFile);
 
     vqm::TConfigDataUnit& image = Image();
     double namedFs = 0.0;
@@ -284,7 +320,7 @@ void Session::CmdRender(const Command& c) {
         }
     }
 
-    const auto wavRate = static_cast<double>(wav.rate);
+    const auto wavRate = static_cast<double>(wav.Rate());
     double fs = wavRate;
     if (forcedFs > 0.0) {
         if (forcedFs != wavRate)
@@ -304,26 +340,33 @@ void Session::CmdRender(const Command& c) {
     }
 
     vqm::Renderer renderer(vqm::ReadPathSettings(image, fs));
-    std::vector<int32_t> words(wav.frames * static_cast<std::size_t>(vqm::kOutputCount));
-    renderer.Process(wav.samples.data(), wav.channels, wav.frames, words.data());
-
+    WavWriter writer(wav.Rate(), asFloat, wav.Frames());
+    std::vector<double> samples;
+    std::vector<int32_t> words;
+    for (;;) {
+        const std::size_t frames = wav.Read(samples, kFramesPerBlock);
+        if (frames == 0) break;
+        words.resize(frames * static_cast<std::size_t>(vqm::kOutputCount));
+        renderer.Process(samples.data(), wav.Channels(), frames, words.data());
+        writer.Write(words, frames);
+    }
     std::string why;
-    const std::string bytes = WavBytes(words, wav.frames, wav.rate, asFloat, why);
+    const std::string bytes = writer.Finish(why);
     if (!why.empty()) throw UsageError{"cannot write " + outFile + ": " + why};
     if (!vqm::SafeFileWriter::Write(outFile, bytes, why)) throw UsageError{"cannot write " + why};
 
-    if (renderer.Unstable(wav.channels))
+    if (renderer.Unstable(wav.Channels()))
         err_ << "vqm7740ctl: warning: an unstable biquad lies on the path; its output runs to "
                 "full scale\n";
     const std::vector<vqm::RenderClip> clips = renderer.Clips();
-    const std::vector<std::string> notModelled = renderer.NotModelled(wav.channels);
+    const std::vector<std::string> notModelled = renderer.NotModelled(wav.Channels());
     const std::string format = asFloat ? "32-bit float" : "24-bit PCM";
     Json j;
     j["command"] = "render";
     j["input"] = inFile;
     j["output"] = outFile;
-    j["channels"] = wav.channels;
-    j["frames"] = wav.frames;
+    j["channels"] = wav.Channels();
+    j["frames"] = renderer.FramesDone();
     j["fs"] = fs;
     j["fs_from"] = rateSource;
     j["format"] = asFloat ? "float" : "pcm24";
@@ -337,9 +380,9 @@ void Session::CmdRender(const Command& c) {
     }
     j["clips"] = clipList;
     j["not_modelled"] = notModelled;
-    std::string text = "rendered " + inFile + " (" + std::to_string(wav.frames) +
-                       " frames on serial input(s) " + RangeOfLetters('A', wav.channels) + ") at " +
-                       vqm::FormatGeneral(fs) + " Hz (" + rateSource + ") to " + outFile +
+    std::string text = "rendered " + inFile + " (" + std::to_string(renderer.FramesDone()) +
+                       " frames on serial input(s) " + RangeOfLetters('A', wav.Channels()) +
+                       ") at " + vqm::FormatGeneral(fs) + " Hz (" + rateSource + ") to " + outFile +
                        " (PWM outputs S-Z, " + format + ")";
     for (const vqm::RenderClip& clip : clips)
         text += "\nclipped: " + clip.stage + ", " + std::to_string(clip.count) +

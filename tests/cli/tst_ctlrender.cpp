@@ -9,11 +9,10 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Ctl.h"
 #include "TestSupport.h"
@@ -125,10 +124,10 @@ class CtlRenderTest : public ::testing::Test {
     Result Run(std::vector<std::string> args,
                const std::function<void(vqm::SimulatedDevice&)>& prepare = nullptr) {
         vqmctl::Environment env;
-        env.createTransport = [&](const std::string&, const std::string&)
-            -> std::unique_ptr<vqm::IPMBusTransport> {
-            auto d = std::make_unique<vqm::SimulatedDevice>(vqm::LoadDeviceDefaults(
-                dir.File("VQM7740.addr"), dir.File("VQM7740Init.cfg")));
+        env.createTransport = [&](const std::string&,
+                                  const std::string&) -> std::unique_ptr<vqm::IPMBusTransport> {
+            auto d = std::make_unique<vqm::SimulatedDevice>(
+                vqm::LoadDeviceDefaults(dir.File("VQM7740.addr"), dir.File("VQM7740Init.cfg")));
             if (prepare) prepare(*d);
             return d;
         };
@@ -160,7 +159,8 @@ TEST_F(CtlRenderTest, AConfigurationOnTheDefaultsIntoEightOutputs) {
     const std::vector<double> in = Stereo(500);
     vqmtest::WriteFile(dir.File("in.wav"), WavFile(2, 48000, 24, false, in));
     for (bool asFloat : {false, true}) {
-        std::vector<std::string> args{"--json", "--force", "render", dir.File("invert.cfg"),
+        std::vector<std::string> args{"--json",           "--force",
+                                      "render",           dir.File("invert.cfg"),
                                       dir.File("in.wav"), dir.File("out.wav")};
         if (asFloat) args.push_back("--float");
         const nlohmann::json j = JsonOf(Run(args));
@@ -208,9 +208,8 @@ TEST_F(CtlRenderTest, ClipsAndBlocksWithoutAModelAreReported) {
     EXPECT_NE(r.out.find("not modelled, passed at its path gains: DAP Ch1 tone (0x89)"),
               std::string::npos)
         << r.out;
-    const nlohmann::json j =
-        JsonOf(Run({"--json", "--force", "render", dir.File("loud.cfg"), dir.File("in.wav"),
-                    dir.File("o.wav")}));
+    const nlohmann::json j = JsonOf(Run({"--json", "--force", "render", dir.File("loud.cfg"),
+                                         dir.File("in.wav"), dir.File("o.wav")}));
     ASSERT_EQ(j["clips"].size(), 2u);
     EXPECT_EQ(j["clips"][1]["stage"], "DAP Ch1 input mixer");
     EXPECT_EQ(j["clips"][1]["first_sample"], 40);
@@ -250,16 +249,15 @@ TEST_F(CtlRenderTest, LiveRendersWhatTheChipHoldsAtItsRate) {
     };
     vqmtest::WriteFile(dir.File("in44.wav"), WavFile(1, 44100, 16, false, {0.5, -0.25}));
     vqmtest::WriteFile(dir.File("in48.wav"), WavFile(1, 48000, 16, false, {0.5, -0.25}));
-    const nlohmann::json j = JsonOf(
-        Run({"--json", "render", "live", dir.File("in44.wav"), dir.File("o.wav")}, prepare));
+    const nlohmann::json j =
+        JsonOf(Run({"--json", "render", "live", dir.File("in44.wav"), dir.File("o.wav")}, prepare));
     EXPECT_EQ(j["fs"], 44100.0);
     EXPECT_EQ(j["fs_from"], "the chip's clock register 0x00");
     const Wav w = ReadWav(dir.File("o.wav"));
     ASSERT_EQ(w.words.size(), 16u);
     EXPECT_EQ(w.words[0], -(1 << 22));
     EXPECT_EQ(w.words[8], 1 << 21);
-    const Result r =
-        Run({"render", "live", dir.File("in48.wav"), dir.File("o48.wav")}, prepare);
+    const Result r = Run({"render", "live", dir.File("in48.wav"), dir.File("o48.wav")}, prepare);
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("the chip's clock register 0x00 names 44100 Hz"), std::string::npos)
         << r.err;
@@ -293,17 +291,18 @@ TEST_F(CtlRenderTest, InputsAndOutputsThatCannotBeUsedWriteNothing) {
         {{"render", cfg, dir.File("cut.wav"), out}, "is cut short", out},
         {{"render", cfg, dir.File("nine.wav"), out}, "has 9 channels", out},
         {{"render", cfg, dir.File("none.wav"), out}, "No such file or directory", out},
-        {{"render", dir.File("empty.cfg"), dir.File("in.wav"), out}, "holds no register records",
+        {{"render", dir.File("empty.cfg"), dir.File("in.wav"), out},
+         "holds no register records",
          out},
         {{"render", dir.File("none.cfg"), dir.File("in.wav"), out}, "No such file", out},
-        {{"render", cfg, dir.File("in.wav"), dir.File("exists.wav")}, "use --force",
+        {{"render", cfg, dir.File("in.wav"), dir.File("exists.wav")},
+         "use --force",
          dir.File("exists.wav")},
-        {{"--force", "render", cfg, dir.File("in.wav"), "/dev/full"}, "cannot write /dev/full",
-         ""},
-        {{"render", cfg, dir.File("in.wav"), dir.File("no/such/dir/out.wav")}, "cannot write",
+        {{"--force", "render", cfg, dir.File("in.wav"), "/dev/full"}, "cannot write /dev/full", ""},
+        {{"render", cfg, dir.File("in.wav"), dir.File("no/such/dir/out.wav")},
+         "cannot write",
          dir.File("no/such/dir/out.wav")},
-        {{"render", cfg, dir.File("in.wav"), out, "--fs", "fast"}, "--fs takes a sample rate",
-         out},
+        {{"render", cfg, dir.File("in.wav"), out, "--fs", "fast"}, "--fs takes a sample rate", out},
     };
     for (const Case& c : cases) {
         const Result r = Run(c.args);

@@ -91,8 +91,8 @@ struct Sweep {
             signal[i] = level * v;
         }
         for (std::size_t i = 0; i < length; ++i)
-            inverse[i] = signal[length - 1 - i] / level *
-                         std::exp(-static_cast<double>(i) / fs * rate / t);
+            inverse[i] =
+                signal[length - 1 - i] / level * std::exp(-static_cast<double>(i) / fs * rate / t);
     }
 };
 
@@ -217,9 +217,8 @@ TEST(Render, SweptResponseMatchesTheSignalPathModel) {
             EXPECT_TRUE(renderer.Clips().empty()) << renderer.Clips().front().stage;
             for (const Path& p : paths) {
                 if (p.input != input) continue;
-                const auto measured =
-                    SpectrumAt(ImpulseResponse(OutputChannel(out, p.output), sweep, fs, irLength),
-                               hz, fs);
+                const auto measured = SpectrumAt(
+                    ImpulseResponse(OutputChannel(out, p.output), sweep, fs, irLength), hz, fs);
                 const vqm::PathResponse expected = model.Response(p.input, p.output);
                 ASSERT_EQ(expected.response.size(), hz.size());
                 for (std::size_t i = 0; i < hz.size(); ++i) {
@@ -230,8 +229,8 @@ TEST(Render, SweptResponseMatchesTheSignalPathModel) {
                     if (want < -80.0) continue;
                     const std::string at = std::to_string(fs) + " Hz rate, input " +
                                            std::to_string(p.input) + " output " +
-                                           std::to_string(p.output) + ", " +
-                                           std::to_string(hz[i]) + " Hz";
+                                           std::to_string(p.output) + ", " + std::to_string(hz[i]) +
+                                           " Hz";
                     EXPECT_NEAR(20.0 * std::log10(std::abs(h)), want, 0.1) << at;
                     if (want > -40.0) {
                         const double turn = std::arg(h / expected.response[i]) * 180.0 / kPi;
@@ -361,9 +360,9 @@ TEST(Render, BlocksWithoutAFilterModelPassAtTheirPathGainsAndAreListed) {
     PathRig rig;
     rig.Mix(1, 1, 1.0);
     rig.Map(1, {{1, 1.0}});
-    rig.image->SetRegister(vqm::TTone::BypassSubaddress(1),
-                           std::vector<uint8_t>(vqm::kToneInlineBytes.begin(),
-                                                vqm::kToneInlineBytes.end()));
+    rig.image->SetRegister(
+        vqm::TTone::BypassSubaddress(1),
+        std::vector<uint8_t>(vqm::kToneInlineBytes.begin(), vqm::kToneInlineBytes.end()));
     std::vector<uint8_t> drc = Word(0.5);
     vqmtest::Append(drc, Word(0.0));
     rig.image->SetRegister(vqm::DrcPathGainSubaddress(1), drc);

@@ -222,8 +222,9 @@ Word523 Word523Integer(const uint8_t* bytes) {
                           (static_cast<uint32_t>(bytes[1]) << 16) |
                           (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
     // Bit 27 is the sign of the 28-bit integer.
-    return (word & 0x08000000u) ? static_cast<Word523>(static_cast<int64_t>(word) - (int64_t{1} << 28))
-                                : static_cast<Word523>(word);
+    return (word & 0x08000000u)
+               ? static_cast<Word523>(static_cast<int64_t>(word) - (int64_t{1} << 28))
+               : static_cast<Word523>(word);
 }
 
 double Word523Value(const uint8_t* bytes) { return Word523ToValue(Word523Integer(bytes)); }

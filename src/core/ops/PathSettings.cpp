@@ -153,9 +153,9 @@ PathSettings ReadPathSettings(const TConfigDataUnit& image, double sampleRateHz)
         for (const OutputWordRoute& r : mixers.OutputRoutes(p)) {
             s.outputs[At(p)].push_back({r.dapChannel, Word523Nearest(r.gain)});
             if (r.dapChannel == 0 && r.gain != 0.0)
-                AddOnce(s.outputNotes[At(p)],
-                        Named(std::string("PWM output ") + m.letter + " word selecting no DAP channel",
-                              m.subaddress));
+                AddOnce(s.outputNotes[At(p)], Named(std::string("PWM output ") + m.letter +
+                                                        " word selecting no DAP channel",
+                                                    m.subaddress));
         }
     }
     return s;

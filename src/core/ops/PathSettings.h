@@ -58,7 +58,7 @@ struct PathChannel {
     // False for channels 3-7 above 96 kHz; such a channel's input words are all zero.
     bool exists = true;
     std::array<Word523, kInputMixerWordCount> inputWords{};  // input mixer, inputs A..H
-    std::vector<PathTap> taps;                          // the routes into this channel
+    std::vector<PathTap> taps;                               // the routes into this channel
     // Biquads 1..splitCount (the centre's and the sub's first two) are weighted by
     // splitThrough, and the signal around them by splitAround; 0 for the other channels.
     int splitCount = 0;
@@ -89,9 +89,9 @@ struct PathChannel {
 
 struct PathSettings {
     double sampleRateHz = 0.0;
-    bool highRate = false;                             // above 96 kHz
-    std::array<PathChannel, kMixerChannelCount> channels;  // index n - 1
-    std::array<std::vector<PathOutputWord>, kOutputCount> outputs;  // index p - 1
+    bool highRate = false;                                           // above 96 kHz
+    std::array<PathChannel, kMixerChannelCount> channels;            // index n - 1
+    std::array<std::vector<PathOutputWord>, kOutputCount> outputs;   // index p - 1
     std::array<std::vector<std::string>, kOutputCount> outputNotes;  // not modelled
 
     // The gain from serial input k (1..8) to what enters DAP channel n's biquads (1..8):

@@ -66,8 +66,7 @@ struct BiquadStage {
         for (std::size_t i = 0; i < n; ++i) {
             const int32_t x = data[i];
             // In steps of 2^-69: the feed-forward products moved up to the feedback's.
-            const Wide acc = Wide{b0 * x + b1 * sx1 + b2 * sx2} * kWord523One + a1 * sy1 +
-                             a2 * sy2;
+            const Wide acc = Wide{b0 * x + b1 * sx1 + b2 * sx2} * kWord523One + a1 * sy1 + a2 * sy2;
             const Wide out = (acc + kOutputHalf) >> kStateFractionBits;
             int32_t y;
             int64_t state;
@@ -109,8 +108,8 @@ struct GainStage {
 };
 
 struct ChannelStages {
-    bool run = false;        // some output takes this channel
-    bool mixerNeeded = false;  // this channel, or one that taps it, runs
+    bool run = false;                                 // some output takes this channel
+    bool mixerNeeded = false;                         // this channel, or one that taps it, runs
     std::vector<std::pair<int, int64_t>> mixerTerms;  // (input index, word), words not 0
     std::size_t mixerClip = 0;
     std::vector<std::pair<int, int64_t>> taps;  // (source channel index, word), words not 0
