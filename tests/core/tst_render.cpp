@@ -376,3 +376,32 @@ TEST(Render, BlocksWithoutAFilterModelPassAtTheirPathGainsAndAreListed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Render, EachStageRoundsToTheNearestStepWithHalvesUp) {
+    // Half of an odd number of steps lies between two steps: the mixer word and a biquad of
+    // b0 = 0.5 each take it up, never toward zero and never both ways.
+    struct Case {
+        int32_t in;
+        int32_t viaMixer;   // x 0.5 in the input mixer
+        int32_t viaBiquad;  // x 1.0 mixer, then a biquad of 0.5
+    };
+    const Case cases[] = {{3, 2, 2}, {-3, -1, -1}, {5, 3, 3}, {1, 1, 1}, {-1, 0, 0}, {2, 1, 1}};
+    PathRig rig;
+    rig.Mix(1, 1, 0.5);
+    rig.Map(1, {{1, 1.0}});
+    rig.Mix(2, 1, 1.0);
+    rig.Section(2, 7, {0.5, 0.0, 0.0, 0.0, 0.0});
+    rig.Map(2, {{2, 1.0}});
+    vqm::Renderer renderer(vqm::ReadPathSettings(*rig.image, 48000.0));
+    std::vector<double> in;
+    for (const Case& c : cases) in.push_back(c.in / 8388608.0);
+    const std::vector<int32_t> out = RenderAll(renderer, in, 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(out[kOutputs * i], cases[i].viaMixer) << cases[i].in;
+        EXPECT_EQ(out[kOutputs * i + 1], cases[i].viaBiquad) << cases[i].in;
+    }
+}
+
+}  // namespace
