@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "CtlErrors.h"
 #include "DataDirectory.h"
@@ -122,6 +123,12 @@ bool DataChunkSizes(const std::string& bytes, uint64_t& declared, uint64_t& held
     return false;
 }
 
+struct SndfileCloser {
+    void operator()(SNDFILE* sf) const { sf_close(sf); }
+};
+// Closed also when a constructor that opened it throws.
+using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
+
 // An open WAV file: the whole file in memory, read through libsndfile block by block.
 class WavReader {
   public:
@@ -136,7 +143,7 @@ class WavReader {
                              " bytes of audio, it holds " + std::to_string(held) +
                              "; nothing rendered"};
         io_ = MemoryIo();
-        sf_ = sf_open_virtual(&io_, SFM_READ, &info_, &memory_);
+        sf_.reset(sf_open_virtual(&io_, SFM_READ, &info_, &memory_));
         if (!sf_)
             throw UsageError{file + ": not a WAV file that can be read (" + sf_strerror(nullptr) +
                              ")"};
@@ -144,7 +151,7 @@ class WavReader {
         if (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX && type != SF_FORMAT_RF64) {
             SF_FORMAT_INFO format{};
             format.format = type;
-            sf_command(sf_, SFC_GET_FORMAT_INFO, &format, sizeof format);
+            sf_command(sf_.get(), SFC_GET_FORMAT_INFO, &format, sizeof format);
             throw UsageError{file + ": not a WAV file (" +
                              (format.name ? std::string(format.name) : "another format") + ")"};
         }
@@ -153,9 +160,6 @@ class WavReader {
                              " channels; the chip has " +
                              std::to_string(vqm::kInputMixerWordCount) + " serial inputs (A-H)"};
         if (info_.samplerate <= 0) throw UsageError{file + ": no sample rate in its header"};
-    }
-    ~WavReader() {
-        if (sf_) sf_close(sf_);
     }
     WavReader(const WavReader&) = delete;
     WavReader& operator=(const WavReader&) = delete;
@@ -170,9 +174,9 @@ class WavReader {
     std::size_t Read(std::vector<double>& samples, std::size_t frames) {
         samples.resize(frames * static_cast<std::size_t>(info_.channels));
         const sf_count_t got =
-            sf_readf_double(sf_, samples.data(), static_cast<sf_count_t>(frames));
-        if (got < 0 || sf_error(sf_) != SF_ERR_NO_ERROR)
-            throw UsageError{file_ + ": " + sf_strerror(sf_) + "; nothing written"};
+            sf_readf_double(sf_.get(), samples.data(), static_cast<sf_count_t>(frames));
+        if (got < 0 || sf_error(sf_.get()) != SF_ERR_NO_ERROR)
+            throw UsageError{file_ + ": " + sf_strerror(sf_.get()) + "; nothing written"};
         return static_cast<std::size_t>(got);
     }
 
@@ -181,7 +185,7 @@ class WavReader {
     MemoryFile memory_;
     SF_VIRTUAL_IO io_{};
     SF_INFO info_{};
-    SNDFILE* sf_ = nullptr;
+    SndfileHandle sf_;
 };
 
 // The eight outputs as a WAV file in memory: 24-bit PCM or 32-bit float. A plain WAV
