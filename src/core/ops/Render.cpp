@@ -42,7 +42,7 @@ inline int32_t Settle(int64_t acc, ClipCount& clip, std::uint64_t at) {
 
 // The recursion of a biquad runs in its accumulator (GCC's and Clang's 128-bit integer):
 // the delayed outputs keep 46 fraction bits, so that a low filter at a high rate, whose
-// feedback multiplies whatever it is fed by up to 130 dB near DC, does not turn 24-bit
+// feedback lifts whatever it is fed by up to 127 dB near DC, does not turn 24-bit
 // rounding into audible noise. What leaves the biquad is rounded to the data's step.
 __extension__ using Wide = __int128;
 constexpr int kStateFractionBits = 2 * kWord523FractionBits;

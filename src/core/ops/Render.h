@@ -11,12 +11,16 @@
 // - Coefficients and gains: the 5.23 words the image holds (28 bits, -16 .. 16 - 2^-23),
 //   never their decimal readings. A volume step, which has no word, is applied as the
 //   5.23 word nearest to its gain.
-// - Each stage forms its sum of products exactly in a 64-bit accumulator (a 24 x 28-bit
-//   product needs 51 bits, a biquad's five terms 54), rounds once to the nearest 24-bit
-//   step (halves up) and saturates to the data range. A stage clips on every sample where
-//   it saturated.
-// - Biquads are direct form I on those 24-bit words: the delayed inputs and outputs are
-//   the stages' 24-bit data, so the feedback carries the rounded, saturated output.
+// - Each stage forms its sum of products exactly in a wide accumulator (a 24 x 28-bit
+//   product needs 51 bits), rounds once to the nearest 24-bit step (halves up, toward
+//   +infinity) and saturates to the data range. A stage clips on every sample where it
+//   saturated.
+// - Biquads are direct form I whose recursion runs in the accumulator: the delayed inputs
+//   are the 24-bit data that entered, the delayed outputs keep 46 fraction bits (the
+//   products' own) and saturate with the output. A feedback that kept only 24 bits would
+//   lift its rounding noise by the feedback's gain near DC: about 90 dB for an 80 Hz
+//   second-order section at 96 kHz, 127 dB for a 20 Hz one at 192 kHz, which no one would
+//   ship and which the register descriptions give no reason to assume.
 // - The stages of DAP channel n: input mixer (the eight inputs' words); the bass-management
 //   sum (mains and sub: the channel's own mixer output plus the routed ones); for the
 //   centre and the sub, biquads 1 and 2 then inline * that + bypass * the signal before
