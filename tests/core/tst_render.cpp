@@ -191,7 +191,7 @@ TEST(Render, SweptResponseMatchesTheSignalPathModel) {
         int output;
     };
     const Path paths[] = {{1, 1}, {1, 2}, {1, 3}, {1, 8}, {2, 4}};
-    for (double fs : {48000.0, 96000.0}) {
+    for (double fs : {48000.0, 96000.0, 192000.0}) {
         PathRig rig;
         TwoWayWithSub(rig, fs);
         if (HasFatalFailure()) return;
