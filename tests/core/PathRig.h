@@ -70,6 +70,17 @@ struct PathRig : DeviceRig {
         image->SetRegister(vqm::kBassManRoutes[static_cast<std::size_t>(index)].subaddress,
                            Word(gain));
     }
+    // Any designed filter into one biquad, returning the coefficients the chip holds.
+    vqm::BiquadCoefficients Put(int channel, int q, const vqm::FilterParams& p, double fs) {
+        std::vector<vqm::BiquadCoefficients> sections;
+        std::string error;
+        EXPECT_TRUE(vqm::DesignFilter(p, fs, sections, error)) << error;
+        vqm::QuantisedSection out;
+        EXPECT_TRUE(vqm::QuantiseSection(sections.at(0), fs, out, error)) << error;
+        image->SetRegister(vqm::TEQ::BiquadSubaddress(channel - 1, q - 1),
+                           std::vector<uint8_t>(out.bytes.begin(), out.bytes.end()));
+        return vqm::ReadBackSection(out.bytes);
+    }
     // One biquad's coefficients as they are, each rounded to its 5.23 word.
     void Section(int channel, int q, const vqm::BiquadCoefficients& c) {
         std::vector<uint8_t> reg;

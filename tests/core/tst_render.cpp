@@ -19,6 +19,7 @@
 #include "blocks/Compressionunit.h"
 #include "blocks/Toneunit.h"
 #include "blocks/Volumeunit.h"
+#include "coeff/Fft.h"
 #include "ops/PathSettings.h"
 #include "ops/Render.h"
 #include "ops/SignalPath.h"
@@ -32,42 +33,18 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kOutputs = vqm::kOutputCount;
 
-// In-place radix-2 FFT (size a power of two); inverse without the 1/N.
-void Fft(std::vector<std::complex<double>>& a, bool inverse) {
-    const std::size_t n = a.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double angle = (inverse ? 2.0 : -2.0) * kPi / static_cast<double>(len);
-        for (std::size_t i = 0; i < n; i += len) {
-            for (std::size_t k = 0; k < len / 2; ++k) {
-                const std::complex<double> w = std::polar(1.0, angle * static_cast<double>(k));
-                const std::complex<double> u = a[i + k];
-                const std::complex<double> v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-}
-
 // The linear convolution of two real signals through the FFT.
 std::vector<double> Convolve(const std::vector<double>& x, const std::vector<double>& y) {
-    std::size_t n = 1;
-    while (n < x.size() + y.size()) n <<= 1;
+    const std::size_t n = vqm::NextPowerOfTwo(x.size() + y.size());
     std::vector<std::complex<double>> a(n), b(n);
     std::copy(x.begin(), x.end(), a.begin());
     std::copy(y.begin(), y.end(), b.begin());
-    Fft(a, false);
-    Fft(b, false);
+    vqm::Fft(a);
+    vqm::Fft(b);
     for (std::size_t i = 0; i < n; ++i) a[i] *= b[i];
-    Fft(a, true);
+    vqm::InverseFft(a);
     std::vector<double> out(x.size() + y.size() - 1);
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = a[i].real() / static_cast<double>(n);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = a[i].real();
     return out;
 }
 
