@@ -272,8 +272,9 @@ const char* RenderSummary() {
            "input k (A..H); OUT holds the eight PWM outputs S..Z, 24-bit\n"
            "(or --float), at IN's rate. IN must be at the rate the\n"
            "configuration's (or the chip's) clock register names, or\n"
-           "at --fs; a file naming no rate runs at IN's. Lists the\n"
-           "stages that clip and the blocks passed without a model";
+           "at --fs; a configuration naming no rate runs at IN's.\n"
+           "Lists the stages that clip and the blocks passed without a\n"
+           "model";
 }
 
 void Session::PrecheckRender(const Command& c) {
