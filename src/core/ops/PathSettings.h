@@ -11,8 +11,9 @@
 // read through the block units that know where each word sits. The biquads are kept twice:
 // as their words, which the render multiplies with, and as the EQ graph reads them from
 // the panel's boxes, which the response engine evaluates so that a path's levels equal a
-// channel's cascade in every other view (the two differ by the display text's rounding, far
-// below 0.001 dB). The volumes have no 5.23 word in the image, only a step: the step's exact
+// channel's cascade in every other view (the two differ by the display text's rounding, at
+// most 5e-9 in a coefficient; tst_render holds them within 0.03 dB down to 20 Hz at
+// 192 kHz). The volumes have no 5.23 word in the image, only a step: the step's exact
 // gain is kept, and the word nearest to it, which the render applies.
 
 #include <array>
