@@ -5,6 +5,7 @@
 #include "CtlEq.h"
 #include "CtlErrors.h"
 #include "CtlExport.h"
+#include "CtlRender.h"
 #include "OperandText.h"
 #include "Session.h"
 
@@ -133,6 +134,8 @@ const std::vector<CommandEntry>& CommandTable() {
          &Session::CmdEq, &Session::PrecheckEqOutput},
         {"crossover", {{"SOURCE", "FILE"}}, Rest::None, &CrossoverOptions, &CheckCrossoverOperands,
          CrossoverSummaryText(), &Session::CmdCrossover, &Session::PrecheckCrossover},
+        {"render", {{"CONFIG|live", "live FILE"}, {"IN", "FILE"}, {"OUT", "FILE"}}, Rest::None,
+         &RenderOptions, nullptr, RenderSummary(), &Session::CmdRender, &Session::PrecheckRender},
     };
     // clang-format on
     return commands;

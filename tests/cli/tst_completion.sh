@@ -35,6 +35,10 @@ expect "FILES" vqm7740ctl dump 00 10 ""
 expect "live FILES" vqm7740ctl diff a.cfg l
 expect "5.23 25.23 hex db linear" vqm7740ctl convert ""
 expect "--channel --fs" vqm7740ctl response --
+expect "render" vqm7740ctl ren
+expect "live FILES" vqm7740ctl render l
+expect "FILES" vqm7740ctl render board.cfg in.wav ""
+expect "--fs --float" vqm7740ctl render --
 expect "export eq-import eq-export eq-fit" vqm7740ctl e
 expect "adapters" vqm7740ctl --link sim ad
 expect "--address" vqm7740ctl --ad
