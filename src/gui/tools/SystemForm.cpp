@@ -76,7 +76,6 @@ SystemForm::SystemForm(IToolHost& host)
         {"Step response", View::Step}};
     for (const auto& [name, view] : views) ui_->ViewComboBox->addItem(name, static_cast<int>(view));
     ShowDelayControls();
-    ui_->AcousticCheckBox->hide();  // until the drivers' responses take part in the curves
     for (int p = 0; p < kOutputs; ++p) {
         ui_->WayCheckBoxes[static_cast<std::size_t>(p)]->setChecked(
             std::find(ways_.begin(), ways_.end(), p) != ways_.end());
@@ -105,7 +104,7 @@ void SystemForm::Connect() {
     connect(ui_->DelayFitButton, &QPushButton::clicked, this, [this] {
         if (FitDelay()) Draw();
     });
-    for (QCheckBox* box : {ui_->SumCheckBox, ui_->PowerSumCheckBox, ui_->AcousticCheckBox})
+    for (QCheckBox* box : {ui_->SumCheckBox, ui_->PowerSumCheckBox})
         connect(box, &QCheckBox::clicked, this, [this] { Draw(); });
     for (int p = 0; p < kOutputs; ++p) {
         const auto i = static_cast<std::size_t>(p);
