@@ -51,6 +51,10 @@ expect "--format --force" vqm7740ctl export live --fo
 expect "c i2ctransfer json" vqm7740ctl export --format ""
 expect "--range" vqm7740ctl eq-fit m.txt --out f --force --r
 expect "--first" vqm7740ctl eq-import f.txt --fi
+expect "FILES" vqm7740ctl crossover ""
+expect "--way" vqm7740ctl crossover a.cfg --w
+expect "A B C D E F G H" vqm7740ctl crossover a.cfg --way S:1:lp:lr4:2000 --input ""
+expect "--channel-files" vqm7740ctl crossover a.cfg --ch
 expect "1 2 3 4 5 6 7" vqm7740ctl eq-import f.txt --first ""
 # Operands are counted past the options among them and their values.
 expect "FILES" vqm7740ctl eq-fit --fs 48000 ""
