@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(NewestCause(app), QString("Sent for: load VQM7740BassManTwo.cfg"));
         app.ClearTrace();
         Act(app, "UndoAction")->trigger();
-        QCOMPARE(NewestCause(app), QString("Sent for: undo/redo of load VQM7740BassManTwo.cfg"));
+        QCOMPARE(NewestCause(app), QString("Sent for: undo of load VQM7740BassManTwo.cfg"));
         QCOMPARE(DeviceState(app), device);
         const QStringList writes = app.Writes();
         QCOMPARE(writes.first(), QString("0f:ff"));

@@ -90,9 +90,22 @@ public:
     // The block objects come into being before the link does; it is handed over here.
     void SetLink(const I2cLink* link) { link_ = link; }
 
-    // Refreshes register 0x00 from the device while the link is ok, then decodes the
-    // image's rate and sets the high-rate flag from it.
+    // Refreshes register 0x00 from the device while the link is ok (and no ImageOnlyScope
+    // lives), then decodes the image's rate and sets the high-rate flag from it.
     std::string GetSampleRateText();
+    // While one lives, GetSampleRateText decodes the image without asking the device: for
+    // views that follow a change the program already knows of, so that following one
+    // costs no transfer. Scopes nest.
+    class ImageOnlyScope {
+    public:
+        explicit ImageOnlyScope(TDataClocks& clocks) : clocks_(clocks) { ++clocks_.imageOnlyDepth_; }
+        ~ImageOnlyScope() { --clocks_.imageOnlyDepth_; }
+        ImageOnlyScope(const ImageOnlyScope&) = delete;
+        ImageOnlyScope& operator=(const ImageOnlyScope&) = delete;
+
+    private:
+        TDataClocks& clocks_;
+    };
     // The image's rate without a device read; sets the high-rate flag the same way.
     double GetSampleRateHz();
     // The image's ratio text; no device read, the flag is left alone.
@@ -125,6 +138,7 @@ private:
     TConfigDataUnit& image_;
     const I2cLink* link_;
     bool highRate_ = false;
+    int imageOnlyDepth_ = 0;
 };
 
 }  // namespace vqm

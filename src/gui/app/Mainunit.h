@@ -29,6 +29,7 @@ class BassManPanel;
 class EqPanel;
 
 namespace vqm {
+struct RegisterChange;
 class I2cLink;
 class TConfigDataUnit;
 class TDataLog;
@@ -172,6 +173,13 @@ private:
     template <class P>
     P* AddPanel(QPushButton* button, P* panel, bool fileListsFirst = false);
     void RebuildFileLists();
+    // The panels are views of the register image: every change reported on its change
+    // path, whoever made it, brings them in line once the event that made it is handled
+    // (a load or a replay of two hundred registers is one follow). A refresh that ran
+    // after the last change already did the work; the follow only shows, so it writes
+    // nothing and reads nothing from the chip.
+    void ImageChanged(const vqm::RegisterChange& change);
+    void FollowImage();
 
     AppContext& context_;
     QString startDirectory_;
@@ -193,6 +201,14 @@ private:
     RateDependentList drcChannelList_;
     RateDependentList eqChannelList_;
     bool firstRefreshDone_ = false;
+    int viewObserverId_ = 0;
+    bool followScheduled_ = false;
+    // Changes seen on the image's change path, and how many of them each refresh
+    // operation had seen when it last ran.
+    uint64_t imageChanges_ = 0;
+    uint64_t channelModeShown_ = 0;
+    uint64_t controlsShown_ = 0;
+    uint64_t mixerButtonsShown_ = 0;
 
     FileDialogState openDialog_;
     FileDialogState saveDialog_;

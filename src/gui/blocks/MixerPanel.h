@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/PanelView.h"
+#include "blocks/ShownRegisters.h"
 #include "blocks/LazyPanel.h"
 #include "blocks/Mixersunit.h"
 
@@ -28,8 +29,9 @@ public:
         return *ui_;
     }
 
-    // The output lists from the image, unless the panel is up while the rate poll runs:
-    // a poll would otherwise undo a choice the user has not applied yet.
+    // The output lists from the image. While the panel is up and the rate poll runs they
+    // follow only a change of the mapping registers since they were set: a poll would
+    // otherwise undo a choice the user has not applied yet.
     void RefreshMapSelections(bool rateDetectionOn);
     // The channel-mode step: every input-mixer column shown.
     void SetChannelMode();
@@ -65,4 +67,5 @@ private:
     IPanelHost& main_;
     vqm::TMixers mixers_;
     std::unique_ptr<MixerPanelUi> ui_;
+    ShownRegisters shown_;
 };

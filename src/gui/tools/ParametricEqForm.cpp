@@ -301,7 +301,10 @@ void ParametricEqForm::ImageChanged(const vqm::RegisterChange& change) {
     const QString label = Text(change.cause.label);
     switch (change.cause.kind) {
         case vqm::ChangeKind::Undo:
-            lastCause_ = "undo or redo of " + label;
+            lastCause_ = "undo of " + label;
+            break;
+        case vqm::ChangeKind::Redo:
+            lastCause_ = "redo of " + label;
             break;
         case vqm::ChangeKind::DeviceRead:
             lastCause_ = QStringLiteral("found by a read");
