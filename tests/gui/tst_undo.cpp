@@ -318,6 +318,27 @@ private slots:
         const QString text = QString::fromLatin1(file.readAll());
         QVERIFY(text.contains(QString::asprintf("Xd3 00 00 %02x %02x", a >> 8, a & 0xFF), Qt::CaseInsensitive));
     }
+
+    // Once the chip no longer holds the live snapshot, the message line names what changed
+    // it: going back in the history as an undo, going forward as a redo.
+    void theSnapshotMessageSaysUndoOrRedoAsItWas() {
+        TestApp app;
+        Click(app, "VolumesuiButton");
+        app.Find<QSlider>("Ch3VTrackBar")->setValue(250);
+        QApplication::processEvents();
+        const struct {
+            int undoCount;
+            const char* said;
+        } steps[] = {{0, "undo of Ch3 volume"}, {1, "redo of Ch3 volume"}};
+        for (const auto& step : steps) {
+            Act(app, "StoreAAction")->trigger();
+            app.App().Edit().GoTo(step.undoCount);
+            QApplication::processEvents();
+            QCOMPARE(app.Find<QLabel>("HelpfulCommentsLabel")->text(),
+                     QStringLiteral("The chip no longer holds snapshot A: %1 changed it since.")
+                         .arg(step.said));
+        }
+    }
 };
 
 QTEST_MAIN(UndoTest)
