@@ -266,6 +266,21 @@ std::vector<View> Views() {
                          return texts.join(' ');
                      },
                      [](TestApp& app) { app.Main().GainForm()->Open(CellRequest()); }});
+    views.push_back({"register window", 0x41, inputMixer, kWritingRoads,
+                     [](TestApp& app) {
+                         return Joined(app, {"ReadDataWord0Byte1", "ReadDataWord0Byte2",
+                                             "ReadDataWord0Byte3", "ReadDataWord0Byte4"});
+                     },
+                     [](TestApp& app) {
+                         Bytes word = ImageBytes(app, 0x41);
+                         word.resize(4);
+                         return Hex(word);
+                     },
+                     [](TestApp& app) {
+                         app.Find<QLineEdit>("RegAddrEdit")->setText("41");
+                         app.Find<QRadioButton>("ReadRadioButton")->setChecked(true);
+                         app.Find<QPushButton>("GOBitBtn")->click();
+                     }});
     views.push_back({"sample rate", vqm::kClockControlSubaddress, {}, {Road::Poll, Road::Reset},
                      [](TestApp& app) { return app.Find<QLabel>("LabelFsUnits")->text(); },
                      [](TestApp& app) {

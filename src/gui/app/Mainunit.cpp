@@ -111,10 +111,10 @@ TMainForm::TMainForm(AppContext& context)
         eqPanel_->EQBQGraphsuiButtonClick();
     });
     connect(eqPanel_, &EqPanel::parametricEqRequested, this,
-            [this](int channel) { ShowParametricEqForm(*this, eqPanel_)->LoadChannel(channel); });
+            [this](int channel) { ShowParametricEqForm(*this)->LoadChannel(channel); });
     QAction* parametricEq = ui_->ToolsMenu->addAction("&Parametric EQ...");
     parametricEq->setObjectName("ParametricEqMenuItem");
-    connect(parametricEq, &QAction::triggered, this, [this] { ShowParametricEqForm(*this, eqPanel_); });
+    connect(parametricEq, &QAction::triggered, this, [this] { ShowParametricEqForm(*this); });
     ConnectFrame();
     viewObserverId_ =
         image_->AddChangeObserver([this](const vqm::RegisterChange& c) { ImageChanged(c); });
