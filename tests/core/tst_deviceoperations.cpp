@@ -208,8 +208,12 @@ struct FailureKind {
 
 TEST(FailedRead, LeavesTheImageAsItWasOnEveryReadRoad) {
     const FailedReadCase roads[] = {
-        {"range", [](vqm::TConfigDataUnit& image, const vqm::I2cLink&) { image.ReadRegisters(0x00, 0x0E); }},
-        {"list", [](vqm::TConfigDataUnit& image, const vqm::I2cLink&) { image.ReadRegisterList({0x0E, 0x00}); }},
+        {"range",
+         [](vqm::TConfigDataUnit& image, const vqm::I2cLink&) { image.ReadRegisters(0x00, 0x0E); }},
+        {"list",
+         [](vqm::TConfigDataUnit& image, const vqm::I2cLink&) {
+             image.ReadRegisterList({0x0E, 0x00});
+         }},
         {"verify",
          [](vqm::TConfigDataUnit& image, const vqm::I2cLink&) {
              vqm::VerifyRegisters(image, {{0x0E, {0x05}}, {0x00, {0x00}}});
@@ -221,7 +225,8 @@ TEST(FailedRead, LeavesTheImageAsItWasOnEveryReadRoad) {
          }},
     };
     const FailureKind failures[] = {
-        {"no acknowledge", [](vqm::SimulatedDevice& d) { d.FailFromTransfer(d.TransferCount() + 1); }},
+        {"no acknowledge",
+         [](vqm::SimulatedDevice& d) { d.FailFromTransfer(d.TransferCount() + 1); }},
         {"failed call", [](vqm::SimulatedDevice& d) { d.SetFailHResult(true); }},
         {"another address", [](vqm::SimulatedDevice& d) { d.SetDeviceAddress7(0x2A); }},
     };

@@ -678,8 +678,8 @@ private slots:
         for (const char* action : {"UndoAction", "RedoAction"}) {
             Trigger(app, action);
             const QString said = action == QStringLiteral("UndoAction") ? "undo" : "redo";
-            QVERIFY2(form->Ui().MessageLabel->text().startsWith(
-                         "Ch1 changed on the chip (" + said + " of parametric EQ Ch1): "),
+            QVERIFY2(form->Ui().MessageLabel->text().startsWith("Ch1 changed on the chip (" + said +
+                                                                " of parametric EQ Ch1): "),
                      qPrintable(form->Ui().MessageLabel->text()));
         }
     }

@@ -27,13 +27,13 @@
 #include "blocks/Mixersunit.h"
 #include "blocks/Toneunit.h"
 #include "blocks/Volumeunit.h"
+#include "coeff/FilterDesign.h"
 #include "coeff/GainForm.h"
 #include "coeff/Gainformunit.h"
-#include "coeff/FilterDesign.h"
+#include "forms/ParametricEqFormUi.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
-#include "forms/ParametricEqFormUi.h"
 #include "tools/ParametricEqForm.h"
 #include "widgets/RadioGroup.h"
 
@@ -57,25 +57,36 @@ enum class Road {
 
 const char* RoadName(Road road) {
     switch (road) {
-        case Road::Panel: return "panel";
-        case Road::Undo: return "undo";
-        case Road::Redo: return "redo";
-        case Road::Snapshot: return "A/B";
-        case Road::Load: return "load";
-        case Road::Reset: return "RESET";
-        case Road::Reinit: return "REINIT";
-        case Road::RegisterWindow: return "register window";
-        case Road::GainWindow: return "gain window";
-        case Road::ParametricEq: return "Parametric EQ";
-        case Road::Poll: return "poll";
+        case Road::Panel:
+            return "panel";
+        case Road::Undo:
+            return "undo";
+        case Road::Redo:
+            return "redo";
+        case Road::Snapshot:
+            return "A/B";
+        case Road::Load:
+            return "load";
+        case Road::Reset:
+            return "RESET";
+        case Road::Reinit:
+            return "REINIT";
+        case Road::RegisterWindow:
+            return "register window";
+        case Road::GainWindow:
+            return "gain window";
+        case Road::ParametricEq:
+            return "Parametric EQ";
+        case Road::Poll:
+            return "poll";
     }
     return "?";
 }
 
 // The roads that write arbitrary bytes into any register of the map.
-const std::vector<Road> kWritingRoads{Road::Panel,  Road::Undo,  Road::Redo,
-                                      Road::Snapshot, Road::Load, Road::Reset,
-                                      Road::Reinit, Road::RegisterWindow, Road::GainWindow};
+const std::vector<Road> kWritingRoads{Road::Panel,    Road::Undo,           Road::Redo,
+                                      Road::Snapshot, Road::Load,           Road::Reset,
+                                      Road::Reinit,   Road::RegisterWindow, Road::GainWindow};
 
 QString Hex(const Bytes& bytes) {
     QStringList parts;
@@ -131,7 +142,10 @@ std::vector<View> Views() {
     std::vector<Road> noGain = kWritingRoads;
     noGain.pop_back();
 
-    views.push_back({"volume", vqm::kMasterVolumeSubaddress, {0x00, 0x00, 0x00, 0x30}, kWritingRoads,
+    views.push_back({"volume",
+                     vqm::kMasterVolumeSubaddress,
+                     {0x00, 0x00, 0x00, 0x30},
+                     kWritingRoads,
                      [](TestApp& app) {
                          return QString::number(app.Find<QSlider>("MasterVTrackBar")->value());
                      },
@@ -140,7 +154,10 @@ std::vector<View> Views() {
                              app.Main().Volume().GetStep(vqm::kMasterVolumeSubaddress));
                      },
                      {}});
-    views.push_back({"tone level", vqm::kBassValueSubaddress, {0x05, 0x12, 0x12, 0x12}, kWritingRoads,
+    views.push_back({"tone level",
+                     vqm::kBassValueSubaddress,
+                     {0x05, 0x12, 0x12, 0x12},
+                     kWritingRoads,
                      [](TestApp& app) {
                          return QString::number(app.Find<QSlider>("BassToneTrackBar1")->value());
                      },
@@ -149,23 +166,31 @@ std::vector<View> Views() {
                              app.Main().Tone().GetToneValue(vqm::kBassValueSubaddress, 1));
                      },
                      {}});
-    views.push_back({"tone in-line", vqm::TTone::BypassSubaddress(8),
-                     Bytes(vqm::kToneInlineBytes.begin(), vqm::kToneInlineBytes.end()), kWritingRoads,
-                     [](TestApp& app) { return app.Find<QPushButton>("BassTonesuiButton1")->text(); },
-                     [](TestApp& app) {
-                         const Bytes on(vqm::kToneInlineBytes.begin(), vqm::kToneInlineBytes.end());
-                         return ImageBytes(app, vqm::TTone::BypassSubaddress(8)) == on
-                                    ? QStringLiteral("ON")
-                                    : QStringLiteral("OFF");
-                     },
-                     {}});
-    views.push_back({"loudness", 0x91, {0x00, 0x40, 0x00, 0x00}, kWritingRoads,
-                     [](TestApp& app) {
-                         return Joined(app, {"Byte1Edit1", "Byte2Edit1", "Byte3Edit1", "Byte4Edit1"});
-                     },
-                     [](TestApp& app) { return Hex(ImageBytes(app, 0x91)); },
-                     {}});
-    views.push_back({"compression", 0x98, {0x00, 0x10, 0x00, 0x00, 0x00, 0x70, 0x00, 0x00},
+    views.push_back(
+        {"tone in-line",
+         vqm::TTone::BypassSubaddress(8),
+         Bytes(vqm::kToneInlineBytes.begin(), vqm::kToneInlineBytes.end()),
+         kWritingRoads,
+         [](TestApp& app) { return app.Find<QPushButton>("BassTonesuiButton1")->text(); },
+         [](TestApp& app) {
+             const Bytes on(vqm::kToneInlineBytes.begin(), vqm::kToneInlineBytes.end());
+             return ImageBytes(app, vqm::TTone::BypassSubaddress(8)) == on ? QStringLiteral("ON")
+                                                                           : QStringLiteral("OFF");
+         },
+         {}});
+    views.push_back(
+        {"loudness",
+         0x91,
+         {0x00, 0x40, 0x00, 0x00},
+         kWritingRoads,
+         [](TestApp& app) {
+             return Joined(app, {"Byte1Edit1", "Byte2Edit1", "Byte3Edit1", "Byte4Edit1"});
+         },
+         [](TestApp& app) { return Hex(ImageBytes(app, 0x91)); },
+         {}});
+    views.push_back({"compression",
+                     0x98,
+                     {0x00, 0x10, 0x00, 0x00, 0x00, 0x70, 0x00, 0x00},
                      kWritingRoads,
                      [](TestApp& app) {
                          QStringList names;
@@ -176,45 +201,55 @@ std::vector<View> Views() {
                      {}});
     Bytes biquad(20, 0);
     biquad[1] = 0x40;
-    views.push_back({"EQ", vqm::TEQ::BiquadSubaddress(0, 0), biquad, withEq,
-                     [](TestApp& app) {
-                         QStringList names;
-                         for (const char* row : {"BQb1", "BQb2", "BQb3", "BQa1", "BQa2"})
-                             for (int col = 3; col >= 0; --col)
-                                 names << QString("%1Edit%2").arg(row).arg(col);
-                         return Joined(app, names);
-                     },
-                     [](TestApp& app) { return Hex(ImageBytes(app, vqm::TEQ::BiquadSubaddress(0, 0))); },
-                     {}});
+    views.push_back(
+        {"EQ",
+         vqm::TEQ::BiquadSubaddress(0, 0),
+         biquad,
+         withEq,
+         [](TestApp& app) {
+             QStringList names;
+             for (const char* row : {"BQb1", "BQb2", "BQb3", "BQa1", "BQa2"})
+                 for (int col = 3; col >= 0; --col) names << QString("%1Edit%2").arg(row).arg(col);
+             return Joined(app, names);
+         },
+         [](TestApp& app) { return Hex(ImageBytes(app, vqm::TEQ::BiquadSubaddress(0, 0))); },
+         {}});
     Bytes inputMixer(32, 0);
     inputMixer[1] = 0x40;  // input A at half: neither zero nor one
-    views.push_back({"input mixer", 0x41, inputMixer, kWritingRoads,
-                     [](TestApp& app) { return QString::number(Glyph(app, "DAP1Ch1SpeedButton")); },
-                     [](TestApp& app) {
-                         return QString::number(GlyphFromImage(app, "DAP1Ch1SpeedButton"));
-                     },
-                     {}});
-    views.push_back({"output mapping", 0xB0,
-                     {0x00, 0x80, 0x00, 0x00, 0x10, 0x40, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00},
+    views.push_back(
+        {"input mixer",
+         0x41,
+         inputMixer,
+         kWritingRoads,
+         [](TestApp& app) { return QString::number(Glyph(app, "DAP1Ch1SpeedButton")); },
+         [](TestApp& app) { return QString::number(GlyphFromImage(app, "DAP1Ch1SpeedButton")); },
+         {}});
+    views.push_back(
+        {"output mapping",
+         0xB0,
+         {0x00, 0x80, 0x00, 0x00, 0x10, 0x40, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00},
+         kWritingRoads,
+         [](TestApp& app) {
+             return QString::number(app.Find<QComboBox>("PWM7DAPbsuiComboBox")->currentIndex());
+         },
+         [](TestApp& app) {
+             return QString::number(vqm::TMixers(app.Main().Image()).GetMapSelections(0xB0).at(1));
+         },
+         {}});
+    views.push_back(
+        {"bass management",
+         0x49,
+         {0x00, 0x80, 0x00, 0x00},
+         kWritingRoads,
+         [](TestApp& app) { return QString::number(Glyph(app, "BassManCh1toCh8MixButton")); },
+         [](TestApp& app) {
+             return QString::number(GlyphFromImage(app, "BassManCh1toCh8MixButton"));
+         },
+         {}});
+    views.push_back({"data format",
+                     vqm::kSerialFormatSubaddress,
+                     {0x02},
                      kWritingRoads,
-                     [](TestApp& app) {
-                         return QString::number(
-                             app.Find<QComboBox>("PWM7DAPbsuiComboBox")->currentIndex());
-                     },
-                     [](TestApp& app) {
-                         return QString::number(
-                             vqm::TMixers(app.Main().Image()).GetMapSelections(0xB0).at(1));
-                     },
-                     {}});
-    views.push_back({"bass management", 0x49, {0x00, 0x80, 0x00, 0x00}, kWritingRoads,
-                     [](TestApp& app) {
-                         return QString::number(Glyph(app, "BassManCh1toCh8MixButton"));
-                     },
-                     [](TestApp& app) {
-                         return QString::number(GlyphFromImage(app, "BassManCh1toCh8MixButton"));
-                     },
-                     {}});
-    views.push_back({"data format", vqm::kSerialFormatSubaddress, {0x02}, kWritingRoads,
                      [](TestApp& app) {
                          return QString::number(
                                     app.Find<RadioGroup>("SerialFormatRadioGroup")->itemIndex()) +
@@ -227,29 +262,32 @@ std::vector<View> Views() {
                                 QString::fromStdString(vqm::TDataClocks::FormatTypeText(index));
                      },
                      {}});
-    views.push_back({"bank select", vqm::kBankControlSubaddress, {0x00, 0x03, 0xF0, 0x0C}, kWritingRoads,
-                     [](TestApp& app) {
-                         QStringList parts{
-                             QString::number(app.Find<RadioGroup>("BankSelectRadioGroup")->itemIndex())};
-                         for (const char* rate : {"Bank32kRadioGroup", "Bank38kRadioGroup",
-                                                  "Bank44kRadioGroup", "Bank48kRadioGroup",
-                                                  "Bank88kRadioGroup", "Bank96kRadioGroup",
-                                                  "Bank176kRadioGroup", "Bank192kRadioGroup"})
-                             parts << QString::number(app.Find<RadioGroup>(rate)->itemIndex());
-                         parts << app.Find<QLabel>("LabelBankAutoMan")->text();
-                         return parts.join(' ');
-                     },
-                     [](TestApp& app) {
-                         const vqm::RegisterBytes bytes =
-                             app.Main().Image().GetRegister(vqm::kBankControlSubaddress);
-                         QStringList parts{QString::number(bytes[vqm::kBankModeByte])};
-                         for (int bank : vqm::TConfigControl::RateBanksOf(bytes))
-                             parts << QString::number(bank);
-                         parts << QString::fromStdString(
-                             vqm::TConfigControl::BankModeText(bytes[vqm::kBankModeByte]));
-                         return parts.join(' ');
-                     },
-                     {}});
+    views.push_back(
+        {"bank select",
+         vqm::kBankControlSubaddress,
+         {0x00, 0x03, 0xF0, 0x0C},
+         kWritingRoads,
+         [](TestApp& app) {
+             QStringList parts{
+                 QString::number(app.Find<RadioGroup>("BankSelectRadioGroup")->itemIndex())};
+             for (const char* rate : {"Bank32kRadioGroup", "Bank38kRadioGroup", "Bank44kRadioGroup",
+                                      "Bank48kRadioGroup", "Bank88kRadioGroup", "Bank96kRadioGroup",
+                                      "Bank176kRadioGroup", "Bank192kRadioGroup"})
+                 parts << QString::number(app.Find<RadioGroup>(rate)->itemIndex());
+             parts << app.Find<QLabel>("LabelBankAutoMan")->text();
+             return parts.join(' ');
+         },
+         [](TestApp& app) {
+             const vqm::RegisterBytes bytes =
+                 app.Main().Image().GetRegister(vqm::kBankControlSubaddress);
+             QStringList parts{QString::number(bytes[vqm::kBankModeByte])};
+             for (int bank : vqm::TConfigControl::RateBanksOf(bytes))
+                 parts << QString::number(bank);
+             parts << QString::fromStdString(
+                 vqm::TConfigControl::BankModeText(bytes[vqm::kBankModeByte]));
+             return parts.join(' ');
+         },
+         {}});
     views.push_back({"gain window", 0x41, inputMixer, noGain,
                      [](TestApp& app) {
                          QStringList texts;
@@ -281,14 +319,18 @@ std::vector<View> Views() {
                          app.Find<QRadioButton>("ReadRadioButton")->setChecked(true);
                          app.Find<QPushButton>("GOBitBtn")->click();
                      }});
-    views.push_back({"sample rate", vqm::kClockControlSubaddress, {}, {Road::Poll, Road::Reset},
-                     [](TestApp& app) { return app.Find<QLabel>("LabelFsUnits")->text(); },
-                     [](TestApp& app) {
-                         const int code = (app.Main().Image().GetRegister(0x00)[0] &
-                                           vqm::kSampleRateMask) >> vqm::kSampleRateShift;
-                         return QString::fromStdString(vqm::kSampleRates[static_cast<size_t>(code)].text);
-                     },
-                     {}});
+    views.push_back(
+        {"sample rate",
+         vqm::kClockControlSubaddress,
+         {},
+         {Road::Poll, Road::Reset},
+         [](TestApp& app) { return app.Find<QLabel>("LabelFsUnits")->text(); },
+         [](TestApp& app) {
+             const int code = (app.Main().Image().GetRegister(0x00)[0] & vqm::kSampleRateMask) >>
+                              vqm::kSampleRateShift;
+             return QString::fromStdString(vqm::kSampleRates[static_cast<size_t>(code)].text);
+         },
+         {}});
     return views;
 }
 
@@ -349,8 +391,8 @@ void TakeRoad(TestApp& app, const View& view, Road road, QString& before) {
         case Road::Load: {
             QFile file(app.Path("views.cfg"));
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QString::asprintf("X%02x %s \r\n", sub, qPrintable(Hex(view.newBytes)))
-                           .toLatin1());
+            file.write(
+                QString::asprintf("X%02x %s \r\n", sub, qPrintable(Hex(view.newBytes))).toLatin1());
             file.close();
             app.dialogs.openAnswers.push_back(file.fileName());
             Trigger(app, "ConfigFileL");
@@ -416,14 +458,15 @@ void TakeRoad(TestApp& app, const View& view, Road road, QString& before) {
 
 class ViewsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void everyViewFollowsEveryRoad_data() {
         QTest::addColumn<int>("view");
         QTest::addColumn<int>("road");
         const std::vector<View> views = Views();
         for (size_t v = 0; v < views.size(); ++v)
             for (Road road : views[v].roads)
-                QTest::newRow(qPrintable(QStringLiteral("%1 after %2").arg(views[v].name, RoadName(road))))
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1 after %2").arg(views[v].name, RoadName(road))))
                     << static_cast<int>(v) << static_cast<int>(road);
     }
     void everyViewFollowsEveryRoad() {
@@ -444,7 +487,8 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(app.Writes(), QStringList());
 
-        QCOMPARE(Hex(ImageBytes(app, v.subaddress)), Hex(app.Device().Register(static_cast<uint8_t>(v.subaddress))));
+        QCOMPARE(Hex(ImageBytes(app, v.subaddress)),
+                 Hex(app.Device().Register(static_cast<uint8_t>(v.subaddress))));
         QCOMPARE(v.shown(app), v.fromImage(app));
         QVERIFY2(v.shown(app) != before, qPrintable("still shows " + before));
     }

@@ -97,13 +97,15 @@ public:
     // views that follow a change the program already knows of, so that following one
     // costs no transfer. Scopes nest.
     class ImageOnlyScope {
-    public:
-        explicit ImageOnlyScope(TDataClocks& clocks) : clocks_(clocks) { ++clocks_.imageOnlyDepth_; }
+      public:
+        explicit ImageOnlyScope(TDataClocks& clocks) : clocks_(clocks) {
+            ++clocks_.imageOnlyDepth_;
+        }
         ~ImageOnlyScope() { --clocks_.imageOnlyDepth_; }
         ImageOnlyScope(const ImageOnlyScope&) = delete;
         ImageOnlyScope& operator=(const ImageOnlyScope&) = delete;
 
-    private:
+      private:
         TDataClocks& clocks_;
     };
     // The image's rate without a device read; sets the high-rate flag the same way.

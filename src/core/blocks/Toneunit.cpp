@@ -139,7 +139,8 @@ bool TTone::InlineFits(int group) const {
     if (InlineOf(group)) return true;
     const ToneGroup& g = kToneGroups[static_cast<size_t>(group - 1)];
     for (int i = 0; i < g.channelCount; ++i)
-        if (!Holds(image_, BypassSubaddress(g.channels[static_cast<size_t>(i)]), kToneBypassedBytes))
+        if (!Holds(image_, BypassSubaddress(g.channels[static_cast<size_t>(i)]),
+                   kToneBypassedBytes))
             return false;
     return true;
 }

@@ -78,9 +78,9 @@ void BankSelectPanel::RefreshFromImage() {
     ShowSelectedMode();
     ShowModeColour(mode);
     const bool banksFit = (bytes[vqm::kBankOneBitsByte] & bytes[vqm::kBankTwoBitsByte]) == 0;
-    ShowChipMark(ui_->BankSelectRadioGroup, image_,
-                 modeFits && banksFit ? std::vector<int>{}
-                                      : std::vector<int>{vqm::kBankControlSubaddress});
+    ShowChipMark(
+        ui_->BankSelectRadioGroup, image_,
+        modeFits && banksFit ? std::vector<int>{} : std::vector<int>{vqm::kBankControlSubaddress});
 }
 
 void BankSelectPanel::BankSelectRadioGroupClick() {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/PanelView.h"
-#include "blocks/ShownRegisters.h"
-#include "blocks/LazyPanel.h"
 #include "blocks/Compressionunit.h"
+#include "blocks/LazyPanel.h"
+#include "blocks/ShownRegisters.h"
 
 class QEvent;
 class QFrame;

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "app/PanelView.h"
-#include "blocks/ShownRegisters.h"
-#include "blocks/LazyPanel.h"
 #include "blocks/Equnit.h"
+#include "blocks/LazyPanel.h"
+#include "blocks/ShownRegisters.h"
 
 class QFrame;
 class EqChart;

@@ -43,7 +43,8 @@ LoudnessPanel::LoudnessPanel(IPanelHost& main, QFrame* panel)
       ui_(std::make_unique<LoudnessPanelUi>()) {
     setObjectName("LoudnessPanel");
     std::vector<int> shown;
-    for (const vqm::LoudnessParameterInfo& p : vqm::kLoudnessParameters) shown.push_back(p.subaddress);
+    for (const vqm::LoudnessParameterInfo& p : vqm::kLoudnessParameters)
+        shown.push_back(p.subaddress);
     shown_.SetSubaddresses(std::move(shown));
     LoudnessPanelUi::setupFrame(panel);
 }

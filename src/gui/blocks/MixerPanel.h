@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/PanelView.h"
-#include "blocks/ShownRegisters.h"
 #include "blocks/LazyPanel.h"
 #include "blocks/Mixersunit.h"
+#include "blocks/ShownRegisters.h"
 
 class QFrame;
 class QToolButton;

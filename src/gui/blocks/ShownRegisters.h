@@ -13,7 +13,7 @@ class TConfigDataUnit;
 // that read the same bytes, leaves the typing alone, while an undo, a load or another
 // window's write of these registers shows at once.
 class ShownRegisters {
-public:
+  public:
     void SetSubaddresses(std::vector<int> subaddresses);
     // The boxes now show what the image holds.
     void Remember(const vqm::TConfigDataUnit& image);
@@ -21,7 +21,7 @@ public:
     // they ever were).
     bool Changed(const vqm::TConfigDataUnit& image) const;
 
-private:
+  private:
     std::vector<std::vector<uint8_t>> Bytes(const vqm::TConfigDataUnit& image) const;
 
     std::vector<int> subaddresses_;

@@ -122,7 +122,8 @@ void TonePanel::ShowChipMarks() {
         if (!tone_.InlineFits(g)) {
             const vqm::ToneGroup& tg = vqm::kToneGroups[Index(g)];
             for (int i = 0; i < tg.channelCount; ++i)
-                differing.push_back(vqm::TTone::BypassSubaddress(tg.channels[static_cast<std::size_t>(i)]));
+                differing.push_back(
+                    vqm::TTone::BypassSubaddress(tg.channels[static_cast<std::size_t>(i)]));
         }
         ShowChipMark(ui_->InlineButton(g), image, differing);
     }

@@ -1,14 +1,13 @@
 #include "coeff/GainForm.h"
 
-#include <QScreen>
-#include <algorithm>
-
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/PanelHost.h"
 #include "app/Style.h"

@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/ToolHost.h"
 #include "app/PollSuspension.h"
+#include "app/ToolHost.h"
 #include "coeff/Conversions.h"
 #include "forms/CommandLineFormUi.h"
 #include "link/I2cLink.h"
