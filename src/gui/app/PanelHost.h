@@ -45,7 +45,9 @@ public:
     // controls follow the image, the image refuses whatever their handlers would write,
     // and a control whose positions cannot show the chip's value is marked instead
     // (ChipMark). Refreshes right after the user's own writes (loads, sends, REINIT) are
-    // not read-only.
+    // not read-only. Besides these, the host follows every change reported on the image's
+    // change path once the event that made it is handled, read-only and without reading
+    // the chip, so a panel never needs to ask for a refresh only to show a write.
     virtual void RefreshControlsFromImage() = 0;
     virtual void RefreshChannelMode() = 0;
     virtual void RefreshMixerButtons() = 0;
