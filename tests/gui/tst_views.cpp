@@ -262,6 +262,21 @@ std::vector<View> Views() {
                                 QString::fromStdString(vqm::TDataClocks::FormatTypeText(index));
                      },
                      {}});
+    views.push_back({"channel count", vqm::kChannelConfigSubaddress, {0x00, 0x00, 0x00, 0x02},
+                     kWritingRoads,
+                     [](TestApp& app) {
+                         return QString::number(
+                                    app.Find<RadioGroup>("NumOfChannelsRadioGroup")->itemIndex()) +
+                                (app.Find<QLabel>("SixChVolumeLabel")->isHidden() ? " eight"
+                                                                                  : " six");
+                     },
+                     [](TestApp& app) {
+                         const int item = app.Main().ConfigControl().GetChannelCountSelection(
+                             vqm::kChannelConfigSubaddress);
+                         return QString::number(item) +
+                                (item == vqm::kEightChannelItem ? " eight" : " six");
+                     },
+                     {}});
     views.push_back(
         {"bank select",
          vqm::kBankControlSubaddress,
@@ -331,6 +346,17 @@ std::vector<View> Views() {
              return QString::fromStdString(vqm::kSampleRates[static_cast<size_t>(code)].text);
          },
          {}});
+    // The rate code 7 (192 kHz) leaves channels 3-7 out: the volume panel covers them.
+    views.push_back({"high-rate layout", vqm::kClockControlSubaddress, {kRate192k}, {Road::Poll, Road::Reset},
+                     [](TestApp& app) {
+                         return app.Find<QWidget>("BlankVolumePanel")->isHidden() ? "all channels"
+                                                                                  : "1, 2, 8";
+                     },
+                     [](TestApp& app) {
+                         return app.Main().DataClocks().ImageIsHighRate() ? "1, 2, 8"
+                                                                          : "all channels";
+                     },
+                     {}});
     return views;
 }
 
@@ -401,7 +427,7 @@ void TakeRoad(TestApp& app, const View& view, Road road, QString& before) {
         case Road::Reset:
             // The chip's reset values come back; what the tool sent before goes.
             if (sub == vqm::kClockControlSubaddress)
-                app.Device().SetClockCodes(2, kRatio256);
+                app.Device().SetClockCodes(view.newBytes.empty() ? 2 : view.newBytes[0], kRatio256);
             else
                 Send(app, sub, view.newBytes, "first");
             settle();
@@ -448,7 +474,7 @@ void TakeRoad(TestApp& app, const View& view, Road road, QString& before) {
             break;
         }
         case Road::Poll:
-            app.Device().SetClockCodes(2, kRatio256);
+            app.Device().SetClockCodes(view.newBytes.empty() ? 2 : view.newBytes[0], kRatio256);
             app.Main().FsPollTimerTimer();
             break;
     }

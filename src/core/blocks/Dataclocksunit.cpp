@@ -29,6 +29,10 @@ std::string TDataClocks::GetSampleRateText() {
     return rate.text;
 }
 
+bool TDataClocks::ImageIsHighRate() const {
+    return kSampleRates[static_cast<size_t>(SampleRateCode())].highRate;
+}
+
 double TDataClocks::GetSampleRateHz() {
     const SampleRate& rate = kSampleRates[static_cast<size_t>(SampleRateCode())];
     highRate_ = rate.highRate;

@@ -116,6 +116,9 @@ public:
     // has told us otherwise we lay the panels out for an ordinary rate (the status area
     // starts at 48 kHz too).
     bool IsHighRate() const { return highRate_; }
+    // Whether the image's rate is above 96 kHz, without a device read and leaving the flag
+    // alone.
+    bool ImageIsHighRate() const;
 
     // Rewrites the two codes in the image of register 0x00, keeping bits 1-0; codes out
     // of range count as the fallbacks above. Does not send.

@@ -332,6 +332,7 @@ void TMainForm::RefreshChannelMode() {
     mode.highRate = dataClocks_->IsHighRate();
     for (const PanelEntry& entry : panels_) entry.view->ChannelModeSourceStep(mode);
     for (const PanelEntry& entry : panels_) entry.view->ChannelModeStep(mode);
+    laidOut_ = mode;
 }
 
 void TMainForm::RefreshMixerButtons() {
@@ -356,7 +357,14 @@ void TMainForm::FollowImage() {
     vqm::TDataClocks::ImageOnlyScope noReads(*dataClocks_);
     const uint64_t seen = imageChanges_;
     // In the operations' own order: the layout first, then the controls, then the glyphs.
-    if (channelModeShown_ < seen) RefreshChannelMode();
+    // The layout is a matter of the rate and the channel count alone: it is done again
+    // only when the image gives another mode than the panels were laid out for.
+    if (channelModeShown_ < seen) {
+        const bool eight = configControl_->GetChannelCountSelection(vqm::kChannelConfigSubaddress) ==
+                           vqm::kEightChannelItem;
+        if (eight != laidOut_.eightChannels || dataClocks_->ImageIsHighRate() != laidOut_.highRate)
+            RefreshChannelMode();
+    }
     if (controlsShown_ < seen) RefreshControlsFromImage();
     if (mixerButtonsShown_ < seen) RefreshMixerButtons();
 }

@@ -209,6 +209,9 @@ private:
     uint64_t channelModeShown_ = 0;
     uint64_t controlsShown_ = 0;
     uint64_t mixerButtonsShown_ = 0;
+    // The mode the panels were last laid out for; the design-time layout is eight channels
+    // at an ordinary rate.
+    ChannelMode laidOut_;
 
     FileDialogState openDialog_;
     FileDialogState saveDialog_;
