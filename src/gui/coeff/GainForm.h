@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "blocks/ShownRegisters.h"
-#include "coeff/Gainformunit.h"
+#include "ops/Gainformunit.h"
 
 class IPanelHost;
 struct GainFormUi;
