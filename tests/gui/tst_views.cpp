@@ -518,6 +518,37 @@ class ViewsTest : public QObject {
         QCOMPARE(v.shown(app), v.fromImage(app));
         QVERIFY2(v.shown(app) != before, qPrintable("still shows " + before));
     }
+
+    // What the user typed into boxes that are sent with a button stays while a change
+    // elsewhere is followed; a change of the registers the boxes show replaces it.
+    void typingStaysUntilItsRegistersChange_data() {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("compression") << "DRCsuiButton" << "EnergyAlpha" << 0x98;
+        QTest::newRow("loudness") << "LoudnesssuiButton" << "LGEdit" << 0x91;
+        QTest::newRow("EQ") << "EQsuiButton" << "BQb1Edit3" << 0x51;
+    }
+    void typingStaysUntilItsRegistersChange() {
+        QFETCH(QString, panel);
+        QFETCH(QString, box);
+        QFETCH(int, shown);
+        TestApp app;
+        app.Find<QPushButton>(panel)->click();
+        QLineEdit* edit = app.Find<QLineEdit>(box);
+        edit->setText("0.25");
+        vqm::TConfigDataUnit& image = app.Main().Image();
+        image.SetRegister(vqm::kMasterVolumeSubaddress, Bytes{0x00, 0x00, 0x00, 0x30});
+        image.SendRegister(vqm::kMasterVolumeSubaddress);
+        QApplication::processEvents();
+        QCOMPARE(edit->text(), QString("0.25"));
+
+        Bytes bytes = ImageBytes(app, shown);
+        bytes[1] ^= 0x10;
+        Send(app, shown, bytes, "another window");
+        QApplication::processEvents();
+        QVERIFY(edit->text() != QString("0.25"));
+    }
 };
 
 QTEST_MAIN(ViewsTest)

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <utility>
 
 #include "app/Style.h"
 #include "app/Texts.h"
@@ -355,6 +356,7 @@ void TMainForm::FollowImage() {
     if (panels_.empty()) return;
     vqm::TConfigDataUnit::ReadOnlyScope showOnly(*image_);
     vqm::TDataClocks::ImageOnlyScope noReads(*dataClocks_);
+    const bool wasFollowing = std::exchange(following_, true);
     const uint64_t seen = imageChanges_;
     // In the operations' own order: the layout first, then the controls, then the glyphs.
     // The layout is a matter of the rate and the channel count alone: it is done again
@@ -367,6 +369,7 @@ void TMainForm::FollowImage() {
     }
     if (controlsShown_ < seen) RefreshControlsFromImage();
     if (mixerButtonsShown_ < seen) RefreshMixerButtons();
+    following_ = wasFollowing;
 }
 
 void TMainForm::RebuildFileLists() {

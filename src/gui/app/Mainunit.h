@@ -94,6 +94,7 @@ public:
 
     // --- refresh operations (ordered steps, one or more per block)
     void RefreshControlsFromImage() override;
+    bool FollowingImage() const override { return following_; }
     void RefreshChannelMode() override;
     void RefreshMixerButtons() override;
     // The channel lists the channel-mode refresh rebuilds when the rate mode changes;
@@ -203,6 +204,7 @@ private:
     bool firstRefreshDone_ = false;
     int viewObserverId_ = 0;
     bool followScheduled_ = false;
+    bool following_ = false;
     // Changes seen on the image's change path, and how many of them each refresh
     // operation had seen when it last ran.
     uint64_t imageChanges_ = 0;

@@ -203,7 +203,7 @@ void DrcPanel::ShowModeMark() {
 }
 
 void DrcPanel::RefreshFromImage() {
-    if (RefreshKeepsBoxes() && !shown_.Changed(main_.Image())) return;
+    if ((RefreshKeepsBoxes() || main_.FollowingImage()) && !shown_.Changed(main_.Image())) return;
     ShowStep([this] { LoadFromImage(); });
 }
 

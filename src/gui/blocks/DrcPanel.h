@@ -29,8 +29,9 @@ public:
     vqm::TCompression& Compression() { return *compression_; }
 
     // The compression step of the main window's refresh. While the panel is shown and the
-    // sample rate is being followed it fills the boxes only when the compression
-    // registers changed since they were filled, so a poll cannot wipe what the user is
+    // sample rate is being followed, and whenever the host follows a change made
+    // elsewhere, it fills the boxes only when the compression registers changed since
+    // they were filled, so a poll cannot wipe what the user is
     // typing while an undo, a load or another window's write still shows.
     void RefreshFromImage();
     // The selected compressor's values from the register image, whatever is shown.

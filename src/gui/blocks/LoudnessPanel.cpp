@@ -133,7 +133,9 @@ void LoudnessPanel::LoudnessCancelsuiButtonClick() {
 }
 
 void LoudnessPanel::RefreshFromImage() {
-    if (!Panel()->isHidden() && main_.AutoFsDetection() && !shown_.Changed(main_.Image())) return;
+    const bool keepTyping =
+        (!Panel()->isHidden() && main_.AutoFsDetection()) || main_.FollowingImage();
+    if (keepTyping && !shown_.Changed(main_.Image())) return;
     ShowStep([this] {
         vqm::LoudnessTexts t = Texts();
         loudness_->Refresh(t);

@@ -26,8 +26,9 @@ public:
     vqm::TLoudness& Loudness() { return *loudness_; }
 
     // The loudness step of the main window's refresh. While the panel is shown and the
-    // sample rate is being followed it fills the boxes only when the loudness registers
-    // changed since they were filled, so a poll cannot wipe what the user is typing while
+    // sample rate is being followed, and whenever the host follows a change made
+    // elsewhere, it fills the boxes only when the loudness registers changed since they
+    // were filled, so a poll cannot wipe what the user is typing while
     // an undo, a load or another window's write still shows.
     void RefreshFromImage();
     // The filter-file list, at the first refresh and after RESET and REINIT.

@@ -117,8 +117,9 @@ void MixerPanel::ShowGlyphs(const std::vector<vqm::GlyphButton>& glyphs) {
 }
 
 void MixerPanel::RefreshMapSelections(bool rateDetectionOn) {
-    if (!vqm::TMixers::MapListsFollowImage(!Panel()->isHidden(), rateDetectionOn) &&
-        !shown_.Changed(main_.Image()))
+    const bool keepChoice = !vqm::TMixers::MapListsFollowImage(!Panel()->isHidden(), rateDetectionOn) ||
+                            main_.FollowingImage();
+    if (keepChoice && !shown_.Changed(main_.Image()))
         return;
     ShowStep([this] { ShowMapSelections(); });
 }

@@ -29,8 +29,9 @@ public:
         return *ui_;
     }
 
-    // The output lists from the image. While the panel is up and the rate poll runs they
-    // follow only a change of the mapping registers since they were set: a poll would
+    // The output lists from the image. While the panel is up and the rate poll runs, and
+    // whenever the host follows a change made elsewhere, they follow only a change of the
+    // mapping registers since they were set: a poll would
     // otherwise undo a choice the user has not applied yet.
     void RefreshMapSelections(bool rateDetectionOn);
     // The channel-mode step: every input-mixer column shown.
