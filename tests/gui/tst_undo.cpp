@@ -320,7 +320,8 @@ private slots:
     }
 
     // Once the chip no longer holds the live snapshot, the message line names what changed
-    // it: going back in the history as an undo, going forward as a redo.
+    // it: going back in the history as an undo, going forward as a redo (not the refresh
+    // that shows it, which writes nothing).
     void theSnapshotMessageSaysUndoOrRedoAsItWas() {
         TestApp app;
         Click(app, "VolumesuiButton");
@@ -332,7 +333,11 @@ private slots:
         } steps[] = {{0, "undo of Ch3 volume"}, {1, "redo of Ch3 volume"}};
         for (const auto& step : steps) {
             Act(app, "StoreAAction")->trigger();
+            app.ClearTrace();
             app.App().Edit().GoTo(step.undoCount);
+            // The replay's one write; the controls that follow it only show it.
+            QCOMPARE(app.Writes(), QStringList{step.undoCount == 0 ? "d3:00 00 00 48"
+                                                                   : "d3:00 00 00 fa"});
             QApplication::processEvents();
             QCOMPARE(app.Find<QLabel>("HelpfulCommentsLabel")->text(),
                      QStringLiteral("The chip no longer holds snapshot A: %1 changed it since.")
