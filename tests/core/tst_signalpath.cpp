@@ -531,4 +531,51 @@ TEST(SignalPath, TimeResponseShowsWhatPrecedesTimeZero) {
             << i;
 }
 
+TEST(SignalPath, AcousticResponseIsThePathTimesTheDriver) {
+    // A way's low pass through a driver that rolls off below 60 Hz and sits 0.2 ms away,
+    // given as a measurement file would give it (96 points per octave, phase wrapped).
+    const double fs = 48000.0;
+    Rig rig;
+    rig.Mix(1, 1, 1.0);
+    rig.Map(1, {{1, 1.0}});
+    const std::vector<vqm::BiquadCoefficients> low = {
+        rig.Put(1, 1, Filter(vqm::FilterType::LowPass, 2000.0), fs)};
+    vqm::FilterParams hp = Filter(vqm::FilterType::HighPass, 60.0);
+    std::vector<vqm::BiquadCoefficients> driver;
+    std::string error;
+    ASSERT_TRUE(vqm::DesignFilter(hp, fs, driver, error)) << error;
+    const double delay = 0.2e-3;
+    const auto driverAt = [&](long double f) {
+        return Direct(driver, f, fs) *
+               std::polar(1.0L, -2.0L * kLongPi * f * static_cast<long double>(delay));
+    };
+    vqm::FrequencyResponse file;
+    file.hz = LogGrid(20.0, 20000.0, 96);
+    for (double f : file.hz) {
+        file.db.push_back(20.0 * std::log10(static_cast<double>(std::abs(driverAt(f)))));
+        file.phase.push_back(static_cast<double>(std::arg(driverAt(f))) * 180.0 / M_PI);
+    }
+    const std::vector<double> hz = LogGrid(25.0, 16000.0, 12);
+    const PathResponse way = SignalPath(*rig.image, fs, hz).Response('A', 'S');
+    const PathResponse acoustic = vqm::AcousticResponse(way, file);
+    const auto gd = vqm::GroupDelaySeconds(acoustic);
+    ASSERT_EQ(acoustic.response.size(), hz.size());
+    for (std::size_t i = 0; i < hz.size(); ++i) {
+        const LongComplex expected = Direct(low, hz[i], fs) * driverAt(hz[i]);
+        const std::complex<double> e(static_cast<double>(expected.real()),
+                                     static_cast<double>(expected.imag()));
+        EXPECT_NEAR(DbAt(acoustic, i), 20.0 * std::log10(std::abs(e)), 0.002) << hz[i];
+        EXPECT_NEAR(std::remainder(std::arg(acoustic.response[i] / e) * 180.0 / M_PI, 360.0), 0.0,
+                    0.02)
+            << hz[i];
+        const LongComplex derivative =
+            DirectDerivative(low, hz[i], fs) * driverAt(hz[i]) +
+            Direct(low, hz[i], fs) * driverAt(hz[i]) *
+                (DirectDerivative(driver, hz[i], fs) / Direct(driver, hz[i], fs) +
+                 LongComplex(0.0L, -static_cast<long double>(delay)));
+        const double expectedDelay = GroupDelayOf(expected, derivative);
+        EXPECT_NEAR(gd[i], expectedDelay, 1e-7 + 1e-3 * std::fabs(expectedDelay)) << hz[i];
+    }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "coeff/Conversions.h"
 #include "coeff/Fft.h"
 #include "coeff/FilterDesign.h"
+#include "coeff/MinimumPhase.h"
 #include "regimage/Configdataunit.h"
 
 namespace vqm {
@@ -326,6 +327,19 @@ std::vector<double> PowerSumDb(const std::vector<PathResponse>& paths) {
             power[i] += std::norm(p.response[i]);
     for (double& v : power) v = 10.0 * std::log10(v);
     return power;
+}
+
+PathResponse AcousticResponse(const PathResponse& path, const FrequencyResponse& driver) {
+    PathResponse out = path;
+    std::vector<std::complex<double>> dDriver;
+    const std::vector<std::complex<double>> d = ComplexResponseAt(driver, path.hz, dDriver);
+    const bool analytic = HasDerivative(path);
+    if (!analytic) out.derivative.clear();
+    for (std::size_t i = 0; i < out.response.size() && i < d.size(); ++i) {
+        if (analytic) out.derivative[i] = path.derivative[i] * d[i] + path.response[i] * dDriver[i];
+        out.response[i] = path.response[i] * d[i];
+    }
+    return out;
 }
 
 std::size_t TimeResponseLength(double fs, double seconds) {

@@ -57,9 +57,9 @@ class TConfigDataUnit;
 struct PathResponse {
     std::vector<double> hz;                      // the frequencies below fs/2
     std::vector<std::complex<double>> response;  // same length
-    // dH/d(omega) with omega = 2 pi f in rad/s, carried through the model exactly (same
-    // length as response); empty for a response that has no analytic model, such as one
-    // that includes a measurement.
+    // dH/d(omega) with omega = 2 pi f in rad/s (same length as response): carried through
+    // the model exactly for the chip's paths; where a measurement is multiplied in, its
+    // share is the measurement's own slope between its points. Empty when not known.
     std::vector<std::complex<double>> derivative;
     // The blocks on the path whose transfer is not in the model, e.g. "DAP Ch1 tone
     // (0x89)"; each once, in path order.
@@ -140,6 +140,13 @@ class SignalPath {
 PathResponse CoherentSum(const std::vector<PathResponse>& paths);
 // The power sum: 10 log10 of the sum of |H|^2, what the ways give without interference.
 std::vector<double> PowerSumDb(const std::vector<PathResponse>& paths);
+
+// The predicted acoustic response of a way: the path's response times the driver's
+// (which must have a phase: coeff/MinimumPhase.h DriverResponseOf gives one), read at the
+// path's frequencies by ComplexResponseAt (level and unwrapped phase interpolated over log
+// frequency, held beyond the measurement's ends), with the derivative by the product
+// rule. The sum of ways is CoherentSum of these.
+PathResponse AcousticResponse(const PathResponse& path, const FrequencyResponse& driver);
 
 // Time responses. A path evaluated at TimeResponseFrequencies(fs, length) gives its
 // impulse and step response of `length` samples at the chip's rate through one inverse
