@@ -485,8 +485,14 @@ TEST(SignalPath, TimeResponsesMatchTheDifferenceEquation) {
         rig.Put(1, 2, Filter(vqm::FilterType::Peak, 3000.0, 9.0, 3.0), fs)};
     const std::size_t length = vqm::TimeResponseLength(fs, 0.1);
     EXPECT_EQ(length, 8192u);
-    const SignalPath path(*rig.image, fs, vqm::TimeResponseFrequencies(fs, length));
-    const vqm::TimeResponse t = vqm::TimeResponses(path.Response('A', 'S'), fs, 16);
+    const SignalPath path(*rig.image, fs, vqm::TimeResponseFrequencies(fs, length), false);
+    const PathResponse onGrid = path.Response('A', 'S');
+    EXPECT_TRUE(onGrid.derivative.empty());
+    // Without the derivative the response itself is the same to the last bit.
+    EXPECT_EQ(onGrid.response, SignalPath(*rig.image, fs, vqm::TimeResponseFrequencies(fs, length))
+                                   .Response('A', 'S')
+                                   .response);
+    const vqm::TimeResponse t = vqm::TimeResponses(onGrid, fs, 16);
     ASSERT_EQ(t.impulse.size(), length);
     EXPECT_EQ(t.firstSample, -16);
     // -0.5 times a unit sample through both sections, by the chip's recursion.

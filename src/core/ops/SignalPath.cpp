@@ -166,8 +166,10 @@ std::vector<double> GroupDelaySeconds(const PathResponse& r) {
 }
 
 SignalPath::SignalPath(const TConfigDataUnit& image, double sampleRateHz,
-                       const std::vector<double>& hz)
-    : grid_(hz, sampleRateHz), highRate_(sampleRateHz > kHighRateLimitHz) {
+                       const std::vector<double>& hz, bool withDerivative)
+    : grid_(hz, sampleRateHz),
+      highRate_(sampleRateHz > kHighRateLimitHz),
+      withDerivative_(withDerivative) {
     const TMixers mixers(image);
     inputGain_.assign(kMixerChannelCount, std::vector<double>(kInputMixerWordCount, 0.0));
     for (int n = 1; n <= kMixerChannelCount; ++n)
@@ -205,18 +207,25 @@ SignalPath::Channel SignalPath::EvaluateChannel(const TConfigDataUnit& image, in
         const bool splitChannel = n == kCentreChannel || n == kSubChannel;
         (splitChannel && q <= kSplitBiquadCount ? split : rest).push_back(c);
     }
-    grid_.CascadeComplex(rest, ch.transfer, ch.derivative);
+    if (withDerivative_)
+        grid_.CascadeComplex(rest, ch.transfer, ch.derivative);
+    else
+        grid_.CascadeComplex(rest, ch.transfer);
     if (n == kCentreChannel || n == kSubChannel) {
         const int through = n == kCentreChannel ? kRouteCentreThroughSplit : kRouteSubThroughSplit;
         const int around = n == kCentreChannel ? kRouteCentreAroundSplit : kRouteSubAroundSplit;
         std::vector<std::complex<double>> s, ds;
-        grid_.CascadeComplex(split, s, ds);
+        if (withDerivative_)
+            grid_.CascadeComplex(split, s, ds);
+        else
+            grid_.CascadeComplex(split, s);
         const double gThrough = routeGain_[static_cast<std::size_t>(through)];
         const double gAround = routeGain_[static_cast<std::size_t>(around)];
         // (gThrough S + gAround) R, and its derivative by the product rule.
         for (std::size_t i = 0; i < s.size(); ++i) {
             const std::complex<double> weighted = gThrough * s[i] + gAround;
-            ch.derivative[i] = gThrough * ds[i] * ch.transfer[i] + weighted * ch.derivative[i];
+            if (withDerivative_)
+                ch.derivative[i] = gThrough * ds[i] * ch.transfer[i] + weighted * ch.derivative[i];
             ch.transfer[i] *= weighted;
         }
     }
@@ -250,7 +259,7 @@ PathResponse SignalPath::Response(int input, int output) const {
     PathResponse r;
     r.hz = grid_.Frequencies();
     r.response.assign(r.hz.size(), std::complex<double>(0.0, 0.0));
-    r.derivative.assign(r.hz.size(), std::complex<double>(0.0, 0.0));
+    if (withDerivative_) r.derivative.assign(r.hz.size(), std::complex<double>(0.0, 0.0));
     if (input < 1 || input > kInputMixerWordCount || output < 1 || output > kOutputCount) return r;
 
     // What reaches each DAP channel's processing from this input.
@@ -277,7 +286,7 @@ PathResponse SignalPath::Response(int input, int output) const {
         const Channel& ch = channels_[static_cast<std::size_t>(w.dapChannel - 1)];
         for (std::size_t i = 0; i < r.response.size(); ++i) {
             r.response[i] += g * ch.transfer[i];
-            r.derivative[i] += g * ch.derivative[i];
+            if (withDerivative_) r.derivative[i] += g * ch.derivative[i];
         }
         for (const std::string& s : ch.notModelled) AddOnce(r.notModelled, s);
         r.unstable |= ch.unstable;

@@ -101,7 +101,11 @@ std::vector<double> GroupDelaySeconds(const PathResponse& r);
 // a new SignalPath.
 class SignalPath {
   public:
-    SignalPath(const TConfigDataUnit& image, double sampleRateHz, const std::vector<double>& hz);
+    // withDerivative false leaves PathResponse::derivative empty, for grids where the group
+    // delay is not wanted (the time responses' linear grid): the derivative costs about
+    // as much again as the response.
+    SignalPath(const TConfigDataUnit& image, double sampleRateHz, const std::vector<double>& hz,
+               bool withDerivative = true);
 
     const std::vector<double>& Frequencies() const { return grid_.Frequencies(); }
     double SampleRate() const { return grid_.SampleRate(); }
@@ -122,6 +126,7 @@ class SignalPath {
 
     ResponseGrid grid_;
     bool highRate_ = false;
+    bool withDerivative_ = true;
     // inputGain_[n - 1][k - 1]: input mixer word k of DAP channel n.
     std::vector<std::vector<double>> inputGain_;
     std::vector<Channel> channels_;  // index n - 1
@@ -148,13 +153,13 @@ std::vector<double> PowerSumDb(const std::vector<PathResponse>& paths);
 // rule. The sum of ways is CoherentSum of these.
 PathResponse AcousticResponse(const PathResponse& path, const FrequencyResponse& driver);
 
-// Time responses. A path evaluated at TimeResponseFrequencies(fs, length) gives its
-// impulse and step response of `length` samples at the chip's rate through one inverse
-// FFT. The frequencies are the half-bin points (k + 1/2) fs / length, k = 0 .. length/2-1,
-// all strictly inside 0 .. fs/2 where the path is defined; the half-bin shift makes the
-// transform's time aliasing alternate in sign: sample n holds h[n] - h[n + length] +
-// h[n + 2 length] - ..., and what precedes time 0 (a measured response's pre-ringing)
-// appears negated at the end, which TimeResponses undoes for the lead it is asked for.
+// Time responses. A path evaluated at TimeResponseFrequencies(fs, length) (a SignalPath
+// made without the derivative will do) gives its impulse and step response of `length`
+// samples at the chip's rate through one inverse FFT. The frequencies are the half-bin points (k +
+// 1/2) fs / length, k = 0 .. length/2-1, all strictly inside 0 .. fs/2 where the path is defined;
+// the half-bin shift makes the transform's time aliasing alternate in sign: sample n holds h[n] -
+// h[n + length] + h[n + 2 length] - ..., and what precedes time 0 (a measured response's
+// pre-ringing) appears negated at the end, which TimeResponses undoes for the lead it is asked for.
 // So the length must cover the decay of the slowest filter on the path: its tail beyond
 // the length comes back into the first samples. TimeResponseLength gives the power of two
 // that covers a duration; 0.25 s covers the decay below -120 dB of a 2nd-order
