@@ -85,7 +85,7 @@ class CtlSystemTest : public ::testing::Test {
                     EXPECT_TRUE(vqm::QuantiseSection(sections[q], 48000.0, out, error)) << error;
                     bytes = out.bytes;
                 }
-                char head[8];
+                char head[16];
                 std::snprintf(head, sizeof head, "X%02x", sub + static_cast<int>(q));
                 text += head + Bytes(std::vector<uint8_t>(bytes.begin(), bytes.end())) + "\r\n";
             }

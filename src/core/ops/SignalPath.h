@@ -76,6 +76,8 @@ std::vector<double> PhaseDegrees(const PathResponse& r);
 // closest to the one the group delay predicts (the trapezoid of -tau over the step), so a
 // sparse grid across a fast phase turn unwraps right; without it, the turn closest to the
 // previous point. A point with no defined phase (H = 0) keeps the previous point's value.
+// A turn that begins and ends between two neighbouring points leaves no trace at either
+// and is missed: the grid must resolve the narrowest filter on the path.
 std::vector<double> UnwrappedPhaseDegrees(const PathResponse& r);
 // The unwrapped phase with a delay removed: + 360 f delay, i.e. the phase of
 // H(f) e^(+j 2 pi f delay).
@@ -164,7 +166,8 @@ PathResponse AcousticResponse(const PathResponse& path, const FrequencyResponse&
 // the length comes back into the first samples. TimeResponseLength gives the power of two
 // that covers a duration; 0.25 s covers the decay below -120 dB of a 2nd-order
 // Butterworth high pass at 20 Hz (time constant 11 ms).
-std::size_t TimeResponseLength(double sampleRateHz, double seconds);
+constexpr double kTimeResponseSeconds = 0.25;
+std::size_t TimeResponseLength(double sampleRateHz, double seconds = kTimeResponseSeconds);
 // Empty unless length is a power of two >= 2 and fs > 0.
 std::vector<double> TimeResponseFrequencies(double sampleRateHz, std::size_t length);
 
