@@ -122,6 +122,7 @@ TEST(Alignment, ALateTweeterIsBroughtBackByAllPassSections) {
 
 TEST(Alignment, ATweeterWiredBackwardsIsFlippedBack) {
     TwoWay rig;
+    rig.Map('U', {{2, 1.0}});  // the tweeter's channel also plays on U
     const vqm::AlignmentResult r = Align(rig, Driver(0.0, 0.0), Driver(0.0, 180.0));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_GT(r.flatnessBeforeDb, 3.0);  // the null of an inverted LR4 way
@@ -133,6 +134,8 @@ TEST(Alignment, ATweeterWiredBackwardsIsFlippedBack) {
     EXPECT_EQ(r.writes[0].first, vqm::TMixers::InputMixerSubaddress(2));
     EXPECT_EQ(std::vector<uint8_t>(r.writes[0].second.begin(), r.writes[0].second.begin() + 4),
               Word(-1.0));
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_EQ(r.notes.back(), "DAP channel 2 also feeds output U, which the changes reach too");
 }
 
 TEST(Alignment, AnAlignedPairIsLeftAsItIs) {

@@ -179,22 +179,25 @@ struct Problem {
     }
 };
 
+// What NLopt's objective needs: the problem, the candidate's polarity and kinds, and
+// room for its parameters and the sum.
 struct SearchCall {
     const Problem* problem;
-    const Candidate* shape;
+    bool inverted;
+    const std::vector<SectionKind>* kinds;
     std::vector<double> hz, q;
     std::vector<Complex> scratch;
 };
 
 double Objective(unsigned n, const double* x, double*, void* data) {
     auto* call = static_cast<SearchCall*>(data);
-    const auto& kinds = call->shape->kinds;
+    const auto& kinds = *call->kinds;
     unsigned at = 0;
     for (std::size_t s = 0; s < kinds.size() && at < n; ++s) {
         call->hz[s] = std::exp2(x[at++]);
         call->q[s] = kinds[s].order == 2 && at < n ? std::exp2(x[at++]) : 1.0;
     }
-    return call->problem->Evaluate(call->shape->inverted, kinds, call->hz, call->q, call->scratch);
+    return call->problem->Evaluate(call->inverted, kinds, call->hz, call->q, call->scratch);
 }
 
 // The best parameters for one polarity and set of section kinds, from every start of
@@ -225,10 +228,12 @@ Candidate Search(const Problem& problem, bool inverted, const std::vector<Sectio
     std::size_t combinations = 1;
     for (std::size_t s = 0; s < kinds.size(); ++s) combinations *= 3;
     best.flatness = HUGE_VAL;
-    SearchCall call{
-        &problem, &best, std::vector<double>(kinds.size()), std::vector<double>(kinds.size()), {}};
-    Candidate shape = best;
-    call.shape = &shape;
+    SearchCall call{&problem,
+                    inverted,
+                    &kinds,
+                    std::vector<double>(kinds.size()),
+                    std::vector<double>(kinds.size()),
+                    {}};
     for (std::size_t combination = 0; combination < combinations; ++combination) {
         std::vector<double> x;
         std::size_t digits = combination;
@@ -508,6 +513,25 @@ AlignmentResult AlignWays(const TConfigDataUnit& image, double fs, char input,
         return result;
     }
     result.after = CoherentSum({after[0], after[1]});
+    // A channel that feeds other outputs too changes them as well: say which.
+    for (int i = 0; i < 2; ++i) {
+        const bool touched =
+            std::any_of(result.sections.begin(), result.sections.end(),
+                        [&](const AllPassSection& s) { return s.output == w[i].output; }) ||
+            (result.inverted && i == high);
+        if (!touched) continue;
+        for (int p = 1; p <= kOutputCount; ++p) {
+            if (p == w[0].outputNumber || p == w[1].outputNumber) continue;
+            for (const OutputWordRoute& r : mixers.OutputRoutes(p)) {
+                if (r.dapChannel != w[i].channel || r.gain == 0.0) continue;
+                result.notes.push_back("DAP channel " + std::to_string(w[i].channel) +
+                                       " also feeds output " +
+                                       kOutputMappings[static_cast<std::size_t>(p - 1)].letter +
+                                       ", which the changes reach too");
+                break;
+            }
+        }
+    }
     for (const AllPassSection& section : result.sections) {
         const int sub = TEQ::BiquadSubaddress(section.dapChannel - 1, section.biquad - 1);
         result.writes.push_back({sub, RegisterOf(*changed, sub)});
