@@ -10,8 +10,9 @@
 // the result is the phase of the minimum-phase system at that rate with this magnitude;
 // well below the top it is the phase an analogue minimum-phase system of the same
 // magnitude has. Bins are at most 1/32 of the lowest measured frequency apart (2^14 to
-// 2^21 points), enough to resolve the lowest third of an octave and to keep the
-// cepstrum's time aliasing below 1e-6 rad for poles down to the lowest frequency.
+// 2^21 points): fine enough to resolve the lowest third of an octave, and long enough
+// that the cepstrum of a resonance at the lowest frequency (Q up to 5) has decayed by
+// e^-10 where the transform folds it back.
 //
 // The magnitude is needed on the whole grid, so beyond the data's ends it is extended: at
 // each end by the slope in dB per octave that a least-squares line gives over the outer
