@@ -9,8 +9,9 @@
 // top is the sample rate's fs/2 (or the data's last frequency when that lies higher), so
 // the result is the phase of the minimum-phase system at that rate with this magnitude;
 // well below the top it is the phase an analogue minimum-phase system of the same
-// magnitude has. Bins are at most 1/32 of the lowest measured frequency apart (2^14 to
-// 2^21 points): fine enough to resolve the lowest third of an octave, and long enough
+// magnitude has. Bins are at most 1/32 of the lowest measured frequency apart (2^14
+// points at least, 2^21 at most, which a file starting below about 1.5 Hz at 96 kHz
+// reaches first): fine enough to resolve the lowest third of an octave, and long enough
 // that the cepstrum of a resonance at the lowest frequency (Q up to 5) has decayed by
 // e^-10 where the transform folds it back.
 //
