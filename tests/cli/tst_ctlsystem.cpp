@@ -157,6 +157,15 @@ TEST_F(CtlSystemTest, ResponseOfTwoWaysAndTheirSums) {
     EXPECT_NE(j.out.find("{\"frequency_hz\":1000.0,\"T\":{\"db\":"), std::string::npos) << j.out;
     EXPECT_NE(j.out.find("\"not_modelled\":[]"), std::string::npos) << j.out;
     EXPECT_EQ(j.out.find("sum"), std::string::npos);
+
+    // A driver without phase: its minimum phase, and a note that says so.
+    vqmtest::WriteFile(dir.File("level-only.frd"), "20 80\n20000 80\n");
+    Result m =
+        Run({"response", config, "--input", "A", "--output", "S", "--measured",
+             "S=" + dir.File("level-only.frd"), "--range", "1000:2000", "--per-octave", "1"});
+    ASSERT_EQ(m.code, 0) << m.err;
+    EXPECT_NE(m.err.find("minimum phase, computed from the magnitude"), std::string::npos) << m.err;
+    EXPECT_NE(m.out.find("\n2000,73.979"), std::string::npos) << m.out;  // 80 dB, LR4 at fc
 }
 
 TEST_F(CtlSystemTest, BlocksNotModelledAreNamed) {
