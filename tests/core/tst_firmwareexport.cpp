@@ -17,9 +17,9 @@
 #include "blocks/Volumeunit.h"
 #include "link/SimulatedDevice.h"
 #include "link/TransferRing.h"
+#include "ops/FirmwareExport.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
-#include "regimage/FirmwareExport.h"
 
 using vqmtest::DeviceRig;
 

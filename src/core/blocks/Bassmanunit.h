@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "coeff/Gainformunit.h"
+#include "blocks/GainWindowRequest.h"
 
 namespace vqm {
 

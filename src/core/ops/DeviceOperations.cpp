@@ -2,7 +2,6 @@
 
 #include "blocks/Volumeunit.h"
 #include "coeff/Conversions.h"
-#include "link/I2cLink.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
 
@@ -12,7 +11,7 @@ namespace {
 
 // Whether the last transfer went through: the link is up and the device acknowledged.
 bool DeviceAnswered(const TConfigDataUnit& image) {
-    const I2cLink* link = image.Link();
+    const IRegisterLink* link = image.Link();
     return link != nullptr && link->UsbConnected() && link->I2cOk();
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "coeff/FilterDesign.h"
-#include "regimage/ChangeHistory.h"
+#include "ops/ChangeHistory.h"
 #include "regimage/RegisterChange.h"
 
 namespace vqm {
