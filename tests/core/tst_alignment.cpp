@@ -17,7 +17,7 @@
 #include "coeff/Measurement.h"
 #include "ops/Alignment.h"
 #include "ops/SignalPath.h"
-#include "regimage/ChangeHistory.h"
+#include "ops/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
 
 namespace {

@@ -34,7 +34,7 @@
 
 #include "coeff/ResponseEngine.h"
 #include "ops/SignalPath.h"
-#include "regimage/ChangeHistory.h"
+#include "ops/ChangeHistory.h"
 #include "regimage/RegisterChange.h"
 
 namespace vqm {
