@@ -91,33 +91,37 @@ vqm::FrequencyResponse Driver(double delay, double turnDeg, bool withPhase = tru
 }
 
 vqm::AlignmentResult Align(const TwoWay& rig, const vqm::FrequencyResponse& woofer,
-                           const vqm::FrequencyResponse& tweeter, int sections = 2) {
+                           const vqm::FrequencyResponse& tweeter, int sections = 2,
+                           double fs = 48000.0) {
     vqm::AlignmentOptions options;
     options.maxSections = sections;
-    return vqm::AlignWays(*rig.image, 48000.0, 'A', {{'S', woofer}, {'T', tweeter}}, options);
+    return vqm::AlignWays(*rig.image, fs, 'A', {{'S', woofer}, {'T', tweeter}}, options);
 }
 
 TEST(Alignment, ALateTweeterIsBroughtBackByAllPassSections) {
-    TwoWay rig;
-    // 0.15 ms late: 108 degrees behind at the crossover, a dip of several dB.
-    const vqm::AlignmentResult r = Align(rig, Driver(0.0, 0.0), Driver(0.15e-3, 0.0));
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_NEAR(r.crossoverHz, 2000.0, 20.0);
-    EXPECT_NEAR(r.loHz, r.crossoverHz / 2.0, 1e-9);
-    EXPECT_NEAR(r.hiHz, r.crossoverHz * 2.0, 1e-9);
-    EXPECT_GT(r.flatnessBeforeDb, 1.0);
-    EXPECT_LT(r.flatnessAfterDb, r.flatnessBeforeDb / 4.0);
-    ASSERT_FALSE(r.sections.empty());
-    EXPECT_LE(r.sections.size(), 2u);
-    for (const auto& s : r.sections) {
-        EXPECT_GE(s.biquad, 3);  // biquads 1-2 hold the crossover
-        EXPECT_TRUE(s.order == 1 || s.order == 2);
+    for (double fs : {48000.0, 192000.0}) {
+        TwoWay rig(fs);
+        // 0.15 ms late: 108 degrees behind at the crossover, a dip of several dB.
+        const vqm::AlignmentResult r = Align(rig, Driver(0.0, 0.0), Driver(0.15e-3, 0.0), 2, fs);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_NEAR(r.crossoverHz, 2000.0, 20.0) << fs;
+        EXPECT_NEAR(r.loHz, r.crossoverHz / 2.0, 1e-9) << fs;
+        EXPECT_NEAR(r.hiHz, r.crossoverHz * 2.0, 1e-9) << fs;
+        EXPECT_GT(r.flatnessBeforeDb, 1.0) << fs;
+        EXPECT_LT(r.flatnessAfterDb, r.flatnessBeforeDb / 4.0) << fs;
+        ASSERT_FALSE(r.sections.empty()) << fs;
+        EXPECT_LE(r.sections.size(), 2u) << fs;
+        for (const auto& s : r.sections) {
+            EXPECT_GE(s.biquad, 3) << fs;  // biquads 1-2 hold the crossover
+            EXPECT_TRUE(s.order == 1 || s.order == 2) << fs;
+        }
+        EXPECT_FALSE(r.writes.empty()) << fs;
+        // The same inputs give the same answer.
+        const vqm::AlignmentResult again =
+            Align(rig, Driver(0.0, 0.0), Driver(0.15e-3, 0.0), 2, fs);
+        EXPECT_EQ(again.writes, r.writes) << fs;
+        EXPECT_EQ(again.flatnessAfterDb, r.flatnessAfterDb) << fs;
     }
-    EXPECT_FALSE(r.writes.empty());
-    // The same inputs give the same answer.
-    const vqm::AlignmentResult again = Align(rig, Driver(0.0, 0.0), Driver(0.15e-3, 0.0));
-    EXPECT_EQ(again.writes, r.writes);
-    EXPECT_EQ(again.flatnessAfterDb, r.flatnessAfterDb);
 }
 
 TEST(Alignment, ATweeterWiredBackwardsIsFlippedBack) {
