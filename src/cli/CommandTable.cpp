@@ -1,9 +1,11 @@
 #include "CommandTable.h"
 
 #include "Ctl.h"
+#include "CtlCrossover.h"
 #include "CtlEq.h"
 #include "CtlErrors.h"
 #include "CtlExport.h"
+#include "CtlRender.h"
 #include "CtlSystem.h"
 #include "OperandText.h"
 #include "Session.h"
@@ -130,6 +132,10 @@ const std::vector<CommandEntry>& CommandTable() {
          "the parameters in !PEQ lines and prints the RMS and\n"
          "largest deviation before and after",
          &Session::CmdEq, &Session::PrecheckEqOutput},
+        {"crossover", {{"SOURCE", "FILE"}}, Rest::None, &CrossoverOptions, &CheckCrossoverOperands,
+         CrossoverSummaryText(), &Session::CmdCrossover, &Session::PrecheckCrossover},
+        {"render", {{"CONFIG|live", "live FILE"}, {"IN", "FILE"}, {"OUT", "FILE"}}, Rest::None,
+         &RenderOptions, nullptr, RenderSummary(), &Session::CmdRender, &Session::PrecheckRender},
         {"align", {{"FILE|live", "live FILE"}}, Rest::None, &AlignCommandOptions,
          &CheckAlignOperands,
          "choose the polarity and all-pass sections (in free biquads)\n"

@@ -32,7 +32,6 @@ namespace {
 constexpr int kDefaultPointsPerOctave = 48;
 constexpr int kMostPointsPerOctave = 1000;
 constexpr double kDefaultLowHz = 10.0;
-constexpr const char* kDefaultsFile = "VQM7740Init.cfg";
 
 double Number(const std::string& text) {
     double v = 0.0;
@@ -261,14 +260,11 @@ std::unique_ptr<vqm::TConfigDataUnit> Session::ModelOf(const std::string& source
         if (s.Subaddress >= 0) model->SetSlot(i, s.Subaddress, s.ByteCount);
     }
     fs = 0.0;
-    auto rateOfClockByte = [](uint8_t b) {
-        return vqm::kSampleRates[static_cast<size_t>((b >> 5) & 0x07)].hz;
-    };
     if (source == "live") {
         const std::vector<int> subs = map.SavedRegisterList();
         ReadAll(subs, "the " + command_ + " output");
         for (int sub : subs) model->SetRegister(sub, map.GetRegister(sub).data());
-        if (fsText.empty()) fs = rateOfClockByte(map.GetRegister(0x00)[0]);
+        if (fsText.empty()) fs = vqm::SampleRateHzOfClockByte(map.GetRegister(0x00)[0]);
     } else {
         const std::string content = ReadFileOrFail(source);
         const RegisterMap records = FileRegisters(source);
@@ -289,7 +285,7 @@ std::unique_ptr<vqm::TConfigDataUnit> Session::ModelOf(const std::string& source
         if (fsText.empty()) {
             const auto clock = records.find(0x00);
             fs = clock != records.end() && !clock->second.empty()
-                     ? rateOfClockByte(clock->second[0])
+                     ? vqm::SampleRateHzOfClockByte(clock->second[0])
                      : 48000.0;
         }
     }

@@ -111,6 +111,7 @@ TEST(Alignment, ALateTweeterIsBroughtBackByAllPassSections) {
         EXPECT_LT(r.flatnessAfterDb, r.flatnessBeforeDb / 4.0) << fs;
         ASSERT_FALSE(r.sections.empty()) << fs;
         EXPECT_LE(r.sections.size(), 2u) << fs;
+        EXPECT_EQ(r.sections.front().biquad, 7) << fs;  // the last free biquad first
         for (const auto& s : r.sections) {
             EXPECT_GE(s.biquad, 3) << fs;  // biquads 1-2 hold the crossover
             EXPECT_TRUE(s.order == 1 || s.order == 2) << fs;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -79,6 +80,12 @@ inline constexpr std::array<SerialFormat, kSerialFormatCount> kSerialFormats{{
     {"Left Justified 20 bits  (data=0x07)", "LJ", "20"},
     {"Left Justified 24 bits  (data=0x08)", "LJ", "24"},
 }};
+
+// The rate the byte of register 0x00 names (its code in bits 7-5).
+inline double SampleRateHzOfClockByte(uint8_t clockByte) {
+    return kSampleRates[static_cast<std::size_t>((clockByte & kSampleRateMask) >> kSampleRateShift)]
+        .hz;
+}
 
 // Clock and serial-format arithmetic: decodes the sample rate and clock ratio the chip
 // reports in register 0x00, rewrites those codes, and maps the serial format register to

@@ -94,10 +94,12 @@ BiquadCoefficients SectionAt(const TConfigDataUnit& image, int channel, int biqu
     return ReadBackSection(bytes);
 }
 
+// The last free biquads first: a crossover sits in a channel's last biquads and leaves the
+// first ones for EQ, so the sections join it there and the EQ keeps its room.
 std::vector<int> FreeBiquads(const TConfigDataUnit& image, int channel) {
     std::vector<int> free;
     const bool split = channel == kCentreChannel || channel == kSubChannel;
-    for (int q = split ? kSplitBiquadCount + 1 : 1; q <= kBiquadsPerChannel; ++q)
+    for (int q = kBiquadsPerChannel; q >= (split ? kSplitBiquadCount + 1 : 1); --q)
         if (IsPassThrough(SectionAt(image, channel, q))) free.push_back(q);
     return free;
 }

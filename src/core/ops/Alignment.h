@@ -26,6 +26,8 @@
 // A free biquad is one that passes the signal unchanged (b0 = 1, the rest 0); in the
 // centre's and the sub's channels only biquads 3-7, since 1 and 2 sit inside the
 // bass-management split where a section would leave the path around it untouched. The
+// last free biquads are taken first (a crossover designed by the program sits in the
+// last ones, and EQ keeps the first). The
 // writes go to the registers the image holds, i.e. the coefficient bank the chip plays
 // now, as the Parametric EQ window's Apply does.
 
