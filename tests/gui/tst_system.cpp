@@ -112,7 +112,7 @@ private slots:
         QVERIFY(form && form->isVisible() && form->isWindow());
         QCOMPARE(form->windowTitle(), QStringLiteral("System"));
         const char* names[] = {"SystemInputComboBox", "SystemViewComboBox", "SumCheckBox", "PowerSumCheckBox",
-                               "DelaySpinBox", "DelayFitButton", "SystemChart", "NotModelledLabel", "SystemMessageLabel",
+                               "AcousticCheckBox", "DelaySpinBox", "DelayFitButton", "SystemChart", "NotModelledLabel", "SystemMessageLabel",
                                "SystemCloseButton"};
         for (const char* name : names) QVERIFY2(form->findChild<QWidget*>(name), name);
         for (char letter : {'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z'}) {
@@ -353,6 +353,57 @@ private slots:
         form->Ui().ClearButtons[0]->click();
         QVERIFY(form->Measurement(0).Empty());
         QVERIFY(form->Ui().MeasurementLabels[0]->text().isEmpty());
+    }
+
+    // With a driver on every way the curves are what the air would carry: each driver's
+    // response through its path, and their sum.
+    void measuredDriversGiveThePredictedAcousticResponse() {
+        TestApp app;
+        app.Main().show();
+        MakeTwoWay(app);
+        SystemForm* form = Open(app);
+        // Flat drivers at 80 dB; the tweeter's with the phase of 0.25 ms of delay, half a
+        // period at the crossover, the woofer's without.
+        std::string woofer, tweeter;
+        for (double f = 10.0; f < 30000.0; f *= std::pow(2.0, 1.0 / 24.0)) {
+            woofer += QString::asprintf("%.4f 80 0\n", f).toStdString();
+            const double degrees = std::remainder(-360.0 * f * 0.00025, 360.0);
+            tweeter += QString::asprintf("%.4f 80 %.6f\n", f, degrees).toStdString();
+        }
+        QVERIFY(form->LoadMeasurementText(0, woofer, "woofer.frd"));
+        QVERIFY(!form->Acoustic());  // T has no driver yet: the chip's paths, said so
+        QVERIFY2(form->Ui().MessageLabel->text().contains("No driver for T"), qPrintable(form->Ui().MessageLabel->text()));
+        QVERIFY(form->LoadMeasurementText(1, tweeter, "tweeter.frd"));
+        QVERIFY(form->Acoustic());
+        QVERIFY(!form->Driver(1).minimumPhase);
+        const SystemChart* chart = form->findChild<SystemChart*>("SystemChart");
+        QVERIFY(chart->Traces().back().label.endsWith("(driver)"));
+        QVERIFY(chart->CurrentScale().caption.contains("predicted acoustic"));
+        // Each way at 80 - 6 dB at the crossover and half a period apart: they cancel there,
+        // while their powers still add to 77 dB.
+        QVERIFY2(SumDbAt(form, kCrossoverHz) < 60.0, qPrintable(QString::number(SumDbAt(form, kCrossoverHz))));
+        QVERIFY(std::abs(PowerSumDbAt(form, kCrossoverHz) - 77.0) < 0.2);
+        // Well below the crossover the woofer alone plays: 80 dB.
+        QVERIFY(std::abs(SumDbAt(form, 100.0) - 80.0) < 0.1);
+
+        // The tweeter measured with its delay taken out: the ways add again.
+        std::string aligned;
+        for (double f = 10.0; f < 30000.0; f *= std::pow(2.0, 1.0 / 24.0))
+            aligned += QString::asprintf("%.4f 80 0\n", f).toStdString();
+        QVERIFY(form->LoadMeasurementText(1, aligned, "tweeter-aligned.frd"));
+        QVERIFY(std::abs(SumDbAt(form, kCrossoverHz) - 80.0) < 0.1);
+
+        // A file without phase: the minimum phase of its magnitude, and the row says so.
+        QVERIFY(form->LoadMeasurementText(1, "100 80\n1000 82\n20000 84\n", "tweeter.txt"));
+        QVERIFY(form->Driver(1).minimumPhase);
+        QCOMPARE(form->Driver(1).response.phase.size(), std::size_t{3});
+        QVERIFY2(form->Ui().MeasurementLabels[1]->text().contains("minimum phase"),
+                 qPrintable(form->Ui().MeasurementLabels[1]->text()));
+
+        // Drivers off: the chip's paths again.
+        form->Ui().AcousticCheckBox->click();
+        QVERIFY(!form->Acoustic());
+        QVERIFY(std::abs(SumDbAt(form, kCrossoverHz)) < 0.05);
     }
 };
 

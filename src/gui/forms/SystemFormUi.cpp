@@ -71,6 +71,11 @@ void SystemFormUi::setupUi(QWidget* window) {
     PowerSumCheckBox->setToolTip("The ways added without interference (sum of powers): where the sum "
                                  "falls below it, the ways cancel");
     PowerSumCheckBox->setChecked(true);
+    AcousticCheckBox = new QCheckBox("&Drivers", window);
+    AcousticCheckBox->setObjectName("AcousticCheckBox");
+    AcousticCheckBox->setToolTip("Show each way with a measured driver as the driver's response through "
+                                 "the chip's path (the predicted acoustic response), and the sum of those");
+    AcousticCheckBox->setChecked(true);
     top->addWidget(inputLabel);
     top->addWidget(InputComboBox);
     top->addSpacing(12);
@@ -85,6 +90,7 @@ void SystemFormUi::setupUi(QWidget* window) {
     top->addStretch(1);
     top->addWidget(SumCheckBox);
     top->addWidget(PowerSumCheckBox);
+    top->addWidget(AcousticCheckBox);
     layout->addLayout(top);
 
     // One row per output, created row by row so that Tab reads them in order.

@@ -25,6 +25,7 @@ struct SystemFormUi {
     QLabel* RateLabel = nullptr;
     QCheckBox* SumCheckBox = nullptr;
     QCheckBox* PowerSumCheckBox = nullptr;
+    QCheckBox* AcousticCheckBox = nullptr;
     // Per output S..Z.
     std::array<QCheckBox*, kOutputs> WayCheckBoxes{};
     std::array<QLineEdit*, kOutputs> WayNameEdits{};

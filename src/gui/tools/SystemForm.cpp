@@ -106,6 +106,7 @@ void SystemForm::Connect() {
     });
     for (QCheckBox* box : {ui_->SumCheckBox, ui_->PowerSumCheckBox})
         connect(box, &QCheckBox::clicked, this, [this] { Draw(); });
+    connect(ui_->AcousticCheckBox, &QCheckBox::clicked, this, [this] { Recompute(); });
     for (int p = 0; p < kOutputs; ++p) {
         const auto i = static_cast<std::size_t>(p);
         connect(ui_->WayCheckBoxes[i], &QCheckBox::clicked, this, [this] {
@@ -228,10 +229,12 @@ void SystemForm::Recompute() {
         fs_ = fs;
         hz_ = vqm::LogFrequencies(kLowHz, fs_ / 2.0, kPointsPerOctave);
     }
+    PrepareDrivers();
     const vqm::SignalPath model(host_.Image(), fs_, hz_);
     hz_ = model.Frequencies();
-    paths_.clear();
-    for (int p : ways_) paths_.push_back(model.Response(input_, p + 1));
+    std::vector<vqm::PathResponse> paths;
+    for (int p : ways_) paths.push_back(model.Response(input_, p + 1));
+    paths_ = Shown(std::move(paths));
     sum_ = vqm::CoherentSum(paths_);
     powerSumDb_ = vqm::PowerSumDb(paths_);
     if (IsTimeView(view_)) ComputeTimeResponses();
@@ -243,7 +246,8 @@ void SystemForm::Recompute() {
 QString SystemForm::WayLabel(int output) const {
     const QString name = ui_->WayNameEdits[static_cast<std::size_t>(output)]->text().trimmed();
     const QString letter(QChar(OutputLetter(output)));
-    return name.isEmpty() ? letter : letter + " " + name;
+    const QString way = name.isEmpty() ? letter : letter + " " + name;
+    return acoustic_ ? way + QStringLiteral(" (driver)") : way;
 }
 
 void SystemForm::ComputeTimeResponses() {
@@ -255,8 +259,28 @@ void SystemForm::ComputeTimeResponses() {
     const auto lead = static_cast<std::size_t>(std::lround(kTimeLeadSeconds * fs_));
     std::vector<vqm::PathResponse> paths;
     for (int p : ways_) paths.push_back(model.Response(input_, p + 1));
+    paths = Shown(std::move(paths));
     for (const vqm::PathResponse& r : paths) timeResponses_.push_back(vqm::TimeResponses(r, fs_, lead));
     timeResponses_.push_back(vqm::TimeResponses(vqm::CoherentSum(paths), fs_, lead));
+}
+
+void SystemForm::PrepareDrivers() {
+    for (DriverMeasurement& m : measurements_) {
+        if (m.response.Empty() || m.driverRate == fs_) continue;
+        m.driver = vqm::DriverResponseOf(m.response, fs_);
+        m.driverRate = fs_;
+    }
+    acoustic_ = ui_->AcousticCheckBox->isChecked() && !ways_.empty() &&
+                std::all_of(ways_.begin(), ways_.end(), [this](int p) {
+                    return !measurements_[static_cast<std::size_t>(p)].response.Empty();
+                });
+}
+
+std::vector<vqm::PathResponse> SystemForm::Shown(std::vector<vqm::PathResponse> paths) const {
+    if (!acoustic_) return paths;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        paths[i] = vqm::AcousticResponse(paths[i], measurements_[static_cast<std::size_t>(ways_[i])].driver.response);
+    return paths;
 }
 
 std::vector<double> SystemForm::Curve(const vqm::PathResponse& r) const {
@@ -281,6 +305,13 @@ std::vector<double> SystemForm::Curve(const vqm::PathResponse& r) const {
     }
 }
 
+QString SystemForm::Caption() const {
+    return QStringLiteral("fs %1 kHz, input %2%3")
+        .arg(fs_ / 1000.0)
+        .arg(QChar(vqm::kInputLetters[static_cast<std::size_t>(input_ - 1)]))
+        .arg(acoustic_ ? QStringLiteral(", predicted acoustic (drivers through the chip)") : QString());
+}
+
 void SystemForm::Draw() {
     if (IsTimeView(view_)) {
         DrawTime();
@@ -290,9 +321,7 @@ void SystemForm::Draw() {
     scale.axis = SystemChart::Axis::LogFrequency;
     scale.minX = kLowHz;
     scale.maxX = fs_ / 2.0;
-    scale.caption = QStringLiteral("fs %1 kHz, input %2")
-                        .arg(fs_ / 1000.0)
-                        .arg(QChar(vqm::kInputLetters[static_cast<std::size_t>(input_ - 1)]));
+    scale.caption = Caption();
     double wrap = 0.0;
     switch (view_) {
         case View::Phase:
@@ -358,9 +387,7 @@ void SystemForm::DrawTime() {
     SystemChart::Scale scale;
     scale.axis = SystemChart::Axis::Time;
     scale.unit = view_ == View::Step ? QStringLiteral("step") : QStringLiteral("impulse");
-    scale.caption = QStringLiteral("fs %1 kHz, input %2")
-                        .arg(fs_ / 1000.0)
-                        .arg(QChar(vqm::kInputLetters[static_cast<std::size_t>(input_ - 1)]));
+    scale.caption = Caption();
     // The time shown: up to where every impulse has decayed below 1/1000 of its peak
     // (-60 dB), at least 2 ms, at most the responses' length.
     double end = 0.002;
@@ -409,6 +436,8 @@ void SystemForm::ShowNotes() {
         text = QStringLiteral("Input %1 does not reach %2 (input mixer, routing or output mapping).")
                    .arg(input, silent.join(", "));
     }
+    const QString drivers = DriverNote();
+    if (!drivers.isEmpty()) text += (text.isEmpty() ? "" : " ") + drivers;
     if (sum_.unstable) text += (text.isEmpty() ? "" : " ") + QStringLiteral("A biquad on these paths is unstable: its curve is not a steady response.");
     if (!text.isEmpty()) ShowMessage(text, false);
     else ui_->MessageLabel->clear();
@@ -421,6 +450,17 @@ void SystemForm::ShowNotes() {
             ? QStringLiteral("Every block on these paths is in the model.")
             : QStringLiteral("Not modelled, counted as passing the signal at their path gains: %1.")
                   .arg(blocks.join(", ")));
+}
+
+QString SystemForm::DriverNote() const {
+    if (!ui_->AcousticCheckBox->isChecked() || acoustic_ || ways_.empty()) return QString();
+    const bool any = std::any_of(measurements_.begin(), measurements_.end(),
+                                 [](const DriverMeasurement& m) { return !m.response.Empty(); });
+    if (!any) return QString();
+    QStringList without;
+    for (int p : ways_)
+        if (measurements_[static_cast<std::size_t>(p)].response.Empty()) without << QString(QChar(OutputLetter(p)));
+    return QStringLiteral("No driver for %1: the curves are the chip's paths alone.").arg(without.join(", "));
 }
 
 void SystemForm::ShowMessage(const QString& text, bool error) {
@@ -472,6 +512,7 @@ bool SystemForm::LoadMeasurementText(int output, const std::string& text, const 
     DriverMeasurement& m = measurements_[static_cast<std::size_t>(output)];
     m.response = read.response;
     m.name = column.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, column);
+    m.driverRate = 0.0;  // made again for the rate by the recompute
     ShowMeasurementState(output);
     Recompute();
     QString note = QStringLiteral("%1: driver %2 read, %3 points from %4 to %5, %6.")
@@ -481,6 +522,8 @@ bool SystemForm::LoadMeasurementText(int output, const std::string& text, const 
                             m.response.phase.empty() ? QStringLiteral("magnitude only")
                                                      : QStringLiteral("magnitude and phase"));
     for (const std::string& n : read.notes) note += " " + Text(n) + ".";
+    if (!m.driver.note.empty()) note += " " + Text(m.driver.note) + ".";
+    if (!DriverNote().isEmpty()) note += " " + DriverNote();
     ShowMessage(note, false);
     return true;
 }
@@ -501,8 +544,9 @@ void SystemForm::ShowMeasurementState(int output) {
         label->setToolTip(QString());
         return;
     }
-    const QString what = m.response.phase.empty() ? QStringLiteral("magnitude only")
-                                                  : QStringLiteral("magnitude and phase");
+    const QString what = m.response.phase.empty()
+                             ? QStringLiteral("magnitude only, minimum phase computed from it")
+                             : QStringLiteral("magnitude and phase");
     label->setText(label->fontMetrics().elidedText(m.name, Qt::ElideMiddle, 260) + ": " + what);
     label->setToolTip(m.name);
 }

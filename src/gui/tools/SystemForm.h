@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Seams.h"
+#include "coeff/MinimumPhase.h"
 #include "coeff/ResponseEngine.h"
 #include "ops/SignalPath.h"
 
@@ -23,9 +24,11 @@ struct RegisterChange;
 // way (an output taken as part of the loudspeaker) and for their sum it shows what the
 // chip makes of the signal: the complex response of the path (input mixer, the DAP
 // channel's biquads, bass management, volumes, output mapping; see SignalPath), as
-// magnitude or phase, with the coherent sum of the ways and their power sum beside it so
-// that cancellation shows. A way may carry the measured response of its driver. The
-// blocks the model leaves out are listed under the chart.
+// magnitude, phase, group delay or impulse and step response, with the coherent sum of
+// the ways and their power sum beside it so that cancellation shows. A way may carry the
+// measured response of its driver; with every way's driver known the curves are the
+// predicted acoustic responses (driver times path). The blocks the model leaves out are
+// listed under the chart.
 // The window is a view of the register image: any change, whoever made it (a panel, undo,
 // redo, A/B, a load, RESET, the register window), is followed once the event that made it
 // is handled, however many registers it touched.
@@ -74,6 +77,14 @@ public:
     const vqm::FrequencyResponse& Measurement(int output) const {
         return measurements_[static_cast<std::size_t>(output)].response;
     }
+    // The driver as it is multiplied into the path at the present rate: the file's phase,
+    // or the minimum phase of its magnitude (computed once per file and rate).
+    const vqm::DriverResponse& Driver(int output) const {
+        return measurements_[static_cast<std::size_t>(output)].driver;
+    }
+    // True when the curves are the predicted acoustic responses: "Drivers" is ticked and
+    // every way has a measured driver.
+    bool Acoustic() const { return acoustic_; }
 
     // What is shown, as last computed: the paths of the ways in the order of their outputs,
     // their coherent sum and their power sum (dB), at Frequencies().
@@ -101,7 +112,13 @@ private:
     struct DriverMeasurement {
         vqm::FrequencyResponse response;
         QString name;
+        vqm::DriverResponse driver;
+        double driverRate = 0.0;  // the rate `driver` was made for
     };
+    // The drivers made for the present rate (their minimum phase depends on it).
+    void PrepareDrivers();
+    // The ways' paths as shown: times their drivers when the curves are acoustic.
+    std::vector<vqm::PathResponse> Shown(std::vector<vqm::PathResponse> paths) const;
     void Connect();
     void ImageChanged(const vqm::RegisterChange& change);
     void ScheduleRecompute();
@@ -118,6 +135,8 @@ private:
     void ShowNotes();
     void ShowMessage(const QString& text, bool error);
     QString WayLabel(int output) const;
+    QString Caption() const;
+    QString DriverNote() const;  // why the curves are not acoustic although drivers are read  // under the chart: rate, input, what the curves are
 
     IToolHost& host_;
     std::unique_ptr<SystemFormUi> ui_;
@@ -126,6 +145,7 @@ private:
     bool pending_ = false;  // a change awaits the recompute
     bool stale_ = true;     // changed while hidden
     int recomputes_ = 0;
+    bool acoustic_ = false;
     int input_ = 1;
     std::vector<int> ways_{0, 1};
     View view_ = View::Magnitude;
