@@ -46,6 +46,7 @@
 #include "coeff/Measurement.h"
 #include "tools/EqFitPanel.h"
 #include "tools/ParametricEqForm.h"
+#include "tools/SystemDesign.h"
 #include "tools/SystemForm.h"
 #include "regimage/Configdataunit.h"
 #include "link/AckErrorDialog.h"
@@ -454,6 +455,8 @@ public:
         }
         Settle();
         Save(form, "system-window");
+        AlignShot(form, "system-align-48k");
+        CrossoverShot(form);
         form->hide();
         const uint8_t clock = image.GetRegister(0x00)[0];
         app_.MainForm().DataClocks().SetClockCodes(7, (clock & vqm::kMclkRatioMask) >> vqm::kMclkRatioShift);
@@ -463,9 +466,36 @@ public:
         Settle();
         Save(form, "system-window-192k");
         form->SetView(SystemForm::View::Magnitude);
+        AlignShot(form, "system-align-192k");
         form->hide();
         app_.MainForm().DataClocks().SetClockCodes((clock & vqm::kSampleRateMask) >> vqm::kSampleRateShift,
                                                  (clock & vqm::kMclkRatioMask) >> vqm::kMclkRatioShift);
+    }
+
+    // The alignment of the two ways, searched as the user starts it, with the sum before
+    // and after; then closed without applying, so the next picture shows the chip as it was.
+    void AlignShot(SystemForm* form, const QString& name) {
+        AlignDialog* dialog = form->OpenAlign();
+        if (!dialog->Start()) {
+            Fail("the alignment did not start");
+            return;
+        }
+        for (int i = 0; i < 600 && dialog->Running(); ++i) Settle(20);
+        if (!dialog->Result().ok) Fail("the alignment failed: " + QString::fromStdString(dialog->Result().error));
+        Settle();
+        Save(dialog, name);
+        dialog->close();
+        Settle();
+    }
+
+    // The crossover design the two ways were made with: LR4 at 2 kHz.
+    void CrossoverShot(SystemForm* form) {
+        CrossoverDialog* dialog = form->OpenCrossover();
+        dialog->Replan();
+        Settle();
+        Save(dialog, "system-crossover");
+        dialog->close();
+        Settle();
     }
 
 private:

@@ -20,6 +20,7 @@ enum class ChangeKind {
     Undo,            // undo replaying history backwards
     Redo,            // redo replaying it forwards again
     DeviceRead,      // a read found the device holding other bytes than the program knew
+    SystemWindow,    // a crossover or an alignment from the System window
 };
 
 struct ChangeCause {

@@ -150,9 +150,20 @@ void SystemFormUi::setupUi(QWidget* window) {
     MessageLabel->setObjectName("SystemMessageLabel");
     MessageLabel->setWordWrap(true);
     MessageLabel->setMinimumHeight(34);
+    CrossoverButton = new QPushButton("&Crossover...", window);
+    CrossoverButton->setObjectName("SystemCrossoverButton");
+    CrossoverButton->setAccessibleName("Design the crossover");
+    CrossoverButton->setToolTip("Design high, low and band passes across the ways' DAP channels");
+    AlignButton = new QPushButton("&Align...", window);
+    AlignButton->setObjectName("SystemAlignButton");
+    AlignButton->setAccessibleName("Align two ways");
+    AlignButton->setToolTip("Choose the polarity and all-pass sections that make the sum of two "
+                            "measured ways flattest");
     CloseButton = new QPushButton("Close", window);
     CloseButton->setObjectName("SystemCloseButton");
     bottom->addWidget(MessageLabel, 1);
+    bottom->addWidget(CrossoverButton, 0, Qt::AlignTop);
+    bottom->addWidget(AlignButton, 0, Qt::AlignTop);
     bottom->addWidget(CloseButton, 0, Qt::AlignTop);
     layout->addLayout(bottom);
 }

@@ -35,6 +35,8 @@ struct SystemFormUi {
     SystemChart* Chart = nullptr;
     QLabel* NotModelledLabel = nullptr;
     QLabel* MessageLabel = nullptr;
+    QPushButton* CrossoverButton = nullptr;
+    QPushButton* AlignButton = nullptr;
     QPushButton* CloseButton = nullptr;
 
     void setupUi(QWidget* window);

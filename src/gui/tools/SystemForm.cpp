@@ -24,6 +24,7 @@
 #include "regimage/RegisterChange.h"
 #include "tools/LevelColumnDialog.h"
 #include "tools/MeasurementPanel.h"
+#include "tools/SystemDesign.h"
 
 namespace {
 
@@ -120,8 +121,34 @@ void SystemForm::Connect() {
     connect(rateTimer_, &QTimer::timeout, this, [this] {
         if (host_.DataClocks().GetSampleRateHz() != fs_) ScheduleRecompute();
     });
+    connect(ui_->CrossoverButton, &QPushButton::clicked, this, [this] { OpenCrossover(); });
+    connect(ui_->AlignButton, &QPushButton::clicked, this, [this] { OpenAlign(); });
     connect(ui_->CloseButton, &QPushButton::clicked, this, &QWidget::close);
 }
+
+namespace {
+
+// The dialog of that type replaced by a new one, for the window's ways as they are now.
+template <typename Dialog>
+Dialog* Reopen(SystemForm& form, IToolHost& host, const char* name) {
+    if (auto* old = form.findChild<Dialog*>(name, Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+        old->setObjectName(QString());
+    }
+    auto* dialog = new Dialog(host, form);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
+}
+
+}  // namespace
+
+CrossoverDialog* SystemForm::OpenCrossover() { return Reopen<CrossoverDialog>(*this, host_, "CrossoverDialog"); }
+
+AlignDialog* SystemForm::OpenAlign() { return Reopen<AlignDialog>(*this, host_, "AlignDialog"); }
 
 void SystemForm::showEvent(QShowEvent* event) {
     // Changes made while the window was hidden are taken now, before it is seen.

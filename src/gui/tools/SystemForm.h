@@ -12,6 +12,8 @@
 #include "coeff/ResponseEngine.h"
 #include "ops/SignalPath.h"
 
+class AlignDialog;
+class CrossoverDialog;
 class IToolHost;
 class QTimer;
 struct SystemFormUi;
@@ -99,6 +101,11 @@ public:
     const std::vector<vqm::TimeResponse>& TimeResponses() const { return timeResponses_; }
     // How often the curves were computed: once per event that changed the image.
     int RecomputeCount() const { return recomputes_; }
+
+    // The crossover design and the alignment of two measured ways, each one dialog made
+    // afresh for the ways as they are now (shown, not modal: the window stays a view).
+    CrossoverDialog* OpenCrossover();
+    AlignDialog* OpenAlign();
 
     // Computes everything from the register image now (the window does it by itself once
     // per change; tests and the benchmark call it).
