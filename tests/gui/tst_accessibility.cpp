@@ -5,10 +5,10 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAction>
-#include <QSlider>
 #include <QApplication>
 #include <QPushButton>
 #include <QSet>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -23,10 +23,12 @@
 #include "link/I2cunit.h"
 #include "link/SimulatedDevice.h"
 #include "link/Workingunit.h"
-#include "widgets/UpDown.h"
 #include "tools/Commandline.h"
 #include "tools/Configcompare.h"
 #include "tools/I2cMonitorForm.h"
+#include "tools/SystemDesign.h"
+#include "tools/SystemForm.h"
+#include "widgets/UpDown.h"
 
 namespace {
 
@@ -43,13 +45,16 @@ QWidget* TopLevel(TestApp& app, const char* action, const char* name) {
 
 class AccessibilityTest : public QObject {
     Q_OBJECT
-private slots:
-    void initTestCase() { ConfigureApplication(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+  private slots:
+    void initTestCase() {
+        ConfigureApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    }
 
     void everyControlIsNamedInBothRateModes_data() { AddRateRows(); }
     void everyControlIsNamedInBothRateModes() {
         QFETCH(int, rate);
-        TestApp app(TestApp::WithDevice([rate](vqm::SimulatedDevice& d) { d.SetClockCodes(rate, kRatio256); }));
+        TestApp app(TestApp::WithDevice(
+            [rate](vqm::SimulatedDevice& d) { d.SetClockCodes(rate, kRatio256); }));
         app.Main().show();
         // Each control counted once, named by where it was first met.
         QSet<QAccessibleInterface*> controls;
@@ -62,7 +67,8 @@ private slots:
                 if (controls.contains(c)) continue;
                 controls.insert(c);
                 if (r.unnamed.contains(c)) unnamed << where + ": " + DescribeAccessible(c);
-                if (r.withoutValue.contains(c)) withoutValue << where + ": " + DescribeAccessible(c);
+                if (r.withoutValue.contains(c))
+                    withoutValue << where + ": " + DescribeAccessible(c);
             }
         };
         check(&app.Main(), "start");
@@ -70,7 +76,8 @@ private slots:
         QTest::mouseDClick(app.Find<QWidget>("DisplaysuiImage"), Qt::LeftButton);
         QVERIFY(app.Find<QWidget>("GUILogicMemo")->isVisible());
         check(&app.Main(), "channel rules");
-        QTest::mouseDClick(app.Find<QAbstractScrollArea>("GUILogicMemo")->viewport(), Qt::LeftButton);
+        QTest::mouseDClick(app.Find<QAbstractScrollArea>("GUILogicMemo")->viewport(),
+                           Qt::LeftButton);
         for (const char* button : PanelButtons(true)) {
             app.Find<QPushButton>(button)->click();
             check(&app.Main(), button);
@@ -97,6 +104,12 @@ private slots:
         check(&app.App().MonitorForm(), "monitor");
         check(TopLevel(app, "ParametricEqMenuItem", "ParametricEqForm"), "parametric");
         check(TopLevel(app, "SystemMenuItem", "SystemForm"), "system");
+        {
+            auto* form = app.Find<SystemForm>("SystemForm");
+            form->SetWays({0, 1});
+            check(form->OpenCrossover(), "crossover");
+            check(form->OpenAlign(), "align");
+        }
         check(TopLevel(app, "HistoryAction", "HistoryWindow"), "history");
         app.App().I2CForm().show();
         check(&app.App().I2CForm(), "USB Check");
@@ -107,13 +120,15 @@ private slots:
         });
         Trigger(app, "SelectAbout");
 
-        qInfo("%lld interactive controls, %lld without a name", static_cast<long long>(controls.size()),
-              static_cast<long long>(unnamed.size()));
+        qInfo("%lld interactive controls, %lld without a name",
+              static_cast<long long>(controls.size()), static_cast<long long>(unnamed.size()));
         for (const QString& u : unnamed) qInfo("unnamed: %s", qPrintable(u));
         for (const QString& v : withoutValue) qInfo("no value: %s", qPrintable(v));
         QVERIFY(controls.size() > 300);
-        QVERIFY2(unnamed.isEmpty(), qPrintable(QString::number(unnamed.size()) + " controls without a name (listed above)"));
-        QVERIFY2(withoutValue.isEmpty(), qPrintable(QString::number(withoutValue.size()) + " controls without a value (listed above)"));
+        QVERIFY2(unnamed.isEmpty(), qPrintable(QString::number(unnamed.size()) +
+                                               " controls without a name (listed above)"));
+        QVERIFY2(withoutValue.isEmpty(), qPrintable(QString::number(withoutValue.size()) +
+                                                    " controls without a value (listed above)"));
     }
 
     void anUpDownIsASpinBoxThatStepsAsItsArrowsDo() {
@@ -146,7 +161,8 @@ private slots:
         QTest::keyClick(upDown, Qt::Key_Down);
         QCOMPARE(trackBar->value(), start + 4);
         // The arrows themselves are named too.
-        QCOMPARE(QAccessible::queryAccessibleInterface(upDown->upButton())->text(QAccessible::Name), QStringLiteral("Up"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(upDown->upButton())->text(QAccessible::Name),
+                 QStringLiteral("Up"));
     }
 };
 

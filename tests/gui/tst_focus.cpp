@@ -10,6 +10,7 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
+#include "tools/SystemDesign.h"
 #include "tools/SystemForm.h"
 
 namespace {
@@ -36,7 +37,10 @@ QString Describe(QWidget* w, QWidget* panel) {
     QRect r = InPanel(w, panel);
     return QString("%1 (%2) at %3,%4 %5x%6")
         .arg(w->objectName(), w->metaObject()->className())
-        .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height());
 }
 
 }  // namespace
@@ -44,22 +48,41 @@ QString Describe(QWidget* w, QWidget* panel) {
 class TestFocus : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void eachPanelIsEnteredAndWalkedInReadingOrder_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("panel");
         QTest::addColumn<QString>("view");  // a button of the panel that shows other controls
-        QTest::newRow("volume") << "VolumesuiButton" << "PanelVolume" << "";
-        QTest::newRow("tone") << "TonesuiButton" << "PanelTone" << "";
-        QTest::newRow("loudness") << "LoudnesssuiButton" << "PanelLoudness" << "";
-        QTest::newRow("drc") << "DRCsuiButton" << "PanelDRC" << "";
-        QTest::newRow("eq") << "EQsuiButton" << "PanelBiquad" << "";
-        QTest::newRow("config control") << "ConfigControlsuiButton" << "PanelConfigControl" << "";
-        QTest::newRow("clocks") << "DataClockControlsuiButton" << "PanelClockControl" << "";
-        QTest::newRow("mixer inputs") << "MixersuiButton" << "PanelMixer" << "";
-        QTest::newRow("mixer outputs") << "MixersuiButton" << "PanelMixer"
+        QTest::newRow("volume") << "VolumesuiButton"
+                                << "PanelVolume"
+                                << "";
+        QTest::newRow("tone") << "TonesuiButton"
+                              << "PanelTone"
+                              << "";
+        QTest::newRow("loudness") << "LoudnesssuiButton"
+                                  << "PanelLoudness"
+                                  << "";
+        QTest::newRow("drc") << "DRCsuiButton"
+                             << "PanelDRC"
+                             << "";
+        QTest::newRow("eq") << "EQsuiButton"
+                            << "PanelBiquad"
+                            << "";
+        QTest::newRow("config control") << "ConfigControlsuiButton"
+                                        << "PanelConfigControl"
+                                        << "";
+        QTest::newRow("clocks") << "DataClockControlsuiButton"
+                                << "PanelClockControl"
+                                << "";
+        QTest::newRow("mixer inputs") << "MixersuiButton"
+                                      << "PanelMixer"
+                                      << "";
+        QTest::newRow("mixer outputs") << "MixersuiButton"
+                                       << "PanelMixer"
                                        << "MixerOutputsuiButton";
-        QTest::newRow("bass management") << "BassMansuiButton" << "PanelBassManagement" << "";
+        QTest::newRow("bass management") << "BassMansuiButton"
+                                         << "PanelBassManagement"
+                                         << "";
     }
     void eachPanelIsEnteredAndWalkedInReadingOrder() {
         QFETCH(QString, button);
@@ -94,9 +117,9 @@ private slots:
             int tolerance = std::max(a.height(), b.height()) / 2;
             bool sameRow = std::abs(b.center().y() - a.center().y()) <= tolerance;
             bool lower = b.center().y() > a.center().y();
-            QVERIFY2(lower || (sameRow && b.left() >= a.left()),
-                     qPrintable(Describe(walk[i - 1], shown) + " then " +
-                                Describe(walk[i], shown)));
+            QVERIFY2(
+                lower || (sameRow && b.left() >= a.left()),
+                qPrintable(Describe(walk[i - 1], shown) + " then " + Describe(walk[i], shown)));
         }
         // The first control is the one no other precedes.
         for (QWidget* w : controls) {
@@ -134,8 +157,9 @@ private slots:
             const QRect a = InPanel(walk[i - 1], window), b = InPanel(walk[i], window);
             const int tolerance = std::max(a.height(), b.height()) / 2;
             const bool sameRow = std::abs(b.center().y() - a.center().y()) <= tolerance;
-            QVERIFY2(b.center().y() > a.center().y() || (sameRow && b.left() >= a.left()),
-                     qPrintable(Describe(walk[i - 1], window) + " then " + Describe(walk[i], window)));
+            QVERIFY2(
+                b.center().y() > a.center().y() || (sameRow && b.left() >= a.left()),
+                qPrintable(Describe(walk[i - 1], window) + " then " + Describe(walk[i], window)));
         }
         QVERIFY(!app.Find<QWidget>("SystemChart")->focusPolicy());
         // Space on a way's box takes the output in or out, as a click does.
@@ -144,6 +168,46 @@ private slots:
         QTest::keyClick(way, Qt::Key_Space);
         QVERIFY(way->isChecked());
         QCOMPARE(app.Find<SystemForm>("SystemForm")->Ways(), (std::vector<int>{0, 1, 2}));
+    }
+
+    // The System window's dialogs: the focus starts on the first control, Tab walks them as
+    // they read, Escape closes.
+    void systemDialogsAreWalkedInReadingOrder_data() {
+        QTest::addColumn<bool>("crossover");
+        QTest::addColumn<QString>("firstControl");
+        QTest::addRow("crossover") << true << "CrossoverInputComboBox";
+        QTest::addRow("align") << false << "AlignSectionsSpinBox";
+    }
+    void systemDialogsAreWalkedInReadingOrder() {
+        QFETCH(bool, crossover);
+        QFETCH(QString, firstControl);
+        TestApp app;
+        app.Main().show();
+        app.Find<QAction>("SystemMenuItem")->trigger();
+        auto* form = app.Find<SystemForm>("SystemForm");
+        form->SetWays({0, 1});
+        QWidget* window =
+            crossover ? static_cast<QWidget*>(form->OpenCrossover()) : form->OpenAlign();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY(first);
+        QCOMPARE(first->objectName(), firstControl);
+        QList<QWidget*> controls;
+        for (QWidget* w : window->findChildren<QWidget*>())
+            if (TakesTab(w, window)) controls << w;
+        const QList<QWidget*> walk = TabWalk(first, window);
+        QCOMPARE(walk.size(), controls.size());
+        for (int i = 1; i < walk.size(); ++i) {
+            const QRect a = InPanel(walk[i - 1], window), b = InPanel(walk[i], window);
+            const int tolerance = std::max(a.height(), b.height()) / 2;
+            const bool sameRow = std::abs(b.center().y() - a.center().y()) <= tolerance;
+            QVERIFY2(
+                b.center().y() > a.center().y() || (sameRow && b.left() >= a.left()),
+                qPrintable(Describe(walk[i - 1], window) + " then " + Describe(walk[i], window)));
+        }
+        QTest::keyClick(first, Qt::Key_Escape);
+        QTRY_VERIFY(!window->isVisible());
     }
 
     void eqChartTakesNoFocus() {

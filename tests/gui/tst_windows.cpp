@@ -30,6 +30,8 @@
 #include "tools/Commandline.h"
 #include "tools/Configcompare.h"
 #include "tools/I2cMonitorForm.h"
+#include "tools/SystemDesign.h"
+#include "tools/SystemForm.h"
 
 namespace {
 
@@ -78,6 +80,14 @@ QWidget* OpenWindow(TestApp& app, const QString& which) {
             if (w->isWindow()) return w;
         return nullptr;
     }
+    if (which == "crossover" || which == "align") {
+        Trigger(app, "SystemMenuItem");
+        auto* form = app.Main().findChild<SystemForm*>("SystemForm");
+        if (!form) return nullptr;
+        form->SetWays({0, 1});
+        return which == "crossover" ? static_cast<QWidget*>(form->OpenCrossover())
+                                    : form->OpenAlign();
+    }
     if (which == "history") {
         Trigger(app, "HistoryAction");
         for (QWidget* w : app.Main().findChildren<QWidget*>("HistoryWindow"))
@@ -113,14 +123,17 @@ void OnNextModal(TestApp& app, std::function<void(QDialog&)> check) {
 
 class WindowsTest : public QObject {
     Q_OBJECT
-private slots:
-    void initTestCase() { ConfigureApplication(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+  private slots:
+    void initTestCase() {
+        ConfigureApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    }
 
     void closingTheMainWindowEndsTheProgram_data() {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("how");
-        for (const char* window : {"gain", "register", "compare", "simulated", "error", "working",
-                                   "monitor", "parametric", "system", "history"})
+        for (const char* window :
+             {"gain", "register", "compare", "simulated", "error", "working", "monitor",
+              "parametric", "system", "crossover", "align", "history"})
             for (const char* how : {"EXIT", "e&Xit", "close"})
                 QTest::addRow("%s, %s", window, how) << QString(window) << QString(how);
     }
@@ -156,14 +169,16 @@ private slots:
         // be gone while the main window is still whole, or their way out (here the focus
         // leaving the alpha calculator, which runs Calculate) calls into a half-destroyed
         // host.
-        const QStringList hostUsers = {"VolumePanel", "DataFormatPanel", "BankSelectPanel",
-                                       "TonePanel", "MixerPanel", "BassManPanel", "LoudnessPanel",
-                                       "DrcPanel", "EqPanel", "TGainForm", "ParametricEqForm",
-                                       "SystemForm", "SimulatedDeviceForm", "I2cMonitorForm"};
+        const QStringList hostUsers = {
+            "VolumePanel",     "DataFormatPanel", "BankSelectPanel",     "TonePanel",
+            "MixerPanel",      "BassManPanel",    "LoudnessPanel",       "DrcPanel",
+            "EqPanel",         "TGainForm",       "ParametricEqForm",    "SystemForm",
+            "CrossoverDialog", "AlignDialog",     "SimulatedDeviceForm", "I2cMonitorForm"};
         auto app = std::make_unique<TestApp>();
         QWidget* main = &app->Main();
         main->show();
-        for (const char* which : {"gain", "simulated", "monitor", "parametric", "system", "history"})
+        for (const char* which : {"gain", "simulated", "monitor", "parametric", "system",
+                                  "crossover", "align", "history"})
             QVERIFY(OpenWindow(*app, which));
         app->Find<QPushButton>("DRCsuiButton")->click();
         // The focus needs an active window, which a compositor without a seat (the headless
@@ -191,7 +206,8 @@ private slots:
         found.removeDuplicates();
         QCOMPARE(found.size(), hostUsers.size());
         app.reset();
-        QVERIFY2(lateGoers.isEmpty(), qPrintable("went after the main window: " + lateGoers.join(", ")));
+        QVERIFY2(lateGoers.isEmpty(),
+                 qPrintable("went after the main window: " + lateGoers.join(", ")));
     }
 
     void everyWindowBelongsToTheMainWindow() {
@@ -210,8 +226,9 @@ private slots:
             else if (!main->isAncestorOf(w->windowHandle(), QWindow::IncludeTransients))
                 problems << which + ": does not belong to the main window";
         };
-        for (const char* which : {"gain", "register", "compare", "simulated", "error", "working",
-                                  "monitor", "parametric", "system", "history"})
+        for (const char* which :
+             {"gain", "register", "compare", "simulated", "error", "working", "monitor",
+              "parametric", "system", "crossover", "align", "history"})
             check(OpenWindow(app, which), which);
         OnNextModal(app, [&check](QDialog& d) { check(&d, "About"); });
         Trigger(app, "SelectAbout");
@@ -243,12 +260,19 @@ private slots:
 
         TestApp app;
         app.Main().show();
-        QCOMPARE(app.Main().windowTitle(), QStringLiteral("Corvanta Inc.  \u2014  DAP and PWM Configuration Tool  "
-                                                          "\u2014  VQM7740   [Simulated device]"));
+        QCOMPARE(app.Main().windowTitle(),
+                 QStringLiteral("Corvanta Inc.  \u2014  DAP and PWM Configuration Tool  "
+                                "\u2014  VQM7740   [Simulated device]"));
         const QList<QPair<QString, QString>> titles = {
-            {"gain", "Mixer Settings"},     {"register", "Register Read/Write"},
-            {"compare", "Compare Audio Configurations"}, {"simulated", "Simulated Device"},
-            {"error", "COMMUNICATION ERROR"}, {"working", "WORKING"}, {"system", "System"},
+            {"gain", "Mixer Settings"},
+            {"register", "Register Read/Write"},
+            {"compare", "Compare Audio Configurations"},
+            {"simulated", "Simulated Device"},
+            {"error", "COMMUNICATION ERROR"},
+            {"working", "WORKING"},
+            {"system", "System"},
+            {"crossover", "Crossover design"},
+            {"align", "Align two ways"},
         };
         for (const auto& [which, title] : titles) {
             QWidget* w = OpenWindow(app, which);
@@ -272,7 +296,8 @@ private slots:
             state.title = save ? "Save Configuration File" : "Load Configuration File";
             state.initialDir = app.Dir();
             std::unique_ptr<QFileDialog> dialog = MakeFileDialog(&app.Main(), state, save);
-            QCOMPARE(dialog->nameFilters().first(), QString("CFG files (*.cfg *.CFG);;All files (*)").section(";;", 0, 0));
+            QCOMPARE(dialog->nameFilters().first(),
+                     QString("CFG files (*.cfg *.CFG);;All files (*)").section(";;", 0, 0));
             // A dialog that offers several types lists them all, then all files.
             FileDialogState several = state;
             several.nameFilter = "Measurements (*.txt *.csv);;All files (*)";
@@ -309,7 +334,8 @@ private slots:
     void everyWindowInBothRateModes() {
         // Captions fit and are not covered; the program's own texts stand out at 3:1.
         QFETCH(int, rate);
-        TestApp app(TestApp::WithDevice([rate](vqm::SimulatedDevice& d) { d.SetClockCodes(rate, kRatio256); }));
+        TestApp app(TestApp::WithDevice(
+            [rate](vqm::SimulatedDevice& d) { d.SetClockCodes(rate, kRatio256); }));
         app.Main().show();
         QStringList problems;
         auto check = [&problems](QWidget* window, const QString& where) {
@@ -330,7 +356,8 @@ private slots:
         app.Find<QPushButton>("BassMansuiButton")->click();
         app.Find<QToolButton>("BassManCh1toCh8MixButton")->click();
         check(app.Main().GainForm(), "gain, bass management");
-        for (const char* which : {"register", "compare", "simulated", "error", "working", "monitor", "parametric", "system", "history"})
+        for (const char* which : {"register", "compare", "simulated", "error", "working", "monitor",
+                                  "parametric", "system", "history"})
             check(OpenWindow(app, which), which);
         app.App().I2CForm().show();
         check(&app.App().I2CForm(), "USB Check");
@@ -340,7 +367,8 @@ private slots:
         OnNextModal(app, [&check](QDialog& d) { check(&d, "Save As"); });
         Trigger(app, "ConfigFileS");
         for (const QString& p : problems) qInfo("%s", qPrintable(p));
-        QVERIFY2(problems.isEmpty(), qPrintable(QString::number(problems.size()) + " problems (listed above)"));
+        QVERIFY2(problems.isEmpty(),
+                 qPrintable(QString::number(problems.size()) + " problems (listed above)"));
     }
 };
 

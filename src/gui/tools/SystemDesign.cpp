@@ -234,6 +234,12 @@ void CrossoverDialog::AddWay(int output, int index, int count) {
     w.save->setAutoDefault(false);
     grid->addWidget(w.copy, 3, 6);
     grid->addWidget(w.save, 4, 6);
+    // Each button is reached after the row it stands on, as it reads.
+    QWidget::setTabOrder(w.allPassQ[0], w.copy);
+    QWidget::setTabOrder(w.copy, w.allPassOrder[1]);
+    QWidget::setTabOrder(w.allPassOrder[1], w.allPassHz[1]);
+    QWidget::setTabOrder(w.allPassHz[1], w.allPassQ[1]);
+    QWidget::setTabOrder(w.allPassQ[1], w.save);
 
     const std::size_t way = ways_.size();
     auto changed = [this] {
