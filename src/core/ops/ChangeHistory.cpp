@@ -80,7 +80,8 @@ TChangeHistory::~TChangeHistory() { image_.RemoveChangeObserver(observerId_); }
 void TChangeHistory::OnChange(const RegisterChange& change) {
     // Undo and redo move through the history; they do not add to it. A read sent nothing
     // to take back.
-    if (change.cause.kind == ChangeKind::Undo || change.cause.kind == ChangeKind::DeviceRead)
+    if (change.cause.kind == ChangeKind::Undo || change.cause.kind == ChangeKind::Redo ||
+        change.cause.kind == ChangeKind::DeviceRead)
         return;
     const int64_t now = clock_();
     HistoryStep* step = undo_.empty() ? nullptr : &undo_.back();
@@ -159,7 +160,8 @@ bool TChangeHistory::Replay(bool undo) {
     bool ok = false;
     std::vector<int> written;
     {
-        TConfigDataUnit::CauseScope scope(image_, {ChangeKind::Undo, step.cause.label});
+        TConfigDataUnit::CauseScope scope(
+            image_, {undo ? ChangeKind::Undo : ChangeKind::Redo, step.cause.label});
         written = WriteRegisters(image_, writes, changing > 1, ok);
     }
     breakNext_ = true;
