@@ -201,11 +201,13 @@ void Session::Load(const Command& c, bool channel) {
     vqm::LoadRules rules;
     rules.muted = options_.mute;
     rules.stopAtFailure = true;
-    const vqm::LoadOutcome outcome =
+    const vqm::Result<vqm::LoadOutcome> loaded =
         vqm::LoadConfiguration(Image(), content, vqm::LoadPlacement{channel, base}, rules);
-    writesSent_ += outcome.writesTried;
+    writesSent_ += loaded.writes();
+    const vqm::LoadOutcome& outcome = loaded.value();
     const std::vector<int>& sent = outcome.sent;
-    if (!outcome.ok()) {
+    if (loaded.code() == vqm::ErrorCode::Interrupted) throw DeviceError{loaded.message()};
+    if (!loaded) {
         std::string names;
         for (int s : sent) names += (names.empty() ? "" : " ") + SubText(s);
         std::string left;
@@ -268,7 +270,8 @@ void Session::Verify(const Command& c, bool channel) {
     } catch (const DeviceError& e) {
         throw DeviceError{e.message + comparedBefore(0)};
     }
-    const vqm::VerifyOutcome outcome = vqm::VerifyRegisters(Image(), expected);
+    const vqm::Result<vqm::VerifyOutcome> verified = vqm::VerifyRegisters(Image(), expected);
+    const vqm::VerifyOutcome& outcome = verified.value();
     const int bad = static_cast<int>(outcome.differences.size());
     for (const vqm::RegisterDifference& d : outcome.differences) {
         std::string name = RegisterName(d.subaddress);
@@ -281,7 +284,7 @@ void Session::Verify(const Command& c, bool channel) {
                    HexText(d.second),
                j);
     }
-    if (!outcome.ok()) DeviceFailure(outcome.failedSubaddress, comparedBefore(outcome.compared));
+    if (!verified) DeviceFailure(outcome.failedSubaddress, comparedBefore(outcome.compared));
     if (bad) differences = true;
     Json j = CommandJson(c.name);
     j["file"] = file;

@@ -36,8 +36,10 @@ std::string Fixed(double v, int decimals) { return vqm::FixedText(v, decimals); 
 
 // The file's text, or the message that says why it cannot be read ("" when read).
 std::string ReadInput(const std::string& file, std::string& text) {
-    std::string why;
-    return vqm::ReadTextFile(file, text, why) ? std::string() : "cannot read " + why;
+    vqm::Result<std::string> read = vqm::ReadTextFile(file);
+    if (!read) return "cannot read " + read.message();
+    text = std::move(read).value();
+    return std::string();
 }
 
 bool ReadRate(const std::string& text, double& fs) {

@@ -84,16 +84,24 @@ BankWritePlan PlanBankWrite(const TConfigDataUnit& image, const ChannelDesign& d
     return plan;
 }
 
-BankWriteOutcome WriteBanks(TConfigDataUnit& image, const BankWritePlan& plan,
-                            const ChangeCause& cause) {
+Result<BankWriteOutcome> WriteBanks(TConfigDataUnit& image, const BankWritePlan& plan,
+                                    const ChangeCause& cause) {
     BankWriteOutcome outcome;
-    if (!plan.Ok() || plan.writes.empty()) return outcome;
+    if (!plan.Ok()) return Status::Failure(ErrorCode::Refused, plan.error);
+    if (plan.writes.empty()) return outcome;
     TConfigDataUnit::CauseScope scope(image, cause);
-    outcome.written = WriteRegisters(image, plan.writes, false, outcome.complete).size();
+    bool complete = false;
+    const size_t written = WriteRegisters(image, plan.writes, false, complete).size();
+    if (complete) return Result<BankWriteOutcome>(Status::Done(written), outcome);
     constexpr size_t kWritesPerBank = 1 + kDesignBiquads;
-    if (!outcome.complete && outcome.written + 1 < plan.writes.size())
-        outcome.refusedBank = plan.banks[outcome.written / kWritesPerBank].bank;
-    return outcome;
+    std::string where = "when register 0x40 was put back";
+    if (written + 1 < plan.writes.size()) {
+        outcome.refusedBank = plan.banks[written / kWritesPerBank].bank;
+        where = "while writing bank " + std::to_string(outcome.refusedBank + 1);
+    }
+    return Result<BankWriteOutcome>(
+        Status::Failure(ErrorCode::DeviceFailed, "the device refused a write " + where, written),
+        outcome);
 }
 
 }  // namespace vqm

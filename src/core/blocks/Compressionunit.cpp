@@ -8,7 +8,6 @@
 #include "coeff/Conversions.h"
 #include "regimage/Configdataunit.h"
 #include "blocks/ByteBoxes.h"
-#include "blocks/Volumeunit.h"
 
 namespace vqm {
 
@@ -277,17 +276,6 @@ int TCompression::Refresh(int channelItem, int selectedMode, DrcTexts& texts,
     for (DrcFilter filter : {DrcFilter::Energy, DrcFilter::Attack, DrcFilter::Decay})
         ConvertHexToFloat(texts.Of(filter));
     return mode;
-}
-
-void TCompression::LoadParameterFile(int channelItem, const std::string& path,
-                                     const MuteActions& muting) {
-    const Compressor& c = SelectedCompressor(channelItem);
-    TConfigDataUnit::CauseScope scope(image_, {ChangeKind::Preset, LoadLabel(path)});
-    Run(muting.mute);
-    const std::vector<uint8_t> fileMutes =
-        image_.LoadChannelFileExcept(path, c.fileBase, kChannelMuteSubaddress);
-    image_.SendRegister(c.control);
-    EndMutedLoad(image_, fileMutes, muting.unmute);
 }
 
 std::string TCompression::AlphaFromTimeConstant(std::string& timeConstantMs,

@@ -103,14 +103,14 @@ void TEQ::ApplyBiquad(int channelIndex, int biquadIndex, const BiquadBoxes& boxe
     image_.SendRegister(subaddress);
 }
 
-std::string TEQ::LoadEqFile(const std::string& startDirectory, const std::string& fileText,
-                            int channelIndex) {
+Result<std::string> TEQ::LoadEqFile(const std::string& startDirectory,
+                                    const std::string& fileText, int channelIndex) {
     // Joined as text: whatever was typed is a name inside the start directory.
     const std::string path = startDirectory + "/" + fileText;
-    image_.LoadChannelFile(ResolveListedFile(path), ChannelFileBase(channelIndex));
+    Status loaded = image_.LoadChannelFile(ResolveListedFile(path), ChannelFileBase(channelIndex));
     // Named from the text, not from the file found: a list entry is upper case and so
     // names its preset even when the file on disk is spelled in lower case.
-    return EqNameOfPath(path);
+    return Result<std::string>(std::move(loaded), EqNameOfPath(path));
 }
 
 bool TEQ::BuildFileList(const std::string& directory) {

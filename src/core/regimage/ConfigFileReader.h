@@ -5,17 +5,17 @@
 #include <functional>
 #include <string>
 
+#include "base/Result.h"
 #include "regimage/Elementsunit.h"
 
 namespace vqm {
 
-// Reads a whole file as it is on disk (the loaders turn CR LF into LF themselves). False
-// when the file cannot be opened or read, or names a directory.
+// Reads a whole file as it is on disk (the loaders turn CR LF into LF themselves).
+// Unreadable, with the message "<file>: <reason>" ("no file name" for an empty name), when
+// the file cannot be opened or read, or names a directory.
 // Only regular files are read: a FIFO, a device node or a directory is refused at once,
 // never waited on.
-bool ReadTextFile(const std::string& fileName, std::string& content);
-// The same; error receives "<file>: <reason>" when false is returned.
-bool ReadTextFile(const std::string& fileName, std::string& content, std::string& error);
+Result<std::string> ReadTextFile(const std::string& fileName);
 // Turns each CR LF into LF, as a text-mode read would.
 std::string NormalizeLineEnds(const std::string& raw);
 

@@ -371,11 +371,11 @@ std::vector<int> TConfigDataUnit::SavedRegisterList() const {
     return subs;
 }
 
-bool TConfigDataUnit::LoadAddressMap(const std::string& fileName) {
-    std::string content;
-    if (!ReadTextFile(fileName, content)) return false;
-    LoadAddressMapText(content);
-    return true;
+Status TConfigDataUnit::LoadAddressMap(const std::string& fileName) {
+    const Result<std::string> content = ReadTextFile(fileName);
+    if (!content) return content.status();
+    LoadAddressMapText(content.value());
+    return Status();
 }
 
 void TConfigDataUnit::LoadAddressMapText(const std::string& text) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
 #include "regimage/Elementsunit.h"
 #include "regimage/RegisterChange.h"
 
@@ -149,7 +150,8 @@ public:
     std::vector<int> SavedRegisterList() const;
 
     // --- address map
-    bool LoadAddressMap(const std::string& fileName);
+    // A map that cannot be read changes nothing: Unreadable, "<file>: <reason>".
+    Status LoadAddressMap(const std::string& fileName);
     // An entry whose slot, subaddress or byte count is not a number, whose slot is outside
     // the image, or that gives a register no bytes is passed over (with the name that
     // follows it): each says why in AddressMapProblems().
@@ -159,17 +161,19 @@ public:
     const std::vector<std::string>& AddressMapProblems() const { return mapProblems_; }
 
     // --- configuration files
-    void LoadConfigFile(const std::string& fileName);
-    void LoadChannelFile(const std::string& fileName, int base);
-    // Returns true when the file was written; false when the answer was NO or writing failed.
-    bool SaveConfigFile(const std::string& fileName, const OverwriteQuestion& ask);
-    bool SaveStateFile(const std::string& fileName);
-    bool SaveRegisterRange(const std::string& fileName, int firstSlot, int lastSlot,
-                           const OverwriteQuestion& ask);
+    // A file that cannot be read loads nothing: Unreadable, "<file>: <reason>".
+    Status LoadConfigFile(const std::string& fileName);
+    Status LoadChannelFile(const std::string& fileName, int base);
+    // The writers never leave a half-written file. Unwritable with "<file>: <reason>" when
+    // writing failed; Refused when there is no name or the answer to replacing was NO.
+    Status SaveConfigFile(const std::string& fileName, const OverwriteQuestion& ask);
+    Status SaveStateFile(const std::string& fileName);
+    Status SaveRegisterRange(const std::string& fileName, int firstSlot, int lastSlot,
+                             const OverwriteQuestion& ask);
     // The registers named, in that order, in the written form of a dump; subaddresses
     // without a register are left out.
-    bool SaveRegisterList(const std::string& fileName, const std::vector<int>& subaddresses,
-                          const OverwriteQuestion& ask, std::string* error = nullptr);
+    Status SaveRegisterList(const std::string& fileName, const std::vector<int>& subaddresses,
+                            const OverwriteQuestion& ask);
     static bool IsSavedRegister(int subaddress);
 
     // The same loaders and writers on text already in memory.

@@ -332,15 +332,11 @@ std::string RenderWrites(const WriteSequence& sequence, ExportFormat format) {
     return std::string();
 }
 
-bool WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
-                     ExportFormat format) {
+Status WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
+                       ExportFormat format) {
     std::string error;
-    return WriteExportFile(fileName, sequence, format, error);
-}
-
-bool WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
-                     ExportFormat format, std::string& error) {
-    if (!SafeFileWriter::Write(fileName, RenderWrites(sequence, format), error)) return false;
+    if (!SafeFileWriter::Write(fileName, RenderWrites(sequence, format), error))
+        return Status::Failure(ErrorCode::Unwritable, error);
     if (format == ExportFormat::I2cTransferScript) {
         namespace fs = std::filesystem;
         std::error_code ec;
@@ -348,7 +344,7 @@ bool WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
                         fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                         fs::perm_options::add, ec);
     }
-    return true;
+    return Status();
 }
 
 }  // namespace vqm

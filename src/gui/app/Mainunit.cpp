@@ -18,6 +18,7 @@
 
 #include <exception>
 
+#include "app/Reporting.h"
 #include "app/Style.h"
 #include "app/Texts.h"
 #include "blocks/Volumeunit.h"
@@ -63,19 +64,10 @@ const char* const kDetectionOn = "ON";
 const char* const kDetectionOff = "OFF";
 
 // Loads and saves must never take the program down, nor fail unseen: whatever goes wrong
-// inside them is said on the message line (what was being done and why it stopped), and
-// the refreshes that follow still run.
-template <class F>
-void Guarded(TMainForm& form, const char* what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        form.ShowHelpfulComment(QStringLiteral("%1 stopped: %2")
-                                    .arg(QString::fromUtf8(what), QString::fromLocal8Bit(e.what())));
-    } catch (...) {
-        form.ShowHelpfulComment(
-            QStringLiteral("%1 stopped: an unexpected error").arg(QString::fromUtf8(what)));
-    }
+// inside them, thrown or returned, is said on the message line (what was being done and
+// why it stopped), and the refreshes that follow still run.
+auto MessageLineOf(TMainForm& form) {
+    return [&form](const QString& text) { form.ShowHelpfulComment(text); };
 }
 
 }  // namespace
@@ -355,7 +347,7 @@ void TMainForm::RefreshFromDevice() {
 }
 
 void TMainForm::LoadInitFile() {
-    Guarded(*this, "Loading the defaults file", [this] {
+    Guarded(MessageLineOf(*this), "Loading the defaults file", [this] {
         openDialog_.defaultExt = "CFG";
         openDialog_.fileName = kInitFile;
         {
@@ -363,7 +355,8 @@ void TMainForm::LoadInitFile() {
             // like any load, even from within a refresh that only reads. The refresh below
             // is read-only again.
             vqm::TConfigDataUnit::ReadOnlyPause load(*image_);
-            image_->LoadConfigFile(openDialog_.fileName.toStdString());
+            ReportFailure(MessageLineOf(*this), "Loading the defaults file",
+                          image_->LoadConfigFile(openDialog_.fileName.toStdString()));
         }
         RefreshMixerButtons();
         RefreshControlsFromImage();
@@ -371,18 +364,20 @@ void TMainForm::LoadInitFile() {
 }
 
 void TMainForm::SaveTempFile() {
-    Guarded(*this, "Saving the state file", [this] {
+    Guarded(MessageLineOf(*this), "Saving the state file", [this] {
         saveDialog_.defaultExt = "CFG";
         saveDialog_.fileName = StartPath(kTempFile);
-        image_->SaveStateFile(saveDialog_.fileName.toStdString());
+        ReportFailure(MessageLineOf(*this), "Saving the state file",
+                      image_->SaveStateFile(saveDialog_.fileName.toStdString()));
     });
 }
 
 void TMainForm::LoadTempFile() {
-    Guarded(*this, "Loading the state file", [this] {
+    Guarded(MessageLineOf(*this), "Loading the state file", [this] {
         openDialog_.defaultExt = "CFG";
         openDialog_.fileName = StartPath(kTempFile);
-        image_->LoadConfigFile(openDialog_.fileName.toStdString());
+        ReportFailure(MessageLineOf(*this), "Loading the state file",
+                      image_->LoadConfigFile(openDialog_.fileName.toStdString()));
         RefreshMixerButtons();
         RefreshControlsFromImage();
     });
@@ -440,7 +435,7 @@ void TMainForm::GUILogicMemoDblClick() { ui_->GUILogicMemo->hide(); }
 // --- files --------------------------------------------------------------------------
 
 void TMainForm::ConfigFileLClick() {
-    Guarded(*this, "Loading the configuration file", [this] {
+    Guarded(MessageLineOf(*this), "Loading the configuration file", [this] {
         openDialog_.defaultExt = "CFG";
         openDialog_.fileName = "*.cfg";
         openDialog_.title = "Load Configuration File";
@@ -451,22 +446,28 @@ void TMainForm::ConfigFileLClick() {
         // before anything plays through it.
         vqm::LoadRules rules;
         rules.beforeUnmute = [this] { RefreshMixerButtons(); };
-        vqm::LoadConfigurationFile(*image_, name.toStdString(), vqm::LoadPlacement{}, rules);
+        const vqm::Result<vqm::LoadOutcome> loaded =
+            vqm::LoadConfigurationFile(*image_, name.toStdString(), vqm::LoadPlacement{}, rules);
+        // A cancelled dialog names no file: the mute and unmute went out, nothing to say.
+        if (!name.isEmpty()) ReportFailure(MessageLineOf(*this), "Loading the configuration file", loaded.status());
         RefreshControlsFromImage();
     });
 }
 
 void TMainForm::ConfigFileSClick() {
-    Guarded(*this, "Saving the configuration file", [this] {
+    Guarded(MessageLineOf(*this), "Saving the configuration file", [this] {
         saveDialog_.defaultExt = "CFG";
         saveDialog_.fileName = "*.cfg";
         saveDialog_.title = "Save Configuration File";
         if (!Dialogs().ExecuteSave(this, saveDialog_)) return;
         const QString name = saveDialog_.fileName;
-        image_->SaveConfigFile(name.toStdString(), [this](const std::string& file) {
+        const vqm::Status saved = image_->SaveConfigFile(name.toStdString(), [this](const std::string& file) {
             return fileExistsForm_ ? fileExistsForm_->ConfirmOverwrite(QString::fromStdString(file))
                                    : false;
         });
+        // A NO to replacing the file was the user's own answer.
+        if (saved.code() != vqm::ErrorCode::Refused)
+            ReportFailure(MessageLineOf(*this), "Saving the configuration file", saved);
     });
 }
 

@@ -9,10 +9,12 @@
 #include <QToolButton>
 
 #include "app/PanelHost.h"
+#include "app/Reporting.h"
 #include "blocks/GainGlyphs.h"
 #include "coeff/GainForm.h"
 #include "forms/BassManPanelUi.h"
 #include "forms/MainFormUi.h"
+#include "ops/DeviceOperations.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/ComboBox.h"
 #include "widgets/PictureWidget.h"
@@ -108,8 +110,12 @@ void BassManPanel::BassMansuiComboBoxChange() {
     EnsureBuilt();
     // The preset files are named without a directory: they are found in the current
     // directory, which is the start directory for the whole run.
-    bassMan_.LoadPreset(QDir::currentPath().toStdString(),
-                        ui_->BassMansuiComboBox->currentText().toStdString(),
-                        [this] { main_.RefreshMixerButtons(); },
-                        [this] { main_.RefreshControlsFromImage(); });
+    const vqm::Result<vqm::LoadOutcome> loaded = vqm::LoadBassManPreset(
+        main_.Image(), QDir::currentPath().toStdString(),
+        ui_->BassMansuiComboBox->currentText().toStdString(), [this] { main_.RefreshMixerButtons(); });
+    // The controls follow the image after the unmute, so the mute boxes show the channels
+    // playing; after a failure they show what the chip was left with.
+    main_.RefreshControlsFromImage();
+    ReportFailure([this](const QString& text) { main_.ShowHelpfulComment(text); },
+                  "Loading the bass management preset", loaded.status());
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/PanelHost.h"
+#include "app/Reporting.h"
 #include "blocks/FileCombo.h"
 #include "forms/LoudnessPanelUi.h"
 #include "regimage/Configdataunit.h"
@@ -151,9 +152,12 @@ void LoudnessPanel::LoudnessFileLoadsuiButtonClick() {
     EnsureBuilt();
     // An empty list names the directory itself, which loads nothing; the updates still run.
     const QString path = main_.StartPath(ui_->LoudnessFileLoadComboBox->currentText());
-    loudness_->LoadFilterFile(vqm::ResolveListedFile(path.toStdString()));
+    const vqm::Status loaded = loudness_->LoadFilterFile(vqm::ResolveListedFile(path.toStdString()));
     main_.RefreshChannelMode();
     main_.RefreshControlsFromImage();
+    if (!ui_->LoudnessFileLoadComboBox->currentText().isEmpty())
+        ReportFailure([this](const QString& text) { main_.ShowHelpfulComment(text); },
+                      "Loading the loudness file", loaded);
 }
 
 void LoudnessPanel::LoudnessExamplesuiButtonClick() {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/Reporting.h"
 #include "app/ToolHost.h"
 #include "app/PollSuspension.h"
 #include "coeff/Conversions.h"
@@ -281,14 +282,16 @@ void TCommandLineForm::suitempBlockWriteBitBtnClick() {
     const QString name = main_.Dialogs().ExecuteOpen(this, blockWriteDialog_)
                              ? blockWriteDialog_.fileName
                              : QString();
-    try {
-        // No name (cancelled) opens nothing and sends nothing. The register window sends a
-        // file as it stands, its mutes in their place.
+    // No name (cancelled) opens nothing, sends nothing and says nothing. The register
+    // window sends a file as it stands, its mutes in their place.
+    if (!name.isEmpty()) {
         vqm::LoadRules asWritten;
         asWritten.muted = false;
-        vqm::LoadConfigurationFile(main_.Image(), name.toStdString(), vqm::LoadPlacement{},
-                                   asWritten);
-    } catch (...) {
+        ReportFailure([this](const QString& text) { main_.ShowHelpfulComment(text); },
+                      "Sending the block file",
+                      vqm::LoadConfigurationFile(main_.Image(), name.toStdString(),
+                                                 vqm::LoadPlacement{}, asWritten)
+                          .status());
     }
     if (!name.isEmpty()) blockWriteDialog_.initialDir = QFileInfo(name).absolutePath();
     // What was sent is in the image now; the panels should not go on showing the old.
@@ -314,14 +317,15 @@ void TCommandLineForm::suitempBlockReadBitBtnClick() {
     PrepareConfigDialog(blockReadDialog_, kDumpTitle);
     if (main_.Dialogs().ExecuteSave(this, blockReadDialog_)) {
         const QString name = blockReadDialog_.fileName;
-        try {
-            image.SaveRegisterList(
-                name.toStdString(), read, [this](const std::string& file) {
-                    TFileExistsForm* question = main_.FileExistsForm();
-                    return question && question->ConfirmOverwrite(QString::fromStdString(file));
-                });
-        } catch (...) {
-        }
+        const vqm::Status saved =
+            image.SaveRegisterList(name.toStdString(), read, [this](const std::string& file) {
+                TFileExistsForm* question = main_.FileExistsForm();
+                return question && question->ConfirmOverwrite(QString::fromStdString(file));
+            });
+        // A NO to replacing the file was the user's own answer.
+        if (saved.code() != vqm::ErrorCode::Refused)
+            ReportFailure([this](const QString& text) { main_.ShowHelpfulComment(text); },
+                      "Saving the block dump", saved);
         blockReadDialog_.initialDir = QFileInfo(name).absolutePath();
     }
     // The registers were read whether or not a dump was written; the panels show them
