@@ -287,6 +287,31 @@ private slots:
         }
     }
 
+    // A load of a file that cannot be read and a save into a place that cannot be written
+    // say so on the message line; neither passes for done.
+    void aLoadOrSaveThatFailsSaysWhy() {
+        const struct {
+            const char* action;
+            const char* file;  // inside the start directory
+            const char* what;
+        } cases[] = {
+            {"ConfigFileL", "missing.cfg",
+             "Loading the configuration file stopped: cannot read %1: No such file or directory"},
+            {"ConfigFileS", "no-such-folder/mine.cfg",
+             "Saving the configuration file stopped: %1: No such file or directory"},
+        };
+        for (const auto& c : cases) {
+            TestApp app;
+            const QString file = app.Path(c.file);
+            if (QString(c.action) == "ConfigFileL")
+                app.dialogs.openAnswers.push_back(file);
+            else
+                app.dialogs.saveAnswers.push_back(file);
+            Trigger(app, c.action);
+            QCOMPARE(app.Find<QLabel>("HelpfulCommentsLabel")->text(), QString(c.what).arg(file));
+        }
+    }
+
     void loadSendsEachRecordBetweenMuteAndUnmute() {
         TestApp app;
         QFile f(app.Path("mine.cfg"));
