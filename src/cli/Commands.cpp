@@ -387,28 +387,27 @@ void Session::CmdConvert(const Command& c) {
 // operands: source (a file or "live"), channel, sample rate ("" = from the source).
 void Session::CmdResponse(const Command& c) {
     int channel = ParseInteger(c.operands[1], "--channel");
-    if (channel < 1 || channel > 8) throw UsageError{"--channel takes 1..8"};
+    if (channel < 1 || channel > vqm::kEqChannelCount)
+        throw UsageError{"--channel takes 1.." + std::to_string(vqm::kEqChannelCount)};
     const std::string& source = c.operands[0];
     constexpr int kBiquadsPerChannel = vqm::kBiquadsPerChannel;
     std::map<int, std::vector<uint8_t>> regs;
     double fs = 0.0;
-    auto rateOfClockByte = [](uint8_t b) {
-        return vqm::kSampleRates[static_cast<size_t>((b >> 5) & 0x07)].hz;
-    };
     if (source == "live") {
         for (int i = 0; i < kBiquadsPerChannel; ++i) {
             const int sub = vqm::TEQ::BiquadSubaddress(channel - 1, i);
             regs[sub] = ReadRegister(sub);
         }
-        if (c.operands[2].empty()) fs = rateOfClockByte(ReadRegister(0x00).at(0));
+        if (c.operands[2].empty())
+            fs = vqm::SampleRateHzOf(ReadRegister(vqm::kClockControlSubaddress).at(0));
     } else {
         regs = FileRegisters(source);
         const double fileFs = AddChannelFileBiquads(ReadFileOrFail(source), channel, regs);
         if (c.operands[2].empty()) {
-            auto clock = regs.find(0x00);
-            fs = clock != regs.end() && !clock->second.empty() ? rateOfClockByte(clock->second[0])
-                 : fileFs > 0.0                                ? fileFs
-                                                               : 48000.0;
+            auto clock = regs.find(vqm::kClockControlSubaddress);
+            fs = clock != regs.end() && !clock->second.empty() ? vqm::SampleRateHzOf(clock->second[0])
+                 : fileFs > 0.0 ? fileFs
+                                : vqm::kSampleRates[vqm::kFallbackSampleRateCode].hz;
         }
     }
     if (!c.operands[2].empty()) {

@@ -10,6 +10,9 @@
 
 namespace vqm {
 
+// A design's rows are the biquads of one DAP channel.
+static_assert(kDesignBiquads == kBiquadsPerChannel, "one design row per biquad of a channel");
+
 namespace {
 
 // The coefficients played at `otherHz` are the ones made for the bank's own rate: how far

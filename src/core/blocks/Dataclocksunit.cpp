@@ -17,7 +17,7 @@ TDataClocks::TDataClocks(TConfigDataUnit& image, const I2cLink* link)
     : image_(image), link_(link) {}
 
 int TDataClocks::SampleRateCode() const {
-    return (image_.GetRegister(kClockControlSubaddress)[0] & kSampleRateMask) >> kSampleRateShift;
+    return SampleRateCodeOf(image_.GetRegister(kClockControlSubaddress)[0]);
 }
 
 std::string TDataClocks::GetSampleRateText() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -48,6 +49,14 @@ inline constexpr std::array<SampleRate, kSampleRateCodeCount> kSampleRates{{
     {"176.4k", 176400.0, true},
     {"192k", 192000.0, true},
 }};
+
+// The sample-rate code in the first byte of the clock register, and the rate it names.
+constexpr int SampleRateCodeOf(uint8_t clockByte) {
+    return (clockByte & kSampleRateMask) >> kSampleRateShift;
+}
+constexpr double SampleRateHzOf(uint8_t clockByte) {
+    return kSampleRates[static_cast<std::size_t>(SampleRateCodeOf(clockByte))].hz;
+}
 
 // Indexed by the ratio code; code 7 names no ratio and is shown as the common 256 * fs.
 inline constexpr std::array<const char*, kMclkRatioCodeCount> kMclkRatioTexts{{

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "blocks/Equnit.h"
 #include "coeff/NumberText.h"
 #include "regimage/ConfigFileReader.h"
 
@@ -13,7 +14,6 @@ namespace vqm {
 namespace {
 
 constexpr const char* kTag = "!PEQ";
-constexpr int kFirstQSubaddress = 0x51;  // "Qn" with base 0 lands on 0x50 + n
 
 bool Number(const std::string& token, double& value) { return ParseNumberToken(token, value); }
 
@@ -85,7 +85,7 @@ bool ReadChannelFileSections(const std::string& content,
     present.fill(false);
     const std::string text = NormalizeLineEnds(content);
     auto sizeOf = [](int sub) -> uint32_t {
-        return sub >= kFirstQSubaddress && sub < kFirstQSubaddress + kDesignBiquads
+        return sub >= kFirstBiquadSubaddress && sub < kFirstBiquadSubaddress + kDesignBiquads
                    ? static_cast<uint32_t>(kBiquadByteCount)
                    : 0u;
     };
@@ -93,7 +93,7 @@ bool ReadChannelFileSections(const std::string& content,
     ConfigRecord record;
     bool any = false;
     while (reader.Next(record)) {
-        const int row = record.subaddress - kFirstQSubaddress;
+        const int row = record.subaddress - kFirstBiquadSubaddress;
         if (row < 0 || row >= kDesignBiquads || record.byteCount != kBiquadByteCount) continue;
         std::copy(record.bytes.begin(), record.bytes.begin() + kBiquadByteCount,
                   sections[static_cast<std::size_t>(row)].begin());
