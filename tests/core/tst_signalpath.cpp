@@ -93,7 +93,71 @@ struct Rig : vqmtest::DeviceRig {
             ++q;
         }
     }
+    // Any designed filter into one biquad, returning the coefficients the chip holds.
+    vqm::BiquadCoefficients Put(int channel, int q, const vqm::FilterParams& p, double fs) {
+        std::vector<vqm::BiquadCoefficients> sections;
+        std::string error;
+        EXPECT_TRUE(vqm::DesignFilter(p, fs, sections, error)) << error;
+        vqm::QuantisedSection out;
+        EXPECT_TRUE(vqm::QuantiseSection(sections.at(0), fs, out, error)) << error;
+        image->SetRegister(vqm::TEQ::BiquadSubaddress(channel - 1, q - 1),
+                           std::vector<uint8_t>(out.bytes.begin(), out.bytes.end()));
+        return vqm::ReadBackSection(out.bytes);
+    }
 };
+
+vqm::FilterParams Filter(vqm::FilterType type, double hz, double gainDb = 0.0, double q = 0.7071) {
+    vqm::FilterParams p;
+    p.type = type;
+    p.frequencyHz = hz;
+    p.gainDb = gainDb;
+    p.q = q;
+    return p;
+}
+
+// The yardstick: a cascade by its own polynomials in long double, at any frequency.
+using LongComplex = std::complex<long double>;
+constexpr long double kLongPi = 3.14159265358979323846264338327950288L;
+LongComplex Direct(const std::vector<vqm::BiquadCoefficients>& sections, long double f, double fs) {
+    const long double w = 2.0L * kLongPi * f / fs;
+    const LongComplex z1(std::cos(w), -std::sin(w));
+    LongComplex h(1.0L, 0.0L);
+    for (const auto& c : sections) {
+        const long double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+        h *= (b0 + b1 * z1 + b2 * z1 * z1) / (1.0L - a1 * z1 - a2 * z1 * z1);
+    }
+    return h;
+}
+
+// Its derivative d/d(omega) on the same polynomials, as the sum of the sections' log
+// derivatives N'/N - D'/D with d(z^-1)/d(omega) = -j z^-1 / fs.
+LongComplex DirectDerivative(const std::vector<vqm::BiquadCoefficients>& sections, long double f,
+                             double fs) {
+    const long double w = 2.0L * kLongPi * f / fs;
+    const LongComplex z1(std::cos(w), -std::sin(w));
+    const LongComplex dz1 = LongComplex(0.0L, -1.0L / fs) * z1;
+    LongComplex log(0.0L, 0.0L);
+    for (const auto& c : sections) {
+        const long double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+        log += (b1 + 2.0L * b2 * z1) * dz1 / (b0 + b1 * z1 + b2 * z1 * z1) -
+               (-a1 - 2.0L * a2 * z1) * dz1 / (1.0L - a1 * z1 - a2 * z1 * z1);
+    }
+    return Direct(sections, f, fs) * log;
+}
+
+double GroupDelayOf(LongComplex h, LongComplex derivative) {
+    return static_cast<double>(-(derivative / h).imag());
+}
+
+// A group delay by a central difference of the phase in long double over +-1 mHz, with no
+// model of the derivative at all. Its truncation error is relative (d / bandwidth)^2, and
+// its rounding grows as the poles approach z = 1, so it serves at 48 kHz above 100 Hz.
+template <typename F>
+double GroupDelayByDifference(F h, double f) {
+    const long double d = 1e-3L;
+    const long double turn = std::arg(h(f + d) / h(f - d));
+    return static_cast<double>(-turn / (2.0L * kLongPi * 2.0L * d));
+}
 
 double DbAt(const PathResponse& r, std::size_t i) {
     return 20.0 * std::log10(std::abs(r.response[i]));
@@ -278,6 +342,193 @@ TEST(SignalPath, BlocksWithoutAFilterModelAreReported) {
             EXPECT_TRUE(list.empty()) << c.name;
         }
     }
+}
+
+TEST(SignalPath, GroupDelayIsExactForChannelsSplitsAndSums) {
+    // Two ways of a crossover with EQ, and the sub's split (biquads 1-2 weighted against
+    // the path around them), at a low rate and at the highest.
+    for (double fs : {48000.0, 192000.0}) {
+        Rig rig;
+        rig.Mix(1, 1, 1.0);
+        rig.Mix(2, 1, -1.0);
+        rig.Mix(8, 1, 0.5);
+        const std::vector<vqm::BiquadCoefficients> low = {
+            rig.Put(1, 1, Filter(vqm::FilterType::LowPass, 1800.0), fs),
+            rig.Put(1, 2, Filter(vqm::FilterType::Peak, 300.0, -4.0, 2.0), fs)};
+        const std::vector<vqm::BiquadCoefficients> high = {
+            rig.Put(2, 1, Filter(vqm::FilterType::HighPass, 1800.0), fs),
+            rig.Put(2, 2, Filter(vqm::FilterType::HighShelf, 8000.0, 3.0), fs)};
+        const std::vector<vqm::BiquadCoefficients> split = {
+            rig.Put(8, 1, Filter(vqm::FilterType::LowPass, 60.0), fs),
+            rig.Put(8, 2, Filter(vqm::FilterType::LowPass, 60.0), fs)};
+        const std::vector<vqm::BiquadCoefficients> rest = {
+            rig.Put(8, 3, Filter(vqm::FilterType::Peak, 40.0, 6.0, 4.0), fs)};
+        rig.Route(vqm::kRouteSubThroughSplit, 0.75);
+        rig.Route(vqm::kRouteSubAroundSplit, 0.25);
+        rig.Map(1, {{1, 1.0}});
+        rig.Map(2, {{2, 1.0}});
+        rig.Map(8, {{8, 1.0}});
+        const std::vector<double> hz = LogGrid(10.0, 20000.0, 12);
+        const SignalPath path(*rig.image, fs, hz);
+        const PathResponse s = path.Response('A', 'S');
+        const PathResponse sum = vqm::CoherentSum({s, path.Response('A', 'T')});
+        const auto gdS = vqm::GroupDelaySeconds(s);
+        const auto gdSum = vqm::GroupDelaySeconds(sum);
+        const auto gdZ = vqm::GroupDelaySeconds(path.Response('A', 'Z'));
+        ASSERT_EQ(gdSum.size(), hz.size());
+        for (std::size_t i = 0; i < hz.size(); ++i) {
+            const long double f = hz[i];
+            const LongComplex lowH = Direct(low, f, fs), lowD = DirectDerivative(low, f, fs);
+            const LongComplex highH = Direct(high, f, fs), highD = DirectDerivative(high, f, fs);
+            const LongComplex splitH = Direct(split, f, fs);
+            const LongComplex splitD = DirectDerivative(split, f, fs);
+            const LongComplex restH = Direct(rest, f, fs), restD = DirectDerivative(rest, f, fs);
+            const double expectedWay = GroupDelayOf(lowH, lowD);
+            const double expectedSum = GroupDelayOf(lowH - highH, lowD - highD);
+            const double expectedSub =
+                GroupDelayOf((0.75L * splitH + 0.25L) * restH,
+                             0.75L * splitD * restH + (0.75L * splitH + 0.25L) * restD);
+            const auto near = [](double x) { return 1e-12 + 1e-9 * std::fabs(x); };
+            EXPECT_NEAR(gdS[i], expectedWay, near(expectedWay)) << fs << " " << hz[i];
+            EXPECT_NEAR(gdSum[i], expectedSum, near(expectedSum)) << fs << " " << hz[i];
+            EXPECT_NEAR(gdZ[i], expectedSub, near(expectedSub)) << fs << " " << hz[i];
+            if (fs == 48000.0 && hz[i] > 100.0) {
+                const auto both = [&](long double x) {
+                    return Direct(low, x, fs) - Direct(high, x, fs);
+                };
+                EXPECT_NEAR(gdSum[i], GroupDelayByDifference(both, hz[i]),
+                            1e-8 * std::fabs(expectedSum))
+                    << hz[i];
+            }
+        }
+    }
+}
+
+TEST(SignalPath, UnwrapsFastTurnsOnASparseGridByTheGroupDelay) {
+    // Seven narrow all-pass sections near 1 kHz turn the phase by 7 x 360 degrees within
+    // a few hundred hertz; a 1/6-octave grid steps across several turns at once.
+    const double fs = 48000.0;
+    Rig rig;
+    rig.Mix(1, 1, 1.0);
+    rig.Map(1, {{1, 1.0}});
+    std::vector<vqm::BiquadCoefficients> sections;
+    for (int q = 1; q <= 7; ++q)
+        sections.push_back(rig.Put(
+            1, q, Filter(vqm::FilterType::AllPass, 1000.0 * std::pow(1.02, q), 0.0, 8.0), fs));
+    const std::vector<double> hz = LogGrid(20.0, 20000.0, 6);
+    const PathResponse r = SignalPath(*rig.image, fs, hz).Response('A', 'S');
+    const std::vector<double> phase = vqm::UnwrappedPhaseDegrees(r);
+    // The reference unwraps on a 0.05 Hz grid, where neighbouring points never differ by
+    // half a turn.
+    double unwrapped = static_cast<double>(std::arg(Direct(sections, hz[0], fs))) * 180.0 / M_PI;
+    EXPECT_NEAR(phase[0], unwrapped, 1e-9);
+    long double previous = hz[0];
+    for (std::size_t i = 1; i < hz.size(); ++i) {
+        while (previous < hz[i]) {
+            const long double x = std::min<long double>(previous + 0.05L, hz[i]);
+            const long double turn =
+                std::arg(Direct(sections, x, fs) / Direct(sections, previous, fs));
+            unwrapped += static_cast<double>(turn) * 180.0 / M_PI;
+            previous = x;
+        }
+        EXPECT_NEAR(phase[i], unwrapped, 1e-6) << hz[i];
+    }
+    // Each section turns by 360 degrees at fs/2, and nearly all of it by 20 kHz.
+    EXPECT_NEAR(phase.back(), -7 * 360.0, 5.0);
+    // Without the derivative the same grid cannot tell the turns apart.
+    PathResponse bare = r;
+    bare.derivative.clear();
+    EXPECT_GT(vqm::UnwrappedPhaseDegrees(bare).back(), -7 * 360.0 + 180.0);
+}
+
+TEST(SignalPath, DelayIsFoundAndRemoved) {
+    // A known delay and a constant phase, as a measurement would carry them; with the
+    // analytic derivative on a sparse grid, and without it on a grid fine enough to
+    // unwrap by neighbours.
+    const double delay = 1.25e-3;
+    const double offset = 0.6;  // radians
+    for (bool analytic : {true, false}) {
+        PathResponse r;
+        r.hz = analytic ? LogGrid(20.0, 20000.0, 3) : LogGrid(20.0, 20000.0, 96);
+        for (double f : r.hz) {
+            const double w = 2.0 * M_PI * f;
+            r.response.push_back(std::polar(0.5, offset - w * delay));
+            if (analytic)
+                r.derivative.push_back(std::complex<double>(0.0, -delay) * r.response.back());
+        }
+        double found = 0.0;
+        ASSERT_TRUE(vqm::BestFitDelaySeconds(r, 200.0, 20000.0, found));
+        EXPECT_NEAR(found, delay, 1e-12) << analytic;
+        const auto flat = vqm::PhaseWithoutDelayDegrees(r, found);
+        for (double p : flat) EXPECT_NEAR(p, offset * 180.0 / M_PI, 1e-6) << analytic;
+        const auto gd = vqm::GroupDelaySeconds(r);
+        for (double g : gd) EXPECT_NEAR(g, delay, 1e-9) << analytic;
+        const auto wrapped = vqm::WrapDegrees(vqm::UnwrappedPhaseDegrees(r));
+        const auto direct = vqm::PhaseDegrees(r);
+        for (std::size_t i = 0; i < wrapped.size(); ++i)
+            EXPECT_NEAR(std::remainder(wrapped[i] - direct[i], 360.0), 0.0, 1e-6);
+    }
+    PathResponse one;
+    one.hz = {1000.0};
+    one.response = {1.0};
+    double unused = 0.0;
+    EXPECT_FALSE(vqm::BestFitDelaySeconds(one, 20.0, 20000.0, unused));
+}
+
+TEST(SignalPath, TimeResponsesMatchTheDifferenceEquation) {
+    const double fs = 48000.0;
+    Rig rig;
+    rig.Mix(1, 1, -0.5);
+    rig.Map(1, {{1, 1.0}});
+    const std::vector<vqm::BiquadCoefficients> sections = {
+        rig.Put(1, 1, Filter(vqm::FilterType::HighPass, 200.0), fs),
+        rig.Put(1, 2, Filter(vqm::FilterType::Peak, 3000.0, 9.0, 3.0), fs)};
+    const std::size_t length = vqm::TimeResponseLength(fs, 0.1);
+    EXPECT_EQ(length, 8192u);
+    const SignalPath path(*rig.image, fs, vqm::TimeResponseFrequencies(fs, length));
+    const vqm::TimeResponse t = vqm::TimeResponses(path.Response('A', 'S'), fs, 16);
+    ASSERT_EQ(t.impulse.size(), length);
+    EXPECT_EQ(t.firstSample, -16);
+    // -0.5 times a unit sample through both sections, by the chip's recursion.
+    std::vector<double> h(length, 0.0);
+    h[0] = -0.5;
+    for (const auto& c : sections) {
+        std::vector<double> y(length, 0.0);
+        for (std::size_t n = 0; n < length; ++n) {
+            const auto at = [n](const std::vector<double>& v, std::size_t back) {
+                return n >= back ? v[n - back] : 0.0;
+            };
+            y[n] =
+                c.b0 * h[n] + c.b1 * at(h, 1) + c.b2 * at(h, 2) + c.a1 * at(y, 1) + c.a2 * at(y, 2);
+        }
+        h = y;
+    }
+    double step = 0.0;
+    for (std::size_t i = 0; i < t.impulse.size(); ++i) {
+        const long n = t.firstSample + static_cast<long>(i);
+        const double expected = n >= 0 ? h[static_cast<std::size_t>(n)] : 0.0;
+        EXPECT_NEAR(t.impulse[i], expected, 1e-12) << n;
+        step += expected;
+        EXPECT_NEAR(t.step[i], step, 1e-10) << n;
+    }
+    // Not on the half-bin grid of its length: nothing rather than a wrong transform.
+    const PathResponse logGrid =
+        SignalPath(*rig.image, fs, LogGrid(20.0, 20000.0, 3)).Response('A', 'S');
+    EXPECT_TRUE(vqm::TimeResponses(logGrid, fs).impulse.empty());
+}
+
+TEST(SignalPath, TimeResponseShowsWhatPrecedesTimeZero) {
+    // An advance of five samples (a measured response's acausal part): the impulse sits
+    // five samples before time 0 with its own sign.
+    const double fs = 96000.0;
+    PathResponse r;
+    r.hz = vqm::TimeResponseFrequencies(fs, 1024);
+    for (double f : r.hz) r.response.push_back(std::polar(2.0, 2.0 * M_PI * f * 5.0 / fs));
+    const vqm::TimeResponse t = vqm::TimeResponses(r, fs, 8);
+    ASSERT_EQ(t.impulse.size(), 1024u);
+    for (std::size_t i = 0; i < t.impulse.size(); ++i)
+        EXPECT_NEAR(t.impulse[i], t.firstSample + static_cast<int>(i) == -5 ? 2.0 : 0.0, 1e-12)
+            << i;
 }
 
 }  // namespace

@@ -314,6 +314,45 @@ void ResponseGrid::CascadeComplex(const std::vector<BiquadCoefficients>& section
     for (std::size_t i = 0; i < n; ++i) out[i] /= den[i];
 }
 
+void ResponseGrid::CascadeComplex(const std::vector<BiquadCoefficients>& sections,
+                                  std::vector<std::complex<double>>& out,
+                                  std::vector<std::complex<double>>& derivative) const {
+    using C = std::complex<double>;
+    const std::size_t n = hz_.size();
+    // Products of the numerators (num, num') and of the denominators (den, den'), kept
+    // apart so that no point divides by a section's value.
+    std::vector<C> num(n, C(1.0, 0.0)), dNum(n, C(0.0, 0.0));
+    std::vector<C> den(n, C(1.0, 0.0)), dDen(n, C(0.0, 0.0));
+    const double period = 1.0 / fs_;
+    for (const BiquadCoefficients& c : sections) {
+        const ExpandedSection sides[2] = {Expand(c, 1), Expand(c, -1)};
+        for (std::size_t i = 0; i < n; ++i) {
+            const ExpandedSection& e = sides[upper_[i]];
+            const C o(oRe_[i], oIm_[i]);
+            const C o2(o2Re_[i], o2Im_[i]);
+            // z^-1 = s + o = e^(-j omega T), so d(z^-1)/d(omega) = -j T z^-1.
+            const C u(upper_[i] ? -1.0 + oRe_[i] : 1.0 + oRe_[i], oIm_[i]);
+            const C du = C(0.0, -period) * u;
+            const C sn(e.n0 + e.n1 * o.real() + e.n2 * o2.real(),
+                       e.n1 * o.imag() + e.n2 * o2.imag());
+            const C sd(e.d0 + e.d1 * o.real() + e.d2 * o2.real(),
+                       e.d1 * o.imag() + e.d2 * o2.imag());
+            const C dsn = (e.n1 + 2.0 * e.n2 * o) * du;
+            const C dsd = (e.d1 + 2.0 * e.d2 * o) * du;
+            dNum[i] = dNum[i] * sn + num[i] * dsn;
+            num[i] *= sn;
+            dDen[i] = dDen[i] * sd + den[i] * dsd;
+            den[i] *= sd;
+        }
+    }
+    out.resize(n);
+    derivative.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = num[i] / den[i];
+        derivative[i] = (dNum[i] - out[i] * dDen[i]) / den[i];
+    }
+}
+
 void ResponseGrid::CascadeDb(const std::vector<BiquadCoefficients>& sections,
                              std::vector<double>& out) const {
     const std::size_t n = hz_.size();

@@ -123,6 +123,12 @@ class ResponseGrid {
     // z^-1 = e^(-j 2 pi f / fs): its phase is the chip's own, without any delay added.
     void CascadeComplex(const std::vector<BiquadCoefficients>& sections,
                         std::vector<std::complex<double>>& out) const;
+    // The same with its derivative dH/d(omega) at every point (omega = 2 pi f in rad/s), by
+    // the product rule on the sections' numerators and denominators, so that the group
+    // delay -Im(H'/H) is exact at any grid and stays finite next to a zero of one section.
+    void CascadeComplex(const std::vector<BiquadCoefficients>& sections,
+                        std::vector<std::complex<double>>& out,
+                        std::vector<std::complex<double>>& derivative) const;
     // One section's level added to `accumulate` (for evaluating row by row).
     void AddSectionDb(const BiquadCoefficients& section, std::vector<double>& accumulate) const;
 

@@ -57,6 +57,10 @@ class TConfigDataUnit;
 struct PathResponse {
     std::vector<double> hz;                      // the frequencies below fs/2
     std::vector<std::complex<double>> response;  // same length
+    // dH/d(omega) with omega = 2 pi f in rad/s, carried through the model exactly (same
+    // length as response); empty for a response that has no analytic model, such as one
+    // that includes a measurement.
+    std::vector<std::complex<double>> derivative;
     // The blocks on the path whose transfer is not in the model, e.g. "DAP Ch1 tone
     // (0x89)"; each once, in path order.
     std::vector<std::string> notModelled;
@@ -66,6 +70,30 @@ struct PathResponse {
 // 20 log10 |H| (-infinity for a zero) and the phase in degrees (-180 .. 180).
 std::vector<double> MagnitudeDb(const PathResponse& r);
 std::vector<double> PhaseDegrees(const PathResponse& r);
+
+// The phase in degrees without the jumps of 360, from the first (lowest) frequency on,
+// where it is the wrapped phase. With the derivative known, each step takes the turn
+// closest to the one the group delay predicts (the trapezoid of -tau over the step), so a
+// sparse grid across a fast phase turn unwraps right; without it, the turn closest to the
+// previous point. A point with no defined phase (H = 0) keeps the previous point's value.
+std::vector<double> UnwrappedPhaseDegrees(const PathResponse& r);
+// The unwrapped phase with a delay removed: + 360 f delay, i.e. the phase of
+// H(f) e^(+j 2 pi f delay).
+std::vector<double> PhaseWithoutDelayDegrees(const PathResponse& r, double delaySeconds);
+// The delay whose removal leaves the unwrapped phase flattest over loHz .. hiHz: the slope
+// of the least-squares line of phase against frequency (a constant phase is free, so the
+// polarity and the phase offset of a minimum-phase part do not count), each point weighted
+// by its share of the band in hertz so that the grid's spacing does not tilt the fit.
+// False when fewer than two points lie in the band.
+bool BestFitDelaySeconds(const PathResponse& r, double loHz, double hiHz, double& delaySeconds);
+// Degrees wrapped into -180 .. 180.
+std::vector<double> WrapDegrees(const std::vector<double>& degrees);
+
+// The group delay in seconds, tau = -d(phase)/d(omega) = -Im(H'/H). From the derivative
+// when the response has one (exact); otherwise from the unwrapped phase by differences
+// between neighbouring points (central inside, one-sided at the ends), which is all a
+// response that includes a measurement allows. NaN where H = 0.
+std::vector<double> GroupDelaySeconds(const PathResponse& r);
 
 // The model read once from an image at a rate, evaluated at fixed frequencies: every DAP
 // channel's transfer is computed once, so the paths from one input to all eight outputs
@@ -86,6 +114,7 @@ class SignalPath {
   private:
     struct Channel {
         std::vector<std::complex<double>> transfer;  // ipmix_n in, channel out
+        std::vector<std::complex<double>> derivative;  // its d/d(omega)
         std::vector<std::string> notModelled;
         bool unstable = false;
     };
@@ -111,5 +140,31 @@ class SignalPath {
 PathResponse CoherentSum(const std::vector<PathResponse>& paths);
 // The power sum: 10 log10 of the sum of |H|^2, what the ways give without interference.
 std::vector<double> PowerSumDb(const std::vector<PathResponse>& paths);
+
+// Time responses. A path evaluated at TimeResponseFrequencies(fs, length) gives its
+// impulse and step response of `length` samples at the chip's rate through one inverse
+// FFT. The frequencies are the half-bin points (k + 1/2) fs / length, k = 0 .. length/2-1,
+// all strictly inside 0 .. fs/2 where the path is defined; the half-bin shift makes the
+// transform's time aliasing alternate in sign: sample n holds h[n] - h[n + length] +
+// h[n + 2 length] - ..., and what precedes time 0 (a measured response's pre-ringing)
+// appears negated at the end, which TimeResponses undoes for the lead it is asked for.
+// So the length must cover the decay of the slowest filter on the path: its tail beyond
+// the length comes back into the first samples. TimeResponseLength gives the power of two
+// that covers a duration; 0.25 s covers the decay below -120 dB of a 2nd-order
+// Butterworth high pass at 20 Hz (time constant 11 ms).
+std::size_t TimeResponseLength(double sampleRateHz, double seconds);
+// Empty unless length is a power of two >= 2 and fs > 0.
+std::vector<double> TimeResponseFrequencies(double sampleRateHz, std::size_t length);
+
+struct TimeResponse {
+    double sampleRate = 0.0;
+    int firstSample = 0;          // impulse[i] is at time (firstSample + i) / sampleRate
+    std::vector<double> impulse;  // the response to a unit sample
+    std::vector<double> step;     // the running sum of impulse from its first sample
+};
+// From a response on TimeResponseFrequencies(fs, 2 * r.hz.size()); `leadSamples` (fewer
+// than half the length) are shown before time 0. Empty when the response is not on that
+// grid.
+TimeResponse TimeResponses(const PathResponse& r, double sampleRateHz, std::size_t leadSamples = 0);
 
 }  // namespace vqm
