@@ -78,10 +78,10 @@ std::string EqImport(const std::vector<std::string>& o, bool force, bool json, s
     std::error_code ec;
     if (!force && std::filesystem::exists(target, ec))
         return target + " exists; use --force to replace it";
-    std::string why;
-    if (!vqm::SafeFileWriter::Write(target, vqm::DesignerFileText(imported.design, designed, fs),
-                                    why))
-        return "cannot write " + why;
+    if (const vqm::Status written = vqm::SafeFileWriter::Write(
+            target, vqm::DesignerFileText(imported.design, designed, fs));
+        !written)
+        return "cannot write " + written.message();
     for (const std::string& note : imported.notes) err << "note: " << note << "\n";
     Json rows = Json::array();
     for (std::size_t i = 0; i < designed.rows.size(); ++i) {
@@ -254,9 +254,10 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
     if (!fit.ok) return source + ": " + fit.error + "; nothing written";
     const vqm::ChannelResult designed = vqm::DesignChannel(fit.design, fs);
     if (!designed.ok) return source + ": " + designed.error + "; nothing written";
-    std::string why;
-    if (!vqm::SafeFileWriter::Write(target, vqm::DesignerFileText(fit.design, designed, fs), why))
-        return "cannot write " + why;
+    if (const vqm::Status written =
+            vqm::SafeFileWriter::Write(target, vqm::DesignerFileText(fit.design, designed, fs));
+        !written)
+        return "cannot write " + written.message();
     for (const std::string& note : measured.notes) err << "note: " << note << "\n";
     for (const std::string& note : fit.notes) err << "note: " << note << "\n";
     Json rows = Json::array();

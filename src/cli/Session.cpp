@@ -160,8 +160,8 @@ void Session::WriteOutput(const std::string& file, const std::string& content,
         if (!out_) LostOutput(errno, what);
         return;
     }
-    std::string why;
-    if (!vqm::SafeFileWriter::Write(file, content, why)) throw UsageError{"cannot write " + why};
+    const vqm::Status written = vqm::SafeFileWriter::Write(file, content);
+    if (!written) throw UsageError{"cannot write " + written.message()};
 }
 
 int Session::RegisterAt(const std::string& text) {

@@ -382,10 +382,7 @@ Status SaveText(const std::string& fileName, const OverwriteQuestion& ask,
     std::error_code ec;
     if (ask && std::filesystem::exists(fileName, ec) && !ask(fileName))
         return Status::Failure(ErrorCode::Refused, fileName + ": not replaced");
-    std::string why;
-    if (!SafeFileWriter::Write(fileName, text(), why))
-        return Status::Failure(ErrorCode::Unwritable, why);
-    return Status();
+    return SafeFileWriter::Write(fileName, text());
 }
 
 }  // namespace

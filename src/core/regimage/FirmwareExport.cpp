@@ -334,9 +334,8 @@ std::string RenderWrites(const WriteSequence& sequence, ExportFormat format) {
 
 Status WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
                        ExportFormat format) {
-    std::string error;
-    if (!SafeFileWriter::Write(fileName, RenderWrites(sequence, format), error))
-        return Status::Failure(ErrorCode::Unwritable, error);
+    Status written = SafeFileWriter::Write(fileName, RenderWrites(sequence, format));
+    if (!written) return written;
     if (format == ExportFormat::I2cTransferScript) {
         namespace fs = std::filesystem;
         std::error_code ec;

@@ -287,7 +287,7 @@ void EditActions::SaveSnapshot(int which) {
     const std::string text = snapshots_->ConfigText(which);
     const QString message = SaveExportFile(
         main_, &main_, QStringLiteral("Save Snapshot %1").arg(letter), "cfg",
-        [&](const std::string& file) { return vqm::SafeFileWriter::Write(file, text); },
+        [&](const std::string& file) { return vqm::SafeFileWriter::Write(file, text).ok(); },
         QStringLiteral("Snapshot %1").arg(letter));
     if (!message.isEmpty()) main_.ShowHelpfulComment(message);
 }
