@@ -40,12 +40,7 @@ const std::string kDefaultsFile = kDataDir + "/VQM7740Init.cfg";
 using Strings = std::vector<std::string>;
 
 struct Rig : vqmtest::DeviceRig {
-    Rig() : DeviceRig(std::string(), true) {
-        bassMan = std::make_unique<TBassMan>(*image);
-        device->ClearTrace();
-    }
-
-    std::unique_ptr<TBassMan> bassMan;
+    Rig() : DeviceRig(std::string(), true) { device->ClearTrace(); }
 };
 
 // The records of one of our preset files as "sub:bytes", in file order. The files are

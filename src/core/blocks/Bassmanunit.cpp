@@ -14,8 +14,6 @@ double RouteGainIn(const TConfigDataUnit& image, int routeIndex) {
         image.GetRegister(kBassManRoutes[static_cast<std::size_t>(routeIndex)].subaddress).data());
 }
 
-TBassMan::TBassMan(TConfigDataUnit& image) : image_(image) {}
-
 const BassManRoute* TBassMan::FindRoute(const std::string& buttonName) {
     const auto it = std::find_if(kBassManRoutes.begin(), kBassManRoutes.end(),
                                  [&](const BassManRoute& r) { return buttonName == r.buttonName; });

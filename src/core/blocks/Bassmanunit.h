@@ -107,11 +107,9 @@ constexpr const char* kBassManOtherChannelsNote =
     "Panel and Output Mixer Panel.";
 
 // Bass management: the routing gains and their gain-window openings, the EQ jumps, and
-// the presets. Holds no values; everything lives in the register image.
+// the presets list. Holds no values; everything lives in the register image.
 class TBassMan {
   public:
-    explicit TBassMan(TConfigDataUnit& image);
-
     static const BassManRoute* FindRoute(const std::string& buttonName);
     static const BassManEqJump* FindEqJump(const std::string& buttonName);
 
@@ -127,9 +125,6 @@ class TBassMan {
     // The file of the list's text: the item equal to it, else the first preset. The
     // preset's load is a device operation (ops/DeviceOperations: LoadBassManPreset).
     static const char* PresetFileOfText(const std::string& listText);
-
-  private:
-    TConfigDataUnit& image_;
 };
 
 }  // namespace vqm

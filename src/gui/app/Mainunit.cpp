@@ -63,13 +63,6 @@ constexpr int kFsPollInterval = 5000;
 const char* const kDetectionOn = "ON";
 const char* const kDetectionOff = "OFF";
 
-// Loads and saves must never take the program down, nor fail unseen: whatever goes wrong
-// inside them, thrown or returned, is said on the message line (what was being done and
-// why it stopped), and the refreshes that follow still run.
-auto MessageLineOf(TMainForm& form) {
-    return [&form](const QString& text) { form.ShowHelpfulComment(text); };
-}
-
 }  // namespace
 
 TMainForm::TMainForm(AppContext& context)

@@ -15,6 +15,12 @@ inline QString StoppedText(const char* what, const QString& why) {
     return QStringLiteral("%1 stopped: %2").arg(QString::fromUtf8(what), why);
 }
 
+// The message line of a host (the main window, or what a panel or tool window is given).
+template <class Host>
+auto MessageLineOf(Host& host) {
+    return [&host](const QString& text) { host.ShowHelpfulComment(text); };
+}
+
 // Shows a failed status's message; a success shows nothing. True when it went through.
 template <class Show>
 bool ReportFailure(Show&& show, const char* what, const vqm::Status& status) {

@@ -20,7 +20,7 @@
 #include "widgets/PictureWidget.h"
 
 BassManPanel::BassManPanel(IPanelHost& main, QFrame* panel)
-    : LazyPanel(main, panel), main_(main), bassMan_(main.Image()), ui_(std::make_unique<BassManPanelUi>()) {
+    : LazyPanel(main, panel), main_(main), ui_(std::make_unique<BassManPanelUi>()) {
     setObjectName("BassManPanel");
 }
 
@@ -116,6 +116,6 @@ void BassManPanel::BassMansuiComboBoxChange() {
     // The controls follow the image after the unmute, so the mute boxes show the channels
     // playing; after a failure they show what the chip was left with.
     main_.RefreshControlsFromImage();
-    ReportFailure([this](const QString& text) { main_.ShowHelpfulComment(text); },
+    ReportFailure(MessageLineOf(main_),
                   "Loading the bass management preset", loaded.status());
 }

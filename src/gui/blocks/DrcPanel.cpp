@@ -248,7 +248,7 @@ void DrcPanel::DRCParameterssuiButtonClick() {
     // An empty list names the directory itself: the control word and the mutes went out,
     // and the list has said already that there are no files.
     if (!ui_->DRCParametersComboBox->currentText().isEmpty())
-        ReportFailure([this](const QString& text) { main_.ShowHelpfulComment(text); },
+        ReportFailure(MessageLineOf(main_),
                       "Loading the DRC parameter file", loaded.status());
 }
 

@@ -167,7 +167,7 @@ void EqPanel::EQFileLoadsuiButtonClick() {
     ShowBiquad();
     // An empty list has said already that there are no files.
     if (!listed.isEmpty())
-        ReportFailure([this](const QString& text) { main_.ShowHelpfulComment(text); },
+        ReportFailure(MessageLineOf(main_),
                       "Loading the EQ file", loaded.status());
 }
 

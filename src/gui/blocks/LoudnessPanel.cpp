@@ -156,7 +156,7 @@ void LoudnessPanel::LoudnessFileLoadsuiButtonClick() {
     main_.RefreshChannelMode();
     main_.RefreshControlsFromImage();
     if (!ui_->LoudnessFileLoadComboBox->currentText().isEmpty())
-        ReportFailure([this](const QString& text) { main_.ShowHelpfulComment(text); },
+        ReportFailure(MessageLineOf(main_),
                       "Loading the loudness file", loaded);
 }
 

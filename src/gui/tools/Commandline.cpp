@@ -287,7 +287,7 @@ void TCommandLineForm::suitempBlockWriteBitBtnClick() {
     if (!name.isEmpty()) {
         vqm::LoadRules asWritten;
         asWritten.muted = false;
-        ReportFailure([this](const QString& text) { main_.ShowHelpfulComment(text); },
+        ReportFailure(MessageLineOf(main_),
                       "Sending the block file",
                       vqm::LoadConfigurationFile(main_.Image(), name.toStdString(),
                                                  vqm::LoadPlacement{}, asWritten)
@@ -324,7 +324,7 @@ void TCommandLineForm::suitempBlockReadBitBtnClick() {
             });
         // A NO to replacing the file was the user's own answer.
         if (saved.code() != vqm::ErrorCode::Refused)
-            ReportFailure([this](const QString& text) { main_.ShowHelpfulComment(text); },
+            ReportFailure(MessageLineOf(main_),
                       "Saving the block dump", saved);
         blockReadDialog_.initialDir = QFileInfo(name).absolutePath();
     }

@@ -140,7 +140,7 @@ void TConfigCompareForm::Send(int slot) {
             main_.Image(), {vqm::ChangeKind::Compare, "send " + vqm::LoadLabel(name).substr(5)});
         vqm::LoadRules asWritten;
         asWritten.muted = false;
-        ReportFailure([this](const QString& text) { main_.ShowHelpfulComment(text); },
+        ReportFailure(MessageLineOf(main_),
                       "Sending the configuration",
                       vqm::LoadConfigurationFile(main_.Image(), name, vqm::LoadPlacement{}, asWritten)
                           .status());
