@@ -108,6 +108,9 @@ class BassManTest : public QObject {
                  QStringLiteral("Loading the bass management preset stopped: cannot read %1: No "
                                 "such file or directory")
                      .arg(QDir(app.Dir()).filePath("VQM7740BassManTwo.cfg")));
+        // The path runs past the line's end; pointing at the line shows all of it.
+        QCOMPARE(app.Main().HelpfulCommentsLabel()->toolTip(),
+                 app.Main().HelpfulCommentsLabel()->text());
     }
 
     void typedTextLoadsTheFirstPreset() {

@@ -283,7 +283,11 @@ void TMainForm::UpdateStatusDisplay() {
     }
 }
 
-void TMainForm::ShowHelpfulComment(const QString& text) { ui_->HelpfulCommentsLabel->setText(text); }
+void TMainForm::ShowHelpfulComment(const QString& text) {
+    ui_->HelpfulCommentsLabel->setText(text);
+    // A message naming a long path runs past the line's end; pointing at it shows it all.
+    ui_->HelpfulCommentsLabel->setToolTip(text);
+}
 
 void TMainForm::ShowInitialDisplay() {
     for (const PanelEntry& entry : panels_) entry.view->InitialDisplayStep();
