@@ -180,22 +180,14 @@ public:
     void LoadConfigText(const std::string& content);
     void LoadChannelText(const std::string& content, int base);
 
-    // The loaders as a load between a mute and an unmute of all channels needs them: the
-    // records of one register (the channel mutes) are neither stored nor sent, so no
-    // channel plays while the rest loads and the final unmute cannot undo the file's own
-    // mutes. Returns that register's bytes from the file's last record of it, empty when
-    // the file holds none (or cannot be read).
-    std::vector<uint8_t> LoadConfigFileExcept(const std::string& fileName, int heldSubaddress);
-    std::vector<uint8_t> LoadChannelFileExcept(const std::string& fileName, int base,
-                                               int heldSubaddress);
-    std::vector<uint8_t> LoadConfigTextExcept(const std::string& content, int heldSubaddress);
-    std::vector<uint8_t> LoadChannelTextExcept(const std::string& content, int base,
-                                               int heldSubaddress);
-    // The one record walk of every loader above: stores the records and sends them in file
-    // order, a channel file's (channel true, placed at base) all stored before the first
-    // is sent: a register it sets twice goes out with its last bytes both times.
-    // Records of heldSubaddress (-1: none) are held back as above. afterSend, when given,
-    // hears of each register sent and ends the walk by returning false.
+    // The one record walk of every loader above and of the device operations' loads
+    // (ops/DeviceOperations): stores the records and sends them in file order, a channel
+    // file's (channel true, placed at base) all stored before the first is sent: a
+    // register it sets twice goes out with its last bytes both times. Records of
+    // heldSubaddress (-1: none) are neither stored nor sent, so a load between a mute and
+    // an unmute of all channels can keep the file's own channel mutes for last; returns
+    // their bytes from the file's last record of it, empty when it holds none. afterSend,
+    // when given, hears of each register sent and ends the walk by returning false.
     std::vector<uint8_t> LoadRecordsText(const std::string& content, bool channel, int base,
                                          int heldSubaddress,
                                          const std::function<bool(int subaddress)>& afterSend = {});

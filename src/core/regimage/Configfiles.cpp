@@ -261,32 +261,6 @@ void TConfigDataUnit::LoadChannelText(const std::string& text, int base) {
     LoadRecordsText(text, true, base, -1);
 }
 
-std::vector<uint8_t> TConfigDataUnit::LoadConfigTextExcept(const std::string& text,
-                                                           int heldSubaddress) {
-    return LoadRecordsText(text, false, 0, heldSubaddress);
-}
-
-std::vector<uint8_t> TConfigDataUnit::LoadChannelTextExcept(const std::string& text, int base,
-                                                            int heldSubaddress) {
-    return LoadRecordsText(text, true, base, heldSubaddress);
-}
-
-std::vector<uint8_t> TConfigDataUnit::LoadConfigFileExcept(const std::string& fileName,
-                                                           int heldSubaddress) {
-    const Result<std::string> content = ReadTextFile(fileName);
-    if (!content.ok()) return {};
-    CauseScope scope(*this, {ChangeKind::FileLoad, LoadLabel(fileName)});
-    return LoadConfigTextExcept(content.value(), heldSubaddress);
-}
-
-std::vector<uint8_t> TConfigDataUnit::LoadChannelFileExcept(const std::string& fileName, int base,
-                                                            int heldSubaddress) {
-    const Result<std::string> content = ReadTextFile(fileName);
-    if (!content.ok()) return {};
-    CauseScope scope(*this, {ChangeKind::FileLoad, LoadLabel(fileName)});
-    return LoadChannelTextExcept(content.value(), base, heldSubaddress);
-}
-
 Status TConfigDataUnit::LoadConfigFile(const std::string& fileName) {
     const Result<std::string> content = ReadTextFile(fileName);
     if (!content.ok()) return content.status();
