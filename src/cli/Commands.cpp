@@ -405,7 +405,8 @@ void Session::CmdResponse(const Command& c) {
         const double fileFs = AddChannelFileBiquads(ReadFileOrFail(source), channel, regs);
         if (c.operands[2].empty()) {
             auto clock = regs.find(vqm::kClockControlSubaddress);
-            fs = clock != regs.end() && !clock->second.empty() ? vqm::SampleRateHzOf(clock->second[0])
+            const bool clocked = clock != regs.end() && !clock->second.empty();
+            fs = clocked         ? vqm::SampleRateHzOf(clock->second[0])
                  : fileFs > 0.0 ? fileFs
                                 : vqm::kSampleRates[vqm::kFallbackSampleRateCode].hz;
         }

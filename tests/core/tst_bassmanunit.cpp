@@ -218,8 +218,9 @@ TEST(BassManPresets, MissingFileStillEndsUnmutedAndSaysSo) {
 // result says so rather than the load ending unseen.
 TEST(BassManPresets, AnErrorEndsTheLoadMutedAndSaysSo) {
     Rig rig;
-    const vqm::Result<vqm::LoadOutcome> loaded = vqm::LoadBassManPreset(
-        *rig.image, kDataDir, "Bass Management 2", [] { throw std::runtime_error("refresh failed"); });
+    const vqm::Result<vqm::LoadOutcome> loaded =
+        vqm::LoadBassManPreset(*rig.image, kDataDir, "Bass Management 2",
+                               [] { throw std::runtime_error("refresh failed"); });
     EXPECT_EQ(loaded.code(), vqm::ErrorCode::Interrupted);
     EXPECT_EQ(loaded.message(), "refresh failed; every channel is left muted (0x0f = ff)");
     EXPECT_TRUE(loaded->leftMuted);

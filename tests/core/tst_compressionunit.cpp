@@ -280,7 +280,8 @@ TEST(Compression, ParameterFileLandsInTheSelectedCompressorBetweenMuteAndUnmute)
     };
     for (const auto& c : cases) {
         Rig rig;
-        const vqm::Result<vqm::LoadOutcome> loaded = vqm::LoadCompressorFile(*rig.image, file, c.item);
+        const vqm::Result<vqm::LoadOutcome> loaded =
+            vqm::LoadCompressorFile(*rig.image, file, c.item);
         EXPECT_TRUE(loaded) << loaded.message();
         EXPECT_EQ(loaded.writes(), c.writes.size());
         EXPECT_EQ(rig.Writes(), c.writes) << c.item;

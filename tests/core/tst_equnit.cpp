@@ -242,7 +242,8 @@ TEST(Eq, LoadPutsTheRecordsOnTheSelectedChannelAndNamesTheFile) {
     };
     for (const auto& c : cases) {
         Rig rig;
-        const vqm::Result<std::string> loaded = rig.eq->LoadEqFile(dir.Path(), c.text, c.channelIndex);
+        const vqm::Result<std::string> loaded =
+            rig.eq->LoadEqFile(dir.Path(), c.text, c.channelIndex);
         EXPECT_EQ(loaded.value(), c.name) << c.text;
         EXPECT_EQ(loaded.ok(), c.firstSubaddress != 0) << c.text;
         Strings expected;

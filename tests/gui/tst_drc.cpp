@@ -231,7 +231,8 @@ private slots:
         QVERIFY(!listed.isEmpty());
         // The list shows names upper-cased; the file on disk keeps its own spelling.
         for (const QString& name : QDir(app.Dir()).entryList(QDir::Files))
-            if (name.compare(listed, Qt::CaseInsensitive) == 0) QVERIFY(QFile::remove(app.Path(name)));
+            if (name.compare(listed, Qt::CaseInsensitive) == 0)
+                QVERIFY(QFile::remove(app.Path(name)));
         app.ClearTrace();
         Click(app, "DRCParameterssuiButton");
         QCOMPARE(WrittenSubaddresses(app), (QStringList{"0f", "96", "0f"}));

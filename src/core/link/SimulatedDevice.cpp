@@ -80,7 +80,8 @@ bool SimulatedDevice::NextTransferFails() {
 }
 
 void SimulatedDevice::KeepBankCopy(uint8_t sub) {
-    constexpr int kLastCoefficient = kFirstBiquadSubaddress + kEqChannelCount * kBiquadsPerChannel - 1;
+    constexpr int kLastCoefficient =
+        kFirstBiquadSubaddress + kEqChannelCount * kBiquadsPerChannel - 1;
     if (sub < kFirstBiquadSubaddress || sub > kLastCoefficient) return;
     const std::vector<uint8_t>& control = registers_[kBankControlSubaddress];
     if (control.size() <= kBankModeByte) return;

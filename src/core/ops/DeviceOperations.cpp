@@ -123,17 +123,16 @@ Result<LoadOutcome> RunLoad(TConfigDataUnit& image, const LoadPlacement& placeme
             outcome);
     }
     if (outcome.failedSubaddress >= 0) {
-        return Result<LoadOutcome>(
-            Stopped(image, outcome, run.Writes(), ErrorCode::DeviceFailed,
-                    "the device did not take the write of " +
-                        SubaddressText(outcome.failedSubaddress)),
-            outcome);
+        return Result<LoadOutcome>(Stopped(image, outcome, run.Writes(), ErrorCode::DeviceFailed,
+                                           "the device did not take the write of " +
+                                               SubaddressText(outcome.failedSubaddress)),
+                                   outcome);
     }
     if (!readStatus.ok()) {
-        return Result<LoadOutcome>(Status::Failure(ErrorCode::Unreadable,
-                                                   "cannot read " + readStatus.message(),
-                                                   run.Writes()),
-                                   outcome);
+        return Result<LoadOutcome>(
+            Status::Failure(ErrorCode::Unreadable, "cannot read " + readStatus.message(),
+                            run.Writes()),
+            outcome);
     }
     return Result<LoadOutcome>(Status::Done(run.Writes()), outcome);
 }

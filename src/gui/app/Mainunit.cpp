@@ -446,7 +446,8 @@ void TMainForm::ConfigFileLClick() {
         const vqm::Result<vqm::LoadOutcome> loaded =
             vqm::LoadConfigurationFile(*image_, name.toStdString(), vqm::LoadPlacement{}, rules);
         // A cancelled dialog names no file: the mute and unmute went out, nothing to say.
-        if (!name.isEmpty()) ReportFailure(MessageLineOf(*this), "Loading the configuration file", loaded.status());
+        if (!name.isEmpty())
+            ReportFailure(MessageLineOf(*this), "Loading the configuration file", loaded.status());
         RefreshControlsFromImage();
     });
 }
@@ -458,10 +459,12 @@ void TMainForm::ConfigFileSClick() {
         saveDialog_.title = "Save Configuration File";
         if (!Dialogs().ExecuteSave(this, saveDialog_)) return;
         const QString name = saveDialog_.fileName;
-        const vqm::Status saved = image_->SaveConfigFile(name.toStdString(), [this](const std::string& file) {
-            return fileExistsForm_ ? fileExistsForm_->ConfirmOverwrite(QString::fromStdString(file))
-                                   : false;
-        });
+        const vqm::Status saved =
+            image_->SaveConfigFile(name.toStdString(), [this](const std::string& file) {
+                return fileExistsForm_
+                           ? fileExistsForm_->ConfirmOverwrite(QString::fromStdString(file))
+                           : false;
+            });
         // A NO to replacing the file was the user's own answer.
         if (saved.code() != vqm::ErrorCode::Refused)
             ReportFailure(MessageLineOf(*this), "Saving the configuration file", saved);

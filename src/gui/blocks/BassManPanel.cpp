@@ -110,9 +110,10 @@ void BassManPanel::BassMansuiComboBoxChange() {
     EnsureBuilt();
     // The preset files are named without a directory: they are found in the current
     // directory, which is the start directory for the whole run.
-    const vqm::Result<vqm::LoadOutcome> loaded = vqm::LoadBassManPreset(
-        main_.Image(), QDir::currentPath().toStdString(),
-        ui_->BassMansuiComboBox->currentText().toStdString(), [this] { main_.RefreshMixerButtons(); });
+    const vqm::Result<vqm::LoadOutcome> loaded =
+        vqm::LoadBassManPreset(main_.Image(), QDir::currentPath().toStdString(),
+                               ui_->BassMansuiComboBox->currentText().toStdString(),
+                               [this] { main_.RefreshMixerButtons(); });
     // The controls follow the image after the unmute, so the mute boxes show the channels
     // playing; after a failure they show what the chip was left with.
     main_.RefreshControlsFromImage();

@@ -152,7 +152,8 @@ void LoudnessPanel::LoudnessFileLoadsuiButtonClick() {
     EnsureBuilt();
     // An empty list names the directory itself, which loads nothing; the updates still run.
     const QString path = main_.StartPath(ui_->LoudnessFileLoadComboBox->currentText());
-    const vqm::Status loaded = loudness_->LoadFilterFile(vqm::ResolveListedFile(path.toStdString()));
+    const vqm::Status loaded =
+        loudness_->LoadFilterFile(vqm::ResolveListedFile(path.toStdString()));
     main_.RefreshChannelMode();
     main_.RefreshControlsFromImage();
     if (!ui_->LoudnessFileLoadComboBox->currentText().isEmpty())

@@ -37,6 +37,9 @@ const char* const kConfigExt = "CFG";
 const char* const kConfigPattern = "*.cfg";
 const char* const kSendTitle = "Choose Configuration Data to Send";
 const char* const kDumpTitle = "Pick A File Name to Save Read Data";
+// What the message line names when a block transfer's file fails.
+const char* const kSendWhat = "Sending the block file";
+const char* const kDumpWhat = "Saving the block dump";
 const char* const kShadedProperty = "shaded";
 
 // Subaddresses and bytes: first character the high digit, second the low one, anything
@@ -285,13 +288,14 @@ void TCommandLineForm::suitempBlockWriteBitBtnClick() {
     // No name (cancelled) opens nothing, sends nothing and says nothing. The register
     // window sends a file as it stands, its mutes in their place.
     if (!name.isEmpty()) {
-        vqm::LoadRules asWritten;
-        asWritten.muted = false;
-        ReportFailure(MessageLineOf(main_),
-                      "Sending the block file",
-                      vqm::LoadConfigurationFile(main_.Image(), name.toStdString(),
-                                                 vqm::LoadPlacement{}, asWritten)
-                          .status());
+        Guarded(MessageLineOf(main_), kSendWhat, [&] {
+            vqm::LoadRules asWritten;
+            asWritten.muted = false;
+            ReportFailure(MessageLineOf(main_), kSendWhat,
+                          vqm::LoadConfigurationFile(main_.Image(), name.toStdString(),
+                                                     vqm::LoadPlacement{}, asWritten)
+                              .status());
+        });
     }
     if (!name.isEmpty()) blockWriteDialog_.initialDir = QFileInfo(name).absolutePath();
     // What was sent is in the image now; the panels should not go on showing the old.
@@ -317,15 +321,16 @@ void TCommandLineForm::suitempBlockReadBitBtnClick() {
     PrepareConfigDialog(blockReadDialog_, kDumpTitle);
     if (main_.Dialogs().ExecuteSave(this, blockReadDialog_)) {
         const QString name = blockReadDialog_.fileName;
-        const vqm::Status saved =
-            image.SaveRegisterList(name.toStdString(), read, [this](const std::string& file) {
-                TFileExistsForm* question = main_.FileExistsForm();
-                return question && question->ConfirmOverwrite(QString::fromStdString(file));
-            });
-        // A NO to replacing the file was the user's own answer.
-        if (saved.code() != vqm::ErrorCode::Refused)
-            ReportFailure(MessageLineOf(main_),
-                      "Saving the block dump", saved);
+        Guarded(MessageLineOf(main_), kDumpWhat, [&] {
+            const vqm::Status saved =
+                image.SaveRegisterList(name.toStdString(), read, [this](const std::string& file) {
+                    TFileExistsForm* question = main_.FileExistsForm();
+                    return question && question->ConfirmOverwrite(QString::fromStdString(file));
+                });
+            // A NO to replacing the file was the user's own answer.
+            if (saved.code() != vqm::ErrorCode::Refused)
+                ReportFailure(MessageLineOf(main_), kDumpWhat, saved);
+        });
         blockReadDialog_.initialDir = QFileInfo(name).absolutePath();
     }
     // The registers were read whether or not a dump was written; the panels show them

@@ -136,14 +136,18 @@ void TConfigCompareForm::Send(int slot) {
     // An empty entry sends nothing and says nothing; a name that cannot be opened sends
     // nothing and says why on the message line.
     if (!name.empty()) {
-        vqm::TConfigDataUnit::CauseScope scope(
-            main_.Image(), {vqm::ChangeKind::Compare, "send " + vqm::LoadLabel(name).substr(5)});
-        vqm::LoadRules asWritten;
-        asWritten.muted = false;
-        ReportFailure(MessageLineOf(main_),
-                      "Sending the configuration",
-                      vqm::LoadConfigurationFile(main_.Image(), name, vqm::LoadPlacement{}, asWritten)
-                          .status());
+        const char* const what = "Sending the configuration";
+        Guarded(MessageLineOf(main_), what, [&] {
+            vqm::TConfigDataUnit::CauseScope scope(
+                main_.Image(),
+                {vqm::ChangeKind::Compare, "send " + vqm::LoadLabel(name).substr(5)});
+            vqm::LoadRules asWritten;
+            asWritten.muted = false;
+            ReportFailure(MessageLineOf(main_), what,
+                          vqm::LoadConfigurationFile(main_.Image(), name, vqm::LoadPlacement{},
+                                                     asWritten)
+                              .status());
+        });
     }
     main_.RefreshMixerButtons();
     main_.RefreshControlsFromImage();
