@@ -6,6 +6,7 @@
 #include "blocks/Configcontrolunit.h"
 #include "blocks/Dataclocksunit.h"
 #include "blocks/Equnit.h"
+#include "link/AdapterList.h"
 #include <utility>
 
 namespace vqm {
@@ -27,7 +28,7 @@ constexpr int32_t kStatusNoAck = 1;
 }  // namespace
 
 SimulatedDevice::SimulatedDevice(DeviceRegisters resetValues)
-    : resetValues_(std::move(resetValues)) {
+    : resetValues_(std::move(resetValues)), addr7_(kDefaultDeviceAddress7) {
     // The clock codes have to live somewhere even when no address map was supplied.
     if (resetValues_[kClockRegister].empty()) resetValues_[kClockRegister].push_back(0);
     const uint8_t clock = resetValues_[kClockRegister][0];

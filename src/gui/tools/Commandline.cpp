@@ -23,9 +23,6 @@
 
 namespace {
 
-// The chip's own address as the address field shows it at design time ("0x36").
-constexpr uint8_t kDesignTimeDeviceAddress8 = 0x36;
-
 constexpr int kFieldCount = CommandLineFormUi::kFieldCount;
 static_assert(kFieldCount <= static_cast<int>(vqm::kMaxRegisterBytes),
               "the window's fields must fit in a register slot");
@@ -144,7 +141,8 @@ TCommandLineForm::~TCommandLineForm() { main_.Image().SetDeviceAddressSource(nul
 
 QString TCommandLineForm::InitialAddressText() const {
     const uint8_t address8 = static_cast<uint8_t>(main_.DeviceAddress7() << 1);
-    if (address8 == kDesignTimeDeviceAddress8)
+    // The chip's own address, as the field shows it at design time ("0x36").
+    if (address8 == vqm::kDefaultDeviceAddress)
         return QString::fromLatin1(CommandLineFormUi::kInitialDeviceAddress);
     return QStringLiteral("0x%1").arg(address8, 2, 16, QLatin1Char('0'));
 }
