@@ -6,10 +6,19 @@
 #include <vector>
 
 #include "coeff/Conversions.h"
+#include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
 #include "blocks/ByteBoxes.h"
 
 namespace vqm {
+
+// A parameter file read at a compressor's fileBase puts its T, K and O on that compressor.
+constexpr bool PlacesTko(const Compressor& c) {
+    return TRecordSubaddress(c.fileBase) == c.threshold &&
+           KRecordSubaddress(c.fileBase) == c.slope && ORecordSubaddress(c.fileBase) == c.offset;
+}
+static_assert(PlacesTko(kCompressors[0]) && PlacesTko(kCompressors[1]),
+              "each compressor's fileBase places T, K and O on it");
 
 namespace {
 

@@ -3,10 +3,15 @@
 #include <filesystem>
 
 #include "coeff/Conversions.h"
+#include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/FileList.h"
 
 namespace vqm {
+
+// A channel file read with base 0 is channel 1's: its Q1..Q7 are that channel's biquads.
+static_assert(QRecordSubaddress(0, 1) == kFirstBiquadSubaddress, "Q1 at base 0 is Ch1 BQ1");
+static_assert(kChannelRecordCount == kBiquadsPerChannel, "a Q record per biquad");
 
 namespace {
 

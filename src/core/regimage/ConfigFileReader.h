@@ -29,6 +29,16 @@ struct ConfigRecord {
     std::array<uint8_t, kMaxRegisterBytes> bytes{};
 };
 
+// Where a channel file's placed records land for a base (modulo 256, as the loader has
+// always wrapped them): "Qn" (n 1..7) at base + 0x50 + n, "T", "K" and "O" at base - 103,
+// - 102 and - 101. The block units hold the chip's side: that base 0 puts Q1..Q7 on
+// channel 1's biquads and T, K, O on the first compressor.
+constexpr int kChannelRecordCount = 7;  // Q1..Q7
+constexpr int QRecordSubaddress(int base, int n) { return (base + 0x50 + n) & 0xFF; }
+constexpr int TRecordSubaddress(int base) { return (base - 103) & 0xFF; }
+constexpr int KRecordSubaddress(int base) { return (base - 102) & 0xFF; }
+constexpr int ORecordSubaddress(int base) { return (base - 101) & 0xFF; }
+
 // The record syntax shared by every configuration-type file: comments from '!' or '/'
 // (at most 254 characters skipped), absolute records 'X' + two hex digits, and, for
 // channel files, 'Q1'..'Q7', 'T', 'K', 'O' relative to a base subaddress. How many data

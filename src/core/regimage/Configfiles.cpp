@@ -180,8 +180,8 @@ bool ConfigFileReader::Next(ConfigRecord& record) {
                 {
                     int d = Get();
                     if (d == kEnd) return false;  // the biquad number was cut off
-                    if (d >= '1' && d <= '7') {
-                        subaddress = (base_ + 80 + (d - '0')) & 0xFF;
+                    if (d >= '1' && d < '1' + kChannelRecordCount) {
+                        subaddress = QRecordSubaddress(base_, d - '0');
                     } else {
                         // Keeps the previous record's register; with none before it the
                         // record addresses nothing and its bytes are read as text.
@@ -193,19 +193,19 @@ bool ConfigFileReader::Next(ConfigRecord& record) {
             case 'T':
             case 't':
                 if (!channelRecords_) continue;
-                subaddress = (base_ - 103) & 0xFF;
+                subaddress = TRecordSubaddress(base_);
                 isRecord = true;
                 break;
             case 'K':
             case 'k':
                 if (!channelRecords_) continue;
-                subaddress = (base_ - 102) & 0xFF;
+                subaddress = KRecordSubaddress(base_);
                 isRecord = true;
                 break;
             case 'O':
             case 'o':
                 if (!channelRecords_) continue;
-                subaddress = (base_ - 101) & 0xFF;
+                subaddress = ORecordSubaddress(base_);
                 isRecord = true;
                 break;
             default:
