@@ -226,9 +226,9 @@ TEST(ConfigLoad, UnreadableFileDoesNothing) {
         std::string file;
         std::string message;
     } cases[] = {
-        {"", "no file name"},
-        {"/nonexistent/file.cfg", "/nonexistent/file.cfg: No such file or directory"},
-        {dir.Path(), dir.Path() + ": a directory, not a file"},
+        {"", "cannot read no file name"},
+        {"/nonexistent/file.cfg", "cannot read /nonexistent/file.cfg: No such file or directory"},
+        {dir.Path(), "cannot read " + dir.Path() + ": a directory, not a file"},
     };
     for (const auto& c : cases) {
         const vqm::Status loaded = rig.image->LoadConfigFile(c.file);

@@ -373,7 +373,8 @@ std::vector<int> TConfigDataUnit::SavedRegisterList() const {
 
 Status TConfigDataUnit::LoadAddressMap(const std::string& fileName) {
     const Result<std::string> content = ReadTextFile(fileName);
-    if (!content) return content.status();
+    if (!content)
+        return Status::Failure(ErrorCode::Unreadable, "cannot read " + content.message());
     LoadAddressMapText(content.value());
     return Status();
 }

@@ -150,7 +150,7 @@ public:
     std::vector<int> SavedRegisterList() const;
 
     // --- address map
-    // A map that cannot be read changes nothing: Unreadable, "<file>: <reason>".
+    // A map that cannot be read changes nothing: Unreadable, "cannot read <file>: <reason>".
     Status LoadAddressMap(const std::string& fileName);
     // An entry whose slot, subaddress or byte count is not a number, whose slot is outside
     // the image, or that gives a register no bytes is passed over (with the name that
@@ -161,7 +161,7 @@ public:
     const std::vector<std::string>& AddressMapProblems() const { return mapProblems_; }
 
     // --- configuration files
-    // A file that cannot be read loads nothing: Unreadable, "<file>: <reason>".
+    // A file that cannot be read loads nothing: Unreadable, "cannot read <file>: <reason>".
     Status LoadConfigFile(const std::string& fileName);
     Status LoadChannelFile(const std::string& fileName, int base);
     // The writers never leave a half-written file. Unwritable with "<file>: <reason>" when

@@ -261,9 +261,17 @@ void TConfigDataUnit::LoadChannelText(const std::string& text, int base) {
     LoadRecordsText(text, true, base, -1);
 }
 
+namespace {
+
+Status CannotRead(const Status& read) {
+    return Status::Failure(ErrorCode::Unreadable, "cannot read " + read.message());
+}
+
+}  // namespace
+
 Status TConfigDataUnit::LoadConfigFile(const std::string& fileName) {
     const Result<std::string> content = ReadTextFile(fileName);
-    if (!content.ok()) return content.status();
+    if (!content.ok()) return CannotRead(content.status());
     CauseScope scope(*this, {ChangeKind::FileLoad, LoadLabel(fileName)});
     LoadConfigText(content.value());
     return Status();
@@ -271,7 +279,7 @@ Status TConfigDataUnit::LoadConfigFile(const std::string& fileName) {
 
 Status TConfigDataUnit::LoadChannelFile(const std::string& fileName, int base) {
     const Result<std::string> content = ReadTextFile(fileName);
-    if (!content.ok()) return content.status();
+    if (!content.ok()) return CannotRead(content.status());
     CauseScope scope(*this, {ChangeKind::FileLoad, LoadLabel(fileName)});
     LoadChannelText(content.value(), base);
     return Status();
