@@ -174,6 +174,18 @@ private slots:
         QCOMPARE(Boxes(app, "LG"), QString("ff c0 00 00"));
     }
 
+    // A typed name the start directory lacks loads nothing, and the message line says so
+    // (the panel's updates after LOAD run as ever).
+    void aMissingFileSaysSoOnTheMessageLine() {
+        TestApp app;
+        app.Find<QComboBox>("LoudnessFileLoadComboBox")->setCurrentText("GONE.LD774X");
+        Click(app, "LoudnessFileLoadsuiButton");
+        QVERIFY2(app.Find<QLabel>("HelpfulCommentsLabel")
+                     ->text()
+                     .startsWith("Loading the loudness file stopped: cannot read "),
+                 qPrintable(app.Find<QLabel>("HelpfulCommentsLabel")->text()));
+    }
+
     void examplesOpenTheDocumentOrSayItCannot() {
         TestApp app;
         app.launcher.result = -1;
