@@ -15,9 +15,9 @@ namespace vqm {
 enum class ErrorCode {
     None,
     Unreadable,    // a file or other input could not be read
-    Unwritable,    // a file could not be written (or was not, on a NO to replacing it)
-    Invalid,       // the input is no valid form for the operation
-    Refused,       // the operation did not start: it cannot be done as asked
+    Unwritable,    // a file could not be written
+    Refused,       // the operation did not start: it cannot be done as asked (no file
+                   // name, a NO to replacing a file, a plan that does not fit)
     DeviceFailed,  // the device did not take a write or answer a read
     Interrupted,   // an exception ended the operation part way
 };
