@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "ops/FirmwareExport.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
-#include "regimage/FirmwareExport.h"
 
 namespace vqmctl {
 

@@ -11,8 +11,8 @@
 #include "TracingTransport.h"
 #include "link/SimulatedDevice.h"
 #include "link/TransportFactory.h"
+#include "ops/FirmwareExport.h"
 #include "regimage/ConfigFileReader.h"
-#include "regimage/FirmwareExport.h"
 #include "regimage/SafeFileWriter.h"
 
 namespace vqmctl {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "blocks/BankWrite.h"
 #include "blocks/Configcontrolunit.h"
 #include "blocks/Equnit.h"
 #include "link/SimulatedDevice.h"
-#include "regimage/ChangeHistory.h"
+#include "ops/BankWrite.h"
+#include "ops/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
 
 using vqm::BankWritePlan;

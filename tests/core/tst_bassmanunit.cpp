@@ -19,10 +19,10 @@
 #include "blocks/Mixersunit.h"
 #include "blocks/Volumeunit.h"
 #include "coeff/BiquadResponse.h"
-#include "coeff/Gainformunit.h"
 #include "link/I2cLink.h"
 #include "link/SimulatedDevice.h"
 #include "ops/DeviceOperations.h"
+#include "ops/Gainformunit.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/DeviceDefaults.h"
 

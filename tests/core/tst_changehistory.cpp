@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "link/I2cLink.h"
 #include "link/SimulatedDevice.h"
-#include "regimage/ChangeHistory.h"
+#include "ops/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
 
 using vqmtest::Bytes;

@@ -18,9 +18,9 @@
 #include "link/SimulatedDevice.h"
 #include "link/TransferRing.h"
 #include "ops/DeviceOperations.h"
+#include "ops/FirmwareExport.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
-#include "regimage/FirmwareExport.h"
 
 using vqmtest::DeviceRig;
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "coeff/Gainformunit.h"
 #include "link/I2cLink.h"
 #include "link/SimulatedDevice.h"
+#include "ops/Gainformunit.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/DeviceDefaults.h"
 

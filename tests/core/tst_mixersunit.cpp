@@ -9,9 +9,9 @@
 
 #include "TestSupport.h"
 #include "blocks/Mixersunit.h"
-#include "coeff/Gainformunit.h"
 #include "link/I2cLink.h"
 #include "link/SimulatedDevice.h"
+#include "ops/Gainformunit.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/DeviceDefaults.h"
 

@@ -25,11 +25,11 @@
 #include "coeff/GainForm.h"
 #include "forms/MainFormUi.h"
 #include "link/SimulatedDevice.h"
-#include "regimage/ChangeHistory.h"
+#include "link/TransferRing.h"
+#include "ops/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
 #include "tools/I2cMonitorForm.h"
 #include "tools/TransferTableModel.h"
-#include "link/TransferRing.h"
 #include "widgets/RadioGroup.h"
 
 namespace {

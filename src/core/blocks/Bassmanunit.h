@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "coeff/Gainformunit.h"
+#include "blocks/GainWindowRequest.h"
 
 namespace vqm {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "link/I2cLink.h"
 #include "regimage/Configdataunit.h"
+#include "regimage/RegisterLink.h"
 
 namespace vqm {
 
@@ -13,7 +13,7 @@ bool IsKnownFormat(int code) { return code >= 0 && code < kSerialFormatCount; }
 
 }  // namespace
 
-TDataClocks::TDataClocks(TConfigDataUnit& image, const I2cLink* link)
+TDataClocks::TDataClocks(TConfigDataUnit& image, const IRegisterLink* link)
     : image_(image), link_(link) {}
 
 int TDataClocks::SampleRateCode() const {

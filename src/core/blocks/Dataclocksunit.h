@@ -7,7 +7,7 @@
 
 namespace vqm {
 
-class I2cLink;
+class IRegisterLink;
 class TConfigDataUnit;
 
 // Clock control: byte 0 carries the sample-rate code in bits 7-5 and the master-clock
@@ -95,9 +95,9 @@ inline constexpr std::array<SerialFormat, kSerialFormatCount> kSerialFormats{{
 class TDataClocks {
 public:
     // link may be null: the device is then never read and the image is decoded as it is.
-    TDataClocks(TConfigDataUnit& image, const I2cLink* link);
+    TDataClocks(TConfigDataUnit& image, const IRegisterLink* link);
     // The block objects come into being before the link does; it is handed over here.
-    void SetLink(const I2cLink* link) { link_ = link; }
+    void SetLink(const IRegisterLink* link) { link_ = link; }
 
     // Refreshes register 0x00 from the device while the link is ok, then decodes the
     // image's rate and sets the high-rate flag from it.
@@ -132,7 +132,7 @@ private:
     int SampleRateCode() const;
 
     TConfigDataUnit& image_;
-    const I2cLink* link_;
+    const IRegisterLink* link_;
     bool highRate_ = false;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "coeff/Gainformunit.h"
+#include "blocks/GainWindowRequest.h"
 
 namespace vqm {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "link/IPMBusTransport.h"
+#include "regimage/RegisterLink.h"
 
 namespace vqm {
 
@@ -23,12 +24,12 @@ inline constexpr const char* kTextLogEntry = "I2C Error for SubAddress";
 // The device link: three flags around one adapter, every register transfer of the
 // program goes through here. Failures are reported through the observer; transfers
 // return nothing, callers look at the flags.
-class I2cLink {
+class I2cLink : public IRegisterLink {
 public:
     // transport null means the adapter's component could not be created: the link then
     // never calls it and every transfer fails with "USB error". log may be null.
     I2cLink(std::unique_ptr<IPMBusTransport> transport, TDataLog* log);
-    ~I2cLink();
+    ~I2cLink() override;
 
     I2cLink(const I2cLink&) = delete;
     I2cLink& operator=(const I2cLink&) = delete;
@@ -40,14 +41,14 @@ public:
     void CheckConnection();
 
     // address is the 8-bit device address (read/write bit position included).
-    void I2CWrite(uint8_t address, uint8_t subaddress, int count, const uint8_t* bytes);
-    void I2CRead(uint8_t address, uint8_t subaddress, int count, uint8_t* destination);
+    void I2CWrite(uint8_t address, uint8_t subaddress, int count, const uint8_t* bytes) override;
+    void I2CRead(uint8_t address, uint8_t subaddress, int count, uint8_t* destination) override;
 
     // Devices were added or removed: ask the adapter for its state again.
     void DeviceChanged();
 
-    bool UsbConnected() const { return usbConnected_; }
-    bool I2cOk() const { return i2cOk_; }
+    bool UsbConnected() const override { return usbConnected_; }
+    bool I2cOk() const override { return i2cOk_; }
     bool ErrorReported() const { return errorReported_; }
     bool HasTransport() const { return transport_ != nullptr; }
     IPMBusTransport* Transport() const { return transport_.get(); }

@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "link/IPMBusTransport.h"
+#include "regimage/DeviceDefaults.h"
 
 namespace vqm {
-
-// Register contents of a whole device, by subaddress; an empty vector means the
-// subaddress carries no register.
-using DeviceRegisters = std::array<std::vector<uint8_t>, 256>;
 
 // One adapter call as the simulated device saw it.
 struct TraceEntry {

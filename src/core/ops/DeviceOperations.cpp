@@ -7,7 +7,6 @@
 #include "blocks/Compressionunit.h"
 #include "blocks/Volumeunit.h"
 #include "coeff/Conversions.h"
-#include "link/I2cLink.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/FileList.h"
@@ -18,7 +17,7 @@ namespace {
 
 // Whether the last transfer went through: the link is up and the device acknowledged.
 bool DeviceAnswered(const TConfigDataUnit& image) {
-    const I2cLink* link = image.Link();
+    const IRegisterLink* link = image.Link();
     return link != nullptr && link->UsbConnected() && link->I2cOk();
 }
 

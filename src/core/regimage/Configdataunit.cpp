@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "link/I2cLink.h"
 #include "regimage/ConfigFileReader.h"
 
 namespace vqm {
@@ -90,7 +89,7 @@ std::string LoadLabel(const std::string& path) {
     return "load " + (slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
-TConfigDataUnit::TConfigDataUnit(I2cLink* link) : link_(link) {
+TConfigDataUnit::TConfigDataUnit(IRegisterLink* link) : link_(link) {
     for (CElements& slot : slots_) {
         slot.Subaddress = -1;
         slot.ByteCount = 0;

@@ -9,10 +9,9 @@
 #include "base/Result.h"
 #include "regimage/Elementsunit.h"
 #include "regimage/RegisterChange.h"
+#include "regimage/RegisterLink.h"
 
 namespace vqm {
-
-class I2cLink;
 
 constexpr int kSlotCount = 256;
 constexpr uint8_t kDefaultDeviceAddress = 0x36;
@@ -34,10 +33,10 @@ std::string LoadLabel(const std::string& path);
 class TConfigDataUnit {
 public:
     // link may be null (no device: sends and reads do nothing).
-    explicit TConfigDataUnit(I2cLink* link = nullptr);
+    explicit TConfigDataUnit(IRegisterLink* link = nullptr);
 
-    void SetLink(I2cLink* link) { link_ = link; }
-    I2cLink* Link() const { return link_; }
+    void SetLink(IRegisterLink* link) { link_ = link; }
+    IRegisterLink* Link() const { return link_; }
     // Where the 8-bit device address comes from at each transfer (the register window's
     // address field); 0x36 until set.
     void SetDeviceAddressSource(std::function<uint8_t()> source);
@@ -226,7 +225,7 @@ private:
     // For subaddresses 0..255: the highest slot carrying it, -1 for none.
     std::array<int16_t, kSlotCount> slotOfSubaddress_;
     std::vector<std::string> mapProblems_;
-    I2cLink* link_;
+    IRegisterLink* link_;
     std::function<uint8_t()> deviceAddress_;
 };
 

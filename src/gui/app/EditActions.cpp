@@ -15,7 +15,7 @@
 #include "app/Mainunit.h"
 #include "forms/MainFormUi.h"
 #include "link/I2cLink.h"
-#include "regimage/ChangeHistory.h"
+#include "ops/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/SafeFileWriter.h"
 #include "tools/FirmwareExportActions.h"

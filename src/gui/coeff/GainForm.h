@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "coeff/Gainformunit.h"
+#include "ops/Gainformunit.h"
 
 class IPanelHost;
 struct GainFormUi;

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "coeff/Gainformunit.h"
+#include "ops/Gainformunit.h"
 
 class QDialog;
 class QGroupBox;

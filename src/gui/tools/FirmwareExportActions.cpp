@@ -4,11 +4,11 @@
 #include <QFileInfo>
 #include <QMenu>
 
-#include "app/ToolHost.h"
 #include "app/Seams.h"
+#include "app/ToolHost.h"
+#include "ops/FirmwareExport.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/Fileexistsunit.h"
-#include "regimage/FirmwareExport.h"
 
 QString SaveExportFile(IToolHost& main, QWidget* parent, const QString& title,
                        const QString& extension,

@@ -18,12 +18,12 @@
 #include <utility>
 
 #include "app/ToolHost.h"
-#include "blocks/BankWrite.h"
 #include "blocks/Dataclocksunit.h"
 #include "blocks/EqPanel.h"
 #include "coeff/EqText.h"
 #include "coeff/PeqChart.h"
 #include "forms/ParametricEqFormUi.h"
+#include "ops/BankWrite.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/DesignerFile.h"

@@ -6,7 +6,7 @@
 
 #include "base/Result.h"
 #include "coeff/FilterDesign.h"
-#include "regimage/ChangeHistory.h"
+#include "ops/ChangeHistory.h"
 #include "regimage/RegisterChange.h"
 
 namespace vqm {

@@ -1,4 +1,4 @@
-#include "regimage/FirmwareExport.h"
+#include "ops/FirmwareExport.h"
 
 #include <algorithm>
 #include <cctype>

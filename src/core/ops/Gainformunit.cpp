@@ -1,4 +1,4 @@
-#include "coeff/Gainformunit.h"
+#include "ops/Gainformunit.h"
 
 #include <algorithm>
 

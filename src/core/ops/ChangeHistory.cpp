@@ -1,10 +1,9 @@
-#include "regimage/ChangeHistory.h"
+#include "ops/ChangeHistory.h"
 
 #include <algorithm>
 #include <chrono>
 
 #include "blocks/Volumeunit.h"
-#include "link/I2cLink.h"
 
 namespace vqm {
 

@@ -15,14 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "blocks/GainWindowRequest.h"
+
 namespace vqm {
 
 class TConfigDataUnit;
 class I2cLink;
 
-// The window holds eight words of four bytes; nothing reads or writes beyond them.
-constexpr int kGainWordCount = 8;
-constexpr int kGainBytesPerWord = 4;
+// The window holds eight words of four bytes (kGainWordCount, kGainBytesPerWord); nothing
+// reads or writes beyond them.
 constexpr int kGainBoxBytes = kGainWordCount * kGainBytesPerWord;  // 32
 
 constexpr const char* kGainWindowTitle = "Mixer Settings";
@@ -42,11 +43,6 @@ constexpr const char* kInitialGainAddressText = "00";
 // A decibel box whose text starts with this letter ("Negative Infinity") has no level to
 // convert; its button does nothing.
 constexpr char kNoLevelInitial = 'N';
-
-// Word selectors live in bits 31-28 of a word's first byte: list item i (1..7) is 0x10 i.
-constexpr uint8_t kWordSelectorStep = 0x10;
-constexpr int kMaxWordSelectorItem = 7;
-constexpr uint8_t kWordValueNibbleMask = 0x0F;
 
 // Which word groups are visible and how large the window is, by the register's word count.
 struct GainLayout {
@@ -69,18 +65,6 @@ struct GainWordTexts {
     std::string description;
 };
 
-// What a caller (mixer or bass-management button) asks the window to show. The caller
-// builds it from its block's tables; GainWordModel::Open runs the opening sequence with
-// it; the GUI then shows the window and focuses focusWord's decimal box.
-struct GainWindowRequest {
-    int subaddress = 0;
-    int wordCount = 0;
-    std::vector<std::string> descriptions;  // one per word
-    // List indexes of the channel lists for words 1, 2 (and 3); empty for callers whose
-    // words carry no selector, which then write 0 into bits 31-28.
-    std::vector<int> selectorItems;
-    int focusWord = 1;
-};
 
 // The window's state: the texts of its eight word groups and of its address box, the
 // eight word selectors and the current layout. Words are numbered 1..8 as the window

@@ -1,4 +1,4 @@
-#include "blocks/BankWrite.h"
+#include "ops/BankWrite.h"
 
 #include <algorithm>
 #include <array>
