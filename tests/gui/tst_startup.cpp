@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <chrono>
 #include <stdexcept>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QSet>
@@ -394,6 +395,21 @@ private slots:
         QVERIFY(StatusIsLime(app));
         // The reset pulse restored the device, and the image follows the device.
         QCOMPARE(RegisterHex(app, 0x0E), QString("05"));
+    }
+
+    // A state file that cannot be written (here a directory stands in its place): REINIT
+    // stops before the reset, so no older state file reaches the chip, and says why.
+    void reinitThatCannotSaveTheStateStopsAndSaysWhy() {
+        TestApp app;
+        QVERIFY(QDir(app.Dir()).mkdir("VQM7740TempFile.cfg"));
+        app.ClearTrace();
+        app.Find<QPushButton>("REINITsuiButton")->click();
+        QCOMPARE(app.Find<QLabel>("HelpfulCommentsLabel")->text(),
+                 QStringLiteral("Saving the state file stopped: %1: a directory")
+                     .arg(app.Path("VQM7740TempFile.cfg")));
+        for (const vqm::TraceEntry& t : app.Device().Trace())
+            QVERIFY(t.op != vqm::TraceEntry::Op::ResetPulse);
+        QVERIFY(app.Writes().isEmpty());
     }
 
     void reinitRestoresTheSavedRegistersInSlotOrder() {

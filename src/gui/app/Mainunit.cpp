@@ -360,13 +360,15 @@ void TMainForm::LoadInitFile() {
     });
 }
 
-void TMainForm::SaveTempFile() {
-    Guarded(MessageLineOf(*this), "Saving the state file", [this] {
+bool TMainForm::SaveTempFile() {
+    bool saved = false;
+    Guarded(MessageLineOf(*this), "Saving the state file", [this, &saved] {
         saveDialog_.defaultExt = "CFG";
         saveDialog_.fileName = StartPath(kTempFile);
-        ReportFailure(MessageLineOf(*this), "Saving the state file",
-                      image_->SaveStateFile(saveDialog_.fileName.toStdString()));
+        saved = ReportFailure(MessageLineOf(*this), "Saving the state file",
+                              image_->SaveStateFile(saveDialog_.fileName.toStdString()));
     });
+    return saved;
 }
 
 void TMainForm::LoadTempFile() {
@@ -395,7 +397,13 @@ void TMainForm::RESETsuiButtonClick() {
 void TMainForm::REINITsuiButtonClick() {
     MakeStartDirectoryCurrent();
     vqm::TConfigDataUnit::CauseScope scope(*image_, {vqm::ChangeKind::Reinit, "REINIT"});
-    SaveTempFile();
+    // Without this run's state on disk, the load after the reset would put an older one
+    // (or none) on the chip: REINIT stops with the chip as it is, and the message line
+    // says why.
+    if (!SaveTempFile()) {
+        UpdateStatusDisplay();
+        return;
+    }
     if (Link()) Link()->ResetLink();
     LoadTempFile();
     RebuildFileLists();
