@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "blocks/Configcontrolunit.h"
 #include "blocks/Dataclocksunit.h"
 #include "blocks/Equnit.h"
 #include "link/AdapterList.h"
-#include <utility>
 
 namespace vqm {
 
