@@ -93,9 +93,9 @@ Result<BankWriteOutcome> WriteBanks(TConfigDataUnit& image, const BankWritePlan&
     if (!plan.Ok()) return Status::Failure(ErrorCode::Refused, plan.error);
     if (plan.writes.empty()) return outcome;
     TConfigDataUnit::CauseScope scope(image, cause);
-    bool complete = false;
-    const size_t written = WriteRegisters(image, plan.writes, false, complete).size();
-    if (complete) return Result<BankWriteOutcome>(Status::Done(written), outcome);
+    const Result<std::vector<int>> sent = WriteRegisters(image, plan.writes, false);
+    const size_t written = sent->size();
+    if (sent) return Result<BankWriteOutcome>(Status::Done(written), outcome);
     constexpr size_t kWritesPerBank = 1 + kDesignBiquads;
     std::string where = "when register 0x40 was put back";
     if (written + 1 < plan.writes.size()) {

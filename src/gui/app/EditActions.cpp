@@ -154,7 +154,7 @@ void EditActions::ShowLinkFailure(const QString& what) {
 void EditActions::Undo() {
     if (!history_->CanUndo()) return;
     const QString label = Text(history_->UndoLabel());
-    const bool ok = history_->Undo();
+    const bool ok = history_->Undo().ok();
     RefreshControls();
     if (ok)
         main_.ShowHelpfulComment("Undone: " + label);
@@ -166,7 +166,7 @@ void EditActions::Undo() {
 void EditActions::Redo() {
     if (!history_->CanRedo()) return;
     const QString label = Text(history_->RedoLabel());
-    const bool ok = history_->Redo();
+    const bool ok = history_->Redo().ok();
     RefreshControls();
     if (ok)
         main_.ShowHelpfulComment("Redone: " + label);
@@ -177,7 +177,7 @@ void EditActions::Redo() {
 
 void EditActions::GoTo(int undoCount) {
     if (undoCount < 0) return;
-    const bool ok = history_->GoTo(static_cast<size_t>(undoCount));
+    const bool ok = history_->GoTo(static_cast<size_t>(undoCount)).ok();
     RefreshControls();
     if (!ok) ShowLinkFailure(QStringLiteral("Going back"));
     UpdateActions();
@@ -266,10 +266,10 @@ void EditActions::ToggleSnapshots() {
         main_.ShowHelpfulComment("Store both snapshots (Edit > Store as Snapshot A / B) before switching.");
         return;
     }
-    bool ok = false;
-    const std::vector<int> written = snapshots_->Toggle(muteAB_->isChecked(), ok);
+    const vqm::Result<std::vector<int>> switched = snapshots_->Toggle(muteAB_->isChecked());
+    const std::vector<int>& written = switched.value();
     RefreshControls();
-    if (ok) {
+    if (switched) {
         const int live = snapshots_->Live();
         ShowSnapshotLive(live, QStringLiteral("Snapshot %1 is live (%2 register%3 written).")
                                    .arg(vqm::TSnapshots::Letter(live))
