@@ -399,14 +399,14 @@ void Session::CmdResponse(const Command& c) {
             regs[sub] = ReadRegister(sub);
         }
         if (c.operands[2].empty())
-            fs = vqm::SampleRateHzOf(ReadRegister(vqm::kClockControlSubaddress).at(0));
+            fs = vqm::SampleRateHzOfClockByte(ReadRegister(vqm::kClockControlSubaddress).at(0));
     } else {
         regs = FileRegisters(source);
         const double fileFs = AddChannelFileBiquads(ReadFileOrFail(source), channel, regs);
         if (c.operands[2].empty()) {
             auto clock = regs.find(vqm::kClockControlSubaddress);
             const bool clocked = clock != regs.end() && !clock->second.empty();
-            fs = clocked         ? vqm::SampleRateHzOf(clock->second[0])
+            fs = clocked         ? vqm::SampleRateHzOfClockByte(clock->second[0])
                  : fileFs > 0.0 ? fileFs
                                 : vqm::kSampleRates[vqm::kFallbackSampleRateCode].hz;
         }

@@ -17,7 +17,7 @@ TDataClocks::TDataClocks(TConfigDataUnit& image, const IRegisterLink* link)
     : image_(image), link_(link) {}
 
 int TDataClocks::SampleRateCode() const {
-    return SampleRateCodeOf(image_.GetRegister(kClockControlSubaddress)[0]);
+    return (image_.GetRegister(kClockControlSubaddress)[0] & kSampleRateMask) >> kSampleRateShift;
 }
 
 std::string TDataClocks::GetSampleRateText() {

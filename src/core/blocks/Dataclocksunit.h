@@ -50,14 +50,6 @@ inline constexpr std::array<SampleRate, kSampleRateCodeCount> kSampleRates{{
     {"192k", 192000.0, true},
 }};
 
-// The sample-rate code in the first byte of the clock register, and the rate it names.
-constexpr int SampleRateCodeOf(uint8_t clockByte) {
-    return (clockByte & kSampleRateMask) >> kSampleRateShift;
-}
-constexpr double SampleRateHzOf(uint8_t clockByte) {
-    return kSampleRates[static_cast<std::size_t>(SampleRateCodeOf(clockByte))].hz;
-}
-
 // Indexed by the ratio code; code 7 names no ratio and is shown as the common 256 * fs.
 inline constexpr std::array<const char*, kMclkRatioCodeCount> kMclkRatioTexts{{
     "64 * fs",
@@ -88,6 +80,12 @@ inline constexpr std::array<SerialFormat, kSerialFormatCount> kSerialFormats{{
     {"Left Justified 20 bits  (data=0x07)", "LJ", "20"},
     {"Left Justified 24 bits  (data=0x08)", "LJ", "24"},
 }};
+
+// The rate the byte of register 0x00 names (its code in bits 7-5).
+inline double SampleRateHzOfClockByte(uint8_t clockByte) {
+    return kSampleRates[static_cast<std::size_t>((clockByte & kSampleRateMask) >> kSampleRateShift)]
+        .hz;
+}
 
 // Clock and serial-format arithmetic: decodes the sample rate and clock ratio the chip
 // reports in register 0x00, rewrites those codes, and maps the serial format register to
