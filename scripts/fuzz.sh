@@ -14,7 +14,7 @@ CXX=clang++-14 CC=clang-14 cmake -S "$root" -B "$build" -DVQM_BUILD_GUI=OFF -DVQ
     -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(addressmap configfile eqtext filereading configdiff conversions defaults cli measurement mapreads)
+  targets=(addressmap configfile eqtext filereading configdiff conversions defaults cli measurement mapreads render)
 fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 

@@ -11,6 +11,8 @@ PACKAGES=(
   nlohmann-json3-dev
   # the EQ fit's search (NLopt, C interface; pkg-config nlopt)
   libnlopt-dev libnlopt-cxx-dev
+  # vqm7740ctl render: WAV files in and out (pkg-config sndfile)
+  libsndfile1-dev
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6svg6 libqt6opengl6-dev
   qt6-qpa-plugins libgl-dev
   xvfb xauth

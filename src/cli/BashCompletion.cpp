@@ -20,6 +20,7 @@ struct ValueOffer {
 
 const ValueOffer kValueOffers[] = {
     {"eq-import", "--first", "1 2 3 4 5 6 7"},
+    {"crossover", "--input", "A B C D E F G H"},
 };
 
 // The offers a value form spells: "c|i2ctransfer|json" offers its words, "tilt:DB" offers

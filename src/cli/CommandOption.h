@@ -15,6 +15,8 @@ struct CommandOption {
     const char* help;             // one line for the command's --help
     bool required = false;        // the command cannot run without it
     const char* alias = nullptr;  // a short form ("-o"), or none
+    // It may be given more than once: its slot holds every value, in order, one a line.
+    bool repeatable = false;
 };
 
 }  // namespace vqmctl

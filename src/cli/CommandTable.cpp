@@ -1,9 +1,11 @@
 #include "CommandTable.h"
 
 #include "Ctl.h"
+#include "CtlCrossover.h"
 #include "CtlEq.h"
 #include "CtlErrors.h"
 #include "CtlExport.h"
+#include "CtlRender.h"
 #include "OperandText.h"
 #include "Session.h"
 #include "blocks/Compressionunit.h"
@@ -135,6 +137,10 @@ const std::vector<CommandEntry>& CommandTable() {
          "the parameters in !PEQ lines and prints the RMS and\n"
          "largest deviation before and after",
          &Session::CmdEq, &Session::PrecheckEqOutput},
+        {"crossover", {{"SOURCE", "FILE"}}, Rest::None, &CrossoverOptions, &CheckCrossoverOperands,
+         CrossoverSummaryText(), &Session::CmdCrossover, &Session::PrecheckCrossover},
+        {"render", {{"CONFIG|live", "live FILE"}, {"IN", "FILE"}, {"OUT", "FILE"}}, Rest::None,
+         &RenderOptions, nullptr, RenderSummary(), &Session::CmdRender, &Session::PrecheckRender},
     };
     // clang-format on
     return commands;

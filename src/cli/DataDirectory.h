@@ -7,6 +7,8 @@ namespace vqmctl {
 
 // The file whose presence marks a data directory.
 inline constexpr const char* kAddressMapFile = "VQM7740.addr";
+// The chip's defaults, as a configuration file beside it.
+inline constexpr const char* kDefaultsFile = "VQM7740Init.cfg";
 
 // The first of `directories` that holds the address map; "." when none does (the run then
 // says where it looked once it needs the map).

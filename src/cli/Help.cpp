@@ -98,6 +98,7 @@ std::string UsageOf(const CommandEntry& entry, char inner) {
         std::string text = o.name;
         if (o.value) text += inner + std::string(o.value);
         usage += o.required ? " " + text : " [" + text + "]";
+        if (o.repeatable) usage += "...";
     }
     return usage;
 }
@@ -121,7 +122,9 @@ std::string CommandHelp(const CommandEntry& entry) {
             left +=
                 left.size() < 26 ? std::string(26 - left.size(), ' ') : "\n" + std::string(26, ' ');
             text += left +
-                    Wrap(std::string(o.help) + (o.required ? " (required)" : ""), 88, 26, 26) +
+                    Wrap(std::string(o.help) + (o.required ? " (required)" : "") +
+                             (o.repeatable ? " (may be given more than once)" : ""),
+                         88, 26, 26) +
                     "\n";
         }
     }

@@ -119,7 +119,11 @@ ParsedLine Parse(const std::vector<std::string>& args, Options& options) {
                 value = args[i++];
             }
             if (commandOption) {
-                current->command.operands[commandOption->slot] = takesValue ? value : "1";
+                std::string& slot = current->command.operands[commandOption->slot];
+                if (commandOption->repeatable && takesValue && !slot.empty())
+                    slot += "\n" + value;
+                else
+                    slot = takesValue ? value : "1";
                 continue;
             }
             switch (global->id) {

@@ -59,6 +59,8 @@ class Session {
     void CmdExport(const Command& c);
     void CmdEq(const Command& c);
     void CmdAdapters(const Command& c);
+    void CmdCrossover(const Command& c);
+    void CmdRender(const Command& c);
 
     // The checks a command allows before the run's first transfer: its subaddresses, its
     // register sizes and the files it will write. The command table names each command's.
@@ -68,6 +70,8 @@ class Session {
     void PrecheckSave(const Command& c);
     void PrecheckExport(const Command& c);
     void PrecheckEqOutput(const Command& c);  // eq-import and eq-fit: the --out file
+    void PrecheckCrossover(const Command& c);  // its --out file
+    void PrecheckRender(const Command& c);
     void Begin(const std::string& command) { command_ = command; }
     // Standard output after the run's last line.
     void CheckOutput();

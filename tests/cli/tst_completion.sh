@@ -35,6 +35,10 @@ expect "FILES" vqm7740ctl dump 00 10 ""
 expect "live FILES" vqm7740ctl diff a.cfg l
 expect "5.23 25.23 hex db linear" vqm7740ctl convert ""
 expect "--channel --fs" vqm7740ctl response --
+expect "render" vqm7740ctl ren
+expect "live FILES" vqm7740ctl render l
+expect "FILES" vqm7740ctl render board.cfg in.wav ""
+expect "--fs --float" vqm7740ctl render --
 expect "export eq-import eq-export eq-fit" vqm7740ctl e
 expect "adapters" vqm7740ctl --link sim ad
 expect "--address" vqm7740ctl --ad
@@ -47,6 +51,10 @@ expect "--format --force" vqm7740ctl export live --fo
 expect "c i2ctransfer json" vqm7740ctl export --format ""
 expect "--range" vqm7740ctl eq-fit m.txt --out f --force --r
 expect "--first" vqm7740ctl eq-import f.txt --fi
+expect "FILES" vqm7740ctl crossover ""
+expect "--way" vqm7740ctl crossover a.cfg --w
+expect "A B C D E F G H" vqm7740ctl crossover a.cfg --way S:1:lp:lr4:2000 --input ""
+expect "--channel-files" vqm7740ctl crossover a.cfg --ch
 expect "1 2 3 4 5 6 7" vqm7740ctl eq-import f.txt --first ""
 # Operands are counted past the options among them and their values.
 expect "FILES" vqm7740ctl eq-fit --fs 48000 ""

@@ -103,6 +103,25 @@ TEST(AllPass, GroupDelayFromThePhaseIsTheClosedForm) {
     }
 }
 
+TEST(AllPass, TheFirstOrderFilterTypeIsTheSection) {
+    for (const Case& c : kCases) {
+        if (c.order != 1) continue;
+        vqm::FilterParams p;
+        p.type = vqm::FilterType::AllPass1;
+        p.frequencyHz = c.hz;
+        std::vector<vqm::BiquadCoefficients> s;
+        std::string error;
+        ASSERT_TRUE(vqm::DesignFilter(p, c.fs, s, error)) << error;
+        ASSERT_EQ(s.size(), 1u);
+        const vqm::BiquadCoefficients expected = vqm::FirstOrderAllPass(c.hz, c.fs);
+        EXPECT_NEAR(s[0].b0, expected.b0, 1e-15);
+        EXPECT_NEAR(s[0].b1, expected.b1, 1e-15);
+        EXPECT_NEAR(s[0].a1, expected.a1, 1e-15);
+        EXPECT_EQ(s[0].b2, 0.0);
+        EXPECT_EQ(s[0].a2, 0.0);
+    }
+}
+
 TEST(AllPass, ParametersOutsideTheBandAreRefused) {
     struct Bad {
         double hz, q, fs;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "PathRig.h"
 #include "blocks/Bassmanunit.h"
 #include "blocks/Compressionunit.h"
 #include "blocks/Equnit.h"
@@ -26,85 +26,12 @@
 
 using vqm::PathResponse;
 using vqm::SignalPath;
+using vqmtest::Append;
+using vqmtest::LogGrid;
+using vqmtest::PathRig;
+using vqmtest::Word;
 
 namespace {
-
-std::vector<uint8_t> Word(double value, int selector = 0) {
-    auto raw = static_cast<uint32_t>(static_cast<int32_t>(std::lround(value * 8388608.0)));
-    raw = (raw & 0x0FFFFFFFu) | (static_cast<uint32_t>(selector) << 28);
-    if (selector == 0 && value < 0) raw |= 0xF0000000u;
-    return {static_cast<uint8_t>(raw >> 24), static_cast<uint8_t>(raw >> 16),
-            static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw)};
-}
-
-void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes) {
-    to.insert(to.end(), bytes.begin(), bytes.end());
-}
-
-std::vector<double> LogGrid(double lo, double hi, int perOctave) {
-    std::vector<double> hz;
-    for (double f = lo; f <= hi * 1.0000001; f *= std::pow(2.0, 1.0 / perOctave)) hz.push_back(f);
-    return hz;
-}
-
-// The defaults with every route cleared: no input reaches a channel, no channel an output.
-struct Rig : vqmtest::DeviceRig {
-    Rig() : DeviceRig(std::string(), true) {
-        for (int n = 1; n <= vqm::kMixerChannelCount; ++n)
-            image->SetRegister(vqm::TMixers::InputMixerSubaddress(n), std::vector<uint8_t>(32, 0));
-        for (const auto& m : vqm::kOutputMappings)
-            image->SetRegister(m.subaddress, std::vector<uint8_t>(12, 0));
-        for (const auto& r : vqm::kBassManRoutes) image->SetRegister(r.subaddress, Word(0.0));
-    }
-    void Mix(int channel, int input, double gain) {
-        std::vector<uint8_t> reg(32, 0);
-        const auto old = image->GetRegister(vqm::TMixers::InputMixerSubaddress(channel));
-        std::copy_n(old.begin(), 32, reg.begin());
-        const auto w = Word(gain);
-        std::copy(w.begin(), w.end(), reg.begin() + 4 * (input - 1));
-        image->SetRegister(vqm::TMixers::InputMixerSubaddress(channel), reg);
-    }
-    // Output p from (channel, gain) words.
-    void Map(int output, const std::vector<std::pair<int, double>>& words) {
-        std::vector<uint8_t> reg;
-        for (const auto& w : words) Append(reg, Word(w.second, w.first - 1));
-        reg.resize(12, 0);
-        image->SetRegister(vqm::kOutputMappings[static_cast<std::size_t>(output - 1)].subaddress,
-                           reg);
-    }
-    void Route(int index, double gain) {
-        image->SetRegister(vqm::kBassManRoutes[static_cast<std::size_t>(index)].subaddress,
-                           Word(gain));
-    }
-    // The filter's quantised sections into the channel's biquads from `first` on.
-    void Design(int channel, int first, vqm::FilterType type, double hz, double fs) {
-        vqm::FilterParams p;
-        p.type = type;
-        p.frequencyHz = hz;
-        std::vector<vqm::BiquadCoefficients> sections;
-        std::string error;
-        ASSERT_TRUE(vqm::DesignFilter(p, fs, sections, error)) << error;
-        int q = first;
-        for (const auto& s : sections) {
-            vqm::QuantisedSection out;
-            ASSERT_TRUE(vqm::QuantiseSection(s, fs, out, error)) << error;
-            image->SetRegister(vqm::TEQ::BiquadSubaddress(channel - 1, q - 1),
-                               std::vector<uint8_t>(out.bytes.begin(), out.bytes.end()));
-            ++q;
-        }
-    }
-    // Any designed filter into one biquad, returning the coefficients the chip holds.
-    vqm::BiquadCoefficients Put(int channel, int q, const vqm::FilterParams& p, double fs) {
-        std::vector<vqm::BiquadCoefficients> sections;
-        std::string error;
-        EXPECT_TRUE(vqm::DesignFilter(p, fs, sections, error)) << error;
-        vqm::QuantisedSection out;
-        EXPECT_TRUE(vqm::QuantiseSection(sections.at(0), fs, out, error)) << error;
-        image->SetRegister(vqm::TEQ::BiquadSubaddress(channel - 1, q - 1),
-                           std::vector<uint8_t>(out.bytes.begin(), out.bytes.end()));
-        return vqm::ReadBackSection(out.bytes);
-    }
-};
 
 vqm::FilterParams Filter(vqm::FilterType type, double hz, double gainDb = 0.0, double q = 0.7071) {
     vqm::FilterParams p;
@@ -164,7 +91,7 @@ double DbAt(const PathResponse& r, std::size_t i) {
 }
 
 TEST(SignalPath, NegativeMixerWordInvertsTheOutput) {
-    Rig rig;
+    PathRig rig;
     rig.Design(1, 1, vqm::FilterType::Peak, 1000.0, 48000.0);
     rig.Map(1, {{1, 1.0}});
     const std::vector<double> hz = LogGrid(20.0, 20000.0, 3);
@@ -182,7 +109,7 @@ TEST(SignalPath, NegativeMixerWordInvertsTheOutput) {
 }
 
 TEST(SignalPath, OutputMappedFromTwoChannelsIsTheirCoherentSum) {
-    Rig rig;
+    PathRig rig;
     rig.Mix(1, 1, 1.0);
     rig.Mix(2, 1, 1.0);
     rig.Design(1, 1, vqm::FilterType::LowPass, 500.0, 48000.0);
@@ -203,7 +130,7 @@ TEST(SignalPath, OutputMappedFromTwoChannelsIsTheirCoherentSum) {
 
 TEST(SignalPath, QuantisedLinkwitzRiley4WaysSumFlatAtEveryRate) {
     for (double fs : {44100.0, 48000.0, 96000.0, 192000.0}) {
-        Rig rig;
+        PathRig rig;
         rig.Mix(1, 1, 1.0);
         rig.Mix(2, 1, 1.0);
         rig.Design(1, 1, vqm::FilterType::LinkwitzRileyLowPass, 2000.0, fs);
@@ -223,7 +150,7 @@ TEST(SignalPath, Butterworth2PairPeaksThreeDecibelsAndItsFlipNulls) {
     // The usual wiring of a second-order Butterworth pair inverts the high pass; at the
     // crossover the two ways are then in phase (+3 dB), and in phase opposition without it.
     const double fc = 1000.0;
-    Rig rig;
+    PathRig rig;
     rig.Design(1, 1, vqm::FilterType::LowPass, fc, 48000.0);
     rig.Design(2, 1, vqm::FilterType::HighPass, fc, 48000.0);
     rig.Map(1, {{1, 1.0}});
@@ -252,7 +179,7 @@ TEST(SignalPath, VolumesAndMutesScaleAsTheVolumeUnitSays) {
         {72, 581, false, silent}, {72, 72, true, silent},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        PathRig rig;
         rig.Mix(3, 2, 1.0);
         rig.Map(4, {{3, 1.0}});
         vqm::TVolume volume(*rig.image);
@@ -269,7 +196,7 @@ TEST(SignalPath, VolumesAndMutesScaleAsTheVolumeUnitSays) {
 }
 
 TEST(SignalPath, BassManagementRoutesTheMainsIntoTheSubThroughItsSplit) {
-    Rig rig;
+    PathRig rig;
     rig.Mix(1, 1, 1.0);
     rig.Map(8, {{8, 1.0}});
     rig.Design(8, 1, vqm::FilterType::LinkwitzRileyLowPass, 80.0, 48000.0);
@@ -292,7 +219,7 @@ TEST(SignalPath, BassManagementRoutesTheMainsIntoTheSubThroughItsSplit) {
 TEST(SignalPath, CrossRoutesTapTheInputMixerNotTheOtherSums) {
     // The centre's signal reaches the left main; the left main's route into the sub taps
     // the input mixer's output of channel 1, which holds nothing of the centre.
-    Rig rig;
+    PathRig rig;
     rig.Mix(7, 1, 1.0);
     rig.Route(vqm::kRouteCentreToMains, 1.0);
     rig.Route(vqm::kRouteMainLeftToSub, 1.0);
@@ -328,7 +255,7 @@ TEST(SignalPath, BlocksWithoutAFilterModelAreReported) {
          true},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        PathRig rig;
         rig.Mix(1, 1, 1.0);
         rig.Map(1, {{1, 1.0}});
         EXPECT_TRUE(
@@ -348,7 +275,7 @@ TEST(SignalPath, GroupDelayIsExactForChannelsSplitsAndSums) {
     // Two ways of a crossover with EQ, and the sub's split (biquads 1-2 weighted against
     // the path around them), at a low rate and at the highest.
     for (double fs : {48000.0, 192000.0}) {
-        Rig rig;
+        PathRig rig;
         rig.Mix(1, 1, 1.0);
         rig.Mix(2, 1, -1.0);
         rig.Mix(8, 1, 0.5);
@@ -408,7 +335,7 @@ TEST(SignalPath, UnwrapsFastTurnsOnASparseGridByTheGroupDelay) {
     // Seven narrow all-pass sections near 1 kHz turn the phase by 7 x 360 degrees within
     // a few hundred hertz; a 1/6-octave grid steps across several turns at once.
     const double fs = 48000.0;
-    Rig rig;
+    PathRig rig;
     rig.Mix(1, 1, 1.0);
     rig.Map(1, {{1, 1.0}});
     std::vector<vqm::BiquadCoefficients> sections;
@@ -477,7 +404,7 @@ TEST(SignalPath, DelayIsFoundAndRemoved) {
 
 TEST(SignalPath, TimeResponsesMatchTheDifferenceEquation) {
     const double fs = 48000.0;
-    Rig rig;
+    PathRig rig;
     rig.Mix(1, 1, -0.5);
     rig.Map(1, {{1, 1.0}});
     const std::vector<vqm::BiquadCoefficients> sections = {

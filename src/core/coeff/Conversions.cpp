@@ -217,14 +217,24 @@ double Hex523ToDecibels(const std::array<uint8_t, 4>& bytes) {
     return kZeroCoefficientMarker;
 }
 
-double Word523Value(const uint8_t* bytes) {
+Word523 Word523Integer(const uint8_t* bytes) {
     const uint32_t word = (static_cast<uint32_t>(bytes[0] & 0x0F) << 24) |
                           (static_cast<uint32_t>(bytes[1]) << 16) |
                           (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
     // Bit 27 is the sign of the 28-bit integer.
-    const int64_t value = (word & 0x08000000u) ? static_cast<int64_t>(word) - (int64_t{1} << 28)
-                                               : static_cast<int64_t>(word);
-    return std::ldexp(static_cast<double>(value), -23);
+    return (word & 0x08000000u)
+               ? static_cast<Word523>(static_cast<int64_t>(word) - (int64_t{1} << 28))
+               : static_cast<Word523>(word);
+}
+
+double Word523Value(const uint8_t* bytes) { return Word523ToValue(Word523Integer(bytes)); }
+
+Word523 Word523Nearest(double value) {
+    if (std::isnan(value)) return 0;
+    const double scaled = std::round(std::ldexp(value, kWord523FractionBits));
+    if (scaled >= static_cast<double>(kWord523Max)) return kWord523Max;
+    if (scaled <= static_cast<double>(kWord523Min)) return kWord523Min;
+    return static_cast<Word523>(scaled);
 }
 
 std::string DecibelText(const std::array<uint8_t, 4>& bytes) {

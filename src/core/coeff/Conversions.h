@@ -85,6 +85,24 @@ double Hex523ToDecibels(const std::array<uint8_t, 4>& bytes);
 // Unlike Hex523ToDecibels this does not go through the display text.
 double Word523Value(const uint8_t* bytes);
 
+// A 5.23 word as the chip computes with it: the signed 28-bit integer of bits 27-0, whose
+// value is the integer times 2^-23.
+using Word523 = int32_t;
+constexpr int kWord523FractionBits = 23;
+constexpr Word523 kWord523One = Word523{1} << kWord523FractionBits;
+constexpr Word523 kWord523Max = (Word523{1} << 27) - 1;
+constexpr Word523 kWord523Min = -(Word523{1} << 27);
+constexpr double Word523ToValue(Word523 word) {
+    return static_cast<double>(word) / static_cast<double>(kWord523One);
+}
+
+// The integer of a 5.23 word (four bytes, most significant first; bits 31-28 ignored).
+Word523 Word523Integer(const uint8_t* bytes);
+
+// The word nearest to a value (halves away from zero), saturated to the format's range;
+// NaN gives 0. A value read from a word gives that word back exactly.
+Word523 Word523Nearest(double value);
+
 // The decibel box text of a 5.23 word: "%2.8f" of its level, or "Negative Infinity".
 std::string DecibelText(const std::array<uint8_t, 4>& bytes);
 

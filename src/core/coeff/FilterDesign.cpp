@@ -7,6 +7,7 @@
 #include <iterator>
 #include <utility>
 
+#include "coeff/AllPass.h"
 #include "coeff/Conversions.h"
 #include "coeff/ResponseEngine.h"
 
@@ -117,6 +118,12 @@ bool DesignAllPass(const FilterParams&, double w0, double q, std::vector<BiquadC
     out.push_back(Chip(1 - alpha, -2 * c, 1 + alpha, 1 + alpha, -2 * c, 1 - alpha));
     return true;
 }
+bool DesignAllPass1(const FilterParams&, double w0, double, std::vector<BiquadCoefficients>& out,
+                    std::string&) {
+    // The section depends on f / fs only: w0 at a rate of 2 pi.
+    out.push_back(FirstOrderAllPass(w0, 2.0 * kPi));
+    return true;
+}
 bool DesignLinkwitzRiley(const FilterParams& p, double w0, double,
                          std::vector<BiquadCoefficients>& out, std::string&) {
     const bool high = p.type == FilterType::LinkwitzRileyHighPass;
@@ -176,6 +183,8 @@ const FilterTypeDescription kTypes[] = {
      HandleKind::Level, AtZero, TextForm::Plain, "BP", kTextQ},
     {FilterType::AllPass, "All pass", "AP", true, false, true, false, true, nullptr, DesignAllPass,
      HandleKind::Level, AtZero, TextForm::Plain, "AP All_pass", 0.0},
+    {FilterType::AllPass1, "All pass 1st order", "AP1", true, false, false, false, true, nullptr,
+     DesignAllPass1, HandleKind::Level, AtZero, TextForm::None, "", 0.0},
     {FilterType::LinkwitzRileyLowPass, "LR 24 dB low pass", "LR24LP", true, false, false, false, true,
      TwoSections, DesignLinkwitzRiley, HandleKind::Level, AtLinkwitzRileyCorner, TextForm::Sections, "LPQ", 0.0},
     {FilterType::LinkwitzRileyHighPass, "LR 24 dB high pass", "LR24HP", true, false, false, false, true,

@@ -37,6 +37,7 @@ enum class FilterType {
     Notch,            // Q
     BandPass,         // 0 dB at the centre, Q
     AllPass,          // Q
+    AllPass1,         // 1st order: 0 degrees at DC, -90 at the frequency, -180 at fs/2
     LinkwitzRileyLowPass,   // 24 dB/oct: two sections
     LinkwitzRileyHighPass,  // 24 dB/oct: two sections
     ButterworthLowPass,     // order 1..4: one or two sections

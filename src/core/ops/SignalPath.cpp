@@ -2,44 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
-#include "blocks/Bassmanunit.h"
-#include "blocks/Compressionunit.h"
-#include "blocks/Equnit.h"
-#include "blocks/Loudnessunit.h"
-#include "blocks/Mixersunit.h"
-#include "blocks/Toneunit.h"
-#include "blocks/Volumeunit.h"
-#include "coeff/Conversions.h"
 #include "coeff/Fft.h"
-#include "coeff/FilterDesign.h"
-#include "regimage/Configdataunit.h"
 
 namespace vqm {
 
 namespace {
 
-constexpr double kHighRateLimitHz = 96000.0;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kDegreesPerRadian = 180.0 / kPi;
 
-std::string Named(const std::string& what, int subaddress) {
-    char sub[8];
-    std::snprintf(sub, sizeof sub, "0x%02X", static_cast<unsigned>(subaddress));
-    return what + " (" + sub + ")";
-}
-
-std::string ChannelName(int n) { return "DAP Ch" + std::to_string(n); }
-
 void AddOnce(std::vector<std::string>& list, const std::string& item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-}
-
-bool ChannelExists(int n, bool highRate) {
-    return !highRate || n < kFirstHighRateDroppedChannel || n > kLastHighRateDroppedChannel;
 }
 
 }  // namespace
@@ -166,83 +142,40 @@ std::vector<double> GroupDelaySeconds(const PathResponse& r) {
 
 SignalPath::SignalPath(const TConfigDataUnit& image, double sampleRateHz,
                        const std::vector<double>& hz)
-    : grid_(hz, sampleRateHz), highRate_(sampleRateHz > kHighRateLimitHz) {
-    const TMixers mixers(image);
-    inputGain_.assign(kMixerChannelCount, std::vector<double>(kInputMixerWordCount, 0.0));
-    for (int n = 1; n <= kMixerChannelCount; ++n)
-        for (int k = 1; k <= kInputMixerWordCount; ++k)
-            inputGain_[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(k - 1)] =
-                mixers.InputGain(n, k);
-    for (int i = 0; i < kBassManRouteCount; ++i) routeGain_.push_back(RouteGainIn(image, i));
-    loudnessOn_ = LoudnessOnIn(image);
-    for (int n = 1; n <= kEqChannelCount; ++n) channels_.push_back(EvaluateChannel(image, n));
-    for (int p = 1; p <= kOutputCount; ++p) {
-        std::vector<Word> words;
-        std::vector<std::string> notes;
-        const OutputMapping& m = kOutputMappings[static_cast<std::size_t>(p - 1)];
-        for (const OutputWordRoute& r : mixers.OutputRoutes(p)) {
-            words.push_back({r.dapChannel, r.gain});
-            if (r.dapChannel == 0 && r.gain != 0.0)
-                AddOnce(notes, Named(std::string("PWM output ") + m.letter +
-                                         " word selecting no DAP channel",
-                                     m.subaddress));
-        }
-        outputs_.push_back(words);
-        outputNotes_.push_back(notes);
-    }
+    : settings_(ReadPathSettings(image, sampleRateHz)), grid_(hz, sampleRateHz) {
+    EvaluateChannels();
 }
 
-SignalPath::Channel SignalPath::EvaluateChannel(const TConfigDataUnit& image, int n) const {
-    Channel ch;
-    std::vector<BiquadCoefficients> split, rest;
-    for (int q = 1; q <= kBiquadsPerChannel; ++q) {
-        SectionBytes bytes{};
-        const RegisterBytes reg = image.GetRegister(TEQ::BiquadSubaddress(n - 1, q - 1));
-        std::copy_n(reg.begin(), bytes.size(), bytes.begin());
-        const BiquadCoefficients c = ReadBackSection(bytes);
-        ch.unstable |= IsUnstableBiquad(c);
-        const bool splitChannel = n == kCentreChannel || n == kSubChannel;
-        (splitChannel && q <= kSplitBiquadCount ? split : rest).push_back(c);
-    }
-    grid_.CascadeComplex(rest, ch.transfer, ch.derivative);
-    if (n == kCentreChannel || n == kSubChannel) {
-        const int through = n == kCentreChannel ? kRouteCentreThroughSplit : kRouteSubThroughSplit;
-        const int around = n == kCentreChannel ? kRouteCentreAroundSplit : kRouteSubAroundSplit;
-        std::vector<std::complex<double>> s, ds;
-        grid_.CascadeComplex(split, s, ds);
-        const double gThrough = routeGain_[static_cast<std::size_t>(through)];
-        const double gAround = routeGain_[static_cast<std::size_t>(around)];
-        // (gThrough S + gAround) R, and its derivative by the product rule.
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            const std::complex<double> weighted = gThrough * s[i] + gAround;
-            ch.derivative[i] = gThrough * ds[i] * ch.transfer[i] + weighted * ch.derivative[i];
-            ch.transfer[i] *= weighted;
-        }
-    }
+SignalPath::SignalPath(const PathSettings& settings, const std::vector<double>& hz)
+    : settings_(settings), grid_(hz, settings.sampleRateHz) {
+    EvaluateChannels();
+}
 
-    // Scalar stages: tone and compressor path gains, volumes, mute.
-    double gain = 1.0;
-    const int toneSub = TTone::BypassSubaddress(n);
-    const RegisterBytes tone = image.GetRegister(toneSub);
-    const double toneAround = Word523Value(tone.data());
-    const double toneThrough = Word523Value(tone.data() + 4);
-    if (toneThrough != 0.0) AddOnce(ch.notModelled, Named(ChannelName(n) + " tone", toneSub));
-    gain *= toneAround + toneThrough;
-    if (loudnessOn_)
-        AddOnce(ch.notModelled, Named("loudness of every DAP channel", kLoudnessGSubaddress));
-    const int drcSub = DrcPathGainSubaddress(n);
-    const RegisterBytes drc = image.GetRegister(drcSub);
-    const double drcDirect = Word523Value(drc.data());
-    const double drcCompressed = Word523Value(drc.data() + 4);
-    if (drcCompressed != 0.0)
-        AddOnce(ch.notModelled, Named(ChannelName(n) + " compressor", drcSub));
-    gain *= drcDirect + drcCompressed;
-    gain *= TVolume::StepGain(VolumeStepOf(image, TVolume::ChannelSubaddress(n)));
-    gain *= TVolume::StepGain(VolumeStepOf(image, kMasterVolumeSubaddress));
-    if (ChannelMutedIn(image, n)) gain = 0.0;
-    for (auto& v : ch.transfer) v *= gain;
-    for (auto& v : ch.derivative) v *= gain;
-    return ch;
+void SignalPath::EvaluateChannels() {
+    for (const PathChannel& ch : settings_.channels) {
+        const auto split = static_cast<std::ptrdiff_t>(ch.splitCount);
+        const std::vector<BiquadCoefficients> before(ch.biquads.begin(),
+                                                     ch.biquads.begin() + split);
+        const std::vector<BiquadCoefficients> after(ch.biquads.begin() + split, ch.biquads.end());
+        Transfer t;
+        grid_.CascadeComplex(after, t.response, t.derivative);
+        if (split > 0) {
+            std::vector<std::complex<double>> s, ds;
+            grid_.CascadeComplex(before, s, ds);
+            const double through = Word523ToValue(ch.splitThrough);
+            const double around = Word523ToValue(ch.splitAround);
+            // (through S + around) R, and its derivative by the product rule.
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                const std::complex<double> weighted = through * s[i] + around;
+                t.derivative[i] = through * ds[i] * t.response[i] + weighted * t.derivative[i];
+                t.response[i] *= weighted;
+            }
+        }
+        const double gain = ch.ScalarGain();
+        for (auto& v : t.response) v *= gain;
+        for (auto& v : t.derivative) v *= gain;
+        transfer_.push_back(std::move(t));
+    }
 }
 
 PathResponse SignalPath::Response(int input, int output) const {
@@ -252,48 +185,23 @@ PathResponse SignalPath::Response(int input, int output) const {
     r.derivative.assign(r.hz.size(), std::complex<double>(0.0, 0.0));
     if (input < 1 || input > kInputMixerWordCount || output < 1 || output > kOutputCount) return r;
 
-    // What reaches each DAP channel's processing from this input.
-    std::vector<double> ipmix(kMixerChannelCount);
-    for (int n = 1; n <= kMixerChannelCount; ++n)
-        ipmix[static_cast<std::size_t>(n - 1)] =
-            ChannelExists(n, highRate_)
-                ? inputGain_[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(input - 1)]
-                : 0.0;
-    auto route = [this](int i) { return routeGain_[static_cast<std::size_t>(i)]; };
-    auto mix = [&ipmix](int n) { return ipmix[static_cast<std::size_t>(n - 1)]; };
-    std::vector<double> x = ipmix;
-    for (int n : {kMainLeftChannel, kMainRightChannel})
-        x[static_cast<std::size_t>(n - 1)] += route(kRouteCentreToMains) * mix(kCentreChannel) +
-                                              route(kRouteSubToMains) * mix(kSubChannel);
-    x[static_cast<std::size_t>(kSubChannel - 1)] +=
-        route(kRouteMainLeftToSub) * mix(kMainLeftChannel) +
-        route(kRouteMainRightToSub) * mix(kMainRightChannel);
-
-    for (const Word& w : outputs_[static_cast<std::size_t>(output - 1)]) {
-        if (w.dapChannel == 0 || w.gain == 0.0) continue;
-        const double g = w.gain * x[static_cast<std::size_t>(w.dapChannel - 1)];
+    for (const PathOutputWord& w : settings_.outputs[static_cast<std::size_t>(output - 1)]) {
+        if (w.dapChannel == 0 || w.gain == 0) continue;
+        const double g = Word523ToValue(w.gain) * settings_.InputToChannel(input, w.dapChannel);
         if (g == 0.0) continue;
-        const Channel& ch = channels_[static_cast<std::size_t>(w.dapChannel - 1)];
+        const Transfer& t = transfer_[static_cast<std::size_t>(w.dapChannel - 1)];
         for (std::size_t i = 0; i < r.response.size(); ++i) {
-            r.response[i] += g * ch.transfer[i];
-            r.derivative[i] += g * ch.derivative[i];
+            r.response[i] += g * t.response[i];
+            r.derivative[i] += g * t.derivative[i];
         }
-        for (const std::string& s : ch.notModelled) AddOnce(r.notModelled, s);
-        r.unstable |= ch.unstable;
     }
-    for (const std::string& s : outputNotes_[static_cast<std::size_t>(output - 1)])
-        AddOnce(r.notModelled, s);
+    r.notModelled = settings_.NotModelled(input, output);
+    r.unstable = settings_.Unstable(input, output);
     return r;
 }
 
 PathResponse SignalPath::Response(char inputLetter, char outputLetter) const {
-    int input = 0;
-    int output = 0;
-    for (std::size_t i = 0; i < kInputLetters.size(); ++i)
-        if (kInputLetters[i] == inputLetter) input = static_cast<int>(i) + 1;
-    for (std::size_t i = 0; i < kOutputMappings.size(); ++i)
-        if (kOutputMappings[i].letter == outputLetter) output = static_cast<int>(i) + 1;
-    return Response(input, output);
+    return Response(PathInputOfLetter(inputLetter), PathOutputOfLetter(outputLetter));
 }
 
 PathResponse CoherentSum(const std::vector<PathResponse>& paths) {

@@ -3,7 +3,8 @@
 // The chip as a linear system: the complex response from any serial input (A-H) to any
 // PWM output (S-Z), read from a register image on the coefficients the chip holds, and the
 // sums of several outputs. All of it is evaluated by the response engine (ResponseGrid), so
-// a path shows the same levels as a channel's cascade in every other view.
+// a path shows the same levels as a channel's cascade in every other view. The image is
+// read into PathSettings, which the time-domain render (Render.h) runs on as well.
 //
 // The model, per DAP channel n and serial input k:
 //   ipmix_n      = input mixer word k of channel n (a negative word inverts)
@@ -49,6 +50,7 @@
 #include <vector>
 
 #include "coeff/ResponseEngine.h"
+#include "ops/PathSettings.h"
 
 namespace vqm {
 
@@ -97,14 +99,17 @@ std::vector<double> GroupDelaySeconds(const PathResponse& r);
 
 // The model read once from an image at a rate, evaluated at fixed frequencies: every DAP
 // channel's transfer is computed once, so the paths from one input to all eight outputs
-// cost about as much as one. The image is read in the constructor; a changed image needs
-// a new SignalPath.
+// cost about as much as one. The image is read in the constructor (into PathSettings, the
+// reading the render shares); a changed image needs a new SignalPath.
 class SignalPath {
   public:
     SignalPath(const TConfigDataUnit& image, double sampleRateHz, const std::vector<double>& hz);
+    // From settings already read (at their rate).
+    SignalPath(const PathSettings& settings, const std::vector<double>& hz);
 
     const std::vector<double>& Frequencies() const { return grid_.Frequencies(); }
     double SampleRate() const { return grid_.SampleRate(); }
+    const PathSettings& Settings() const { return settings_; }
 
     // Input 1..8 (A..H) to PWM output 1..8 (S..Z). Numbers outside give a silent path.
     PathResponse Response(int input, int output) const;
@@ -112,27 +117,17 @@ class SignalPath {
     PathResponse Response(char inputLetter, char outputLetter) const;
 
   private:
-    struct Channel {
-        std::vector<std::complex<double>> transfer;  // ipmix_n in, channel out
-        std::vector<std::complex<double>> derivative;  // its d/d(omega)
-        std::vector<std::string> notModelled;
-        bool unstable = false;
-    };
-    Channel EvaluateChannel(const TConfigDataUnit& image, int n) const;
+    void EvaluateChannels();
 
+    PathSettings settings_;
     ResponseGrid grid_;
-    bool highRate_ = false;
-    // inputGain_[n - 1][k - 1]: input mixer word k of DAP channel n.
-    std::vector<std::vector<double>> inputGain_;
-    std::vector<Channel> channels_;  // index n - 1
-    std::vector<double> routeGain_;  // kBassManRoutes order
-    struct Word {
-        int dapChannel;
-        double gain;
+    // Each DAP channel from what enters its biquads to its output, scalar stages
+    // included, and its d/d(omega); index n - 1.
+    struct Transfer {
+        std::vector<std::complex<double>> response;
+        std::vector<std::complex<double>> derivative;
     };
-    std::vector<std::vector<Word>> outputs_;  // index p - 1
-    std::vector<std::vector<std::string>> outputNotes_;
-    bool loudnessOn_ = false;
+    std::vector<Transfer> transfer_;
 };
 
 // The coherent (complex) sum of paths at the same frequencies (not-modelled lists joined);
