@@ -19,8 +19,9 @@ struct ValueOffer {
 };
 
 const ValueOffer kValueOffers[] = {
-    {"eq-import", "--first", "1 2 3 4 5 6 7"},
-    {"crossover", "--input", "A B C D E F G H"},
+    {"eq-import", "--first", "1 2 3 4 5 6 7"},  {"crossover", "--input", "A B C D E F G H"},
+    {"response", "--input", "A B C D E F G H"}, {"response", "--output", "S T U V W X Y Z"},
+    {"align", "--input", "A B C D E F G H"},    {"align", "--sections", "0 1 2 3"},
 };
 
 // The offers a value form spells: "c|i2ctransfer|json" offers its words, "tilt:DB" offers

@@ -6,6 +6,7 @@
 #include "CtlErrors.h"
 #include "CtlExport.h"
 #include "CtlRender.h"
+#include "CtlSystem.h"
 #include "OperandText.h"
 #include "Session.h"
 #include "blocks/Compressionunit.h"
@@ -14,13 +15,6 @@
 namespace vqmctl {
 
 namespace {
-
-std::vector<CommandOption> ResponseOptions(const std::string&) {
-    return {
-        {"--channel", "N", 1, "the DAP channel, 1 to 8", true},
-        {"--fs", "HZ", 2, "the sample rate (default: the chip's clock register or the file's)"},
-    };
-}
 
 std::vector<CommandOption> ExportCommandOptions(const std::string&) { return ExportOptions(); }
 
@@ -102,12 +96,18 @@ const std::vector<CommandEntry>& CommandTable() {
          "db B B B B: 5.23 bytes to decibels; linear DB: decibels\n"
          "to the linear coefficient",
          &Session::CmdConvert},
-        {"response", {{"FILE|live", "live FILE"}}, Rest::None, &ResponseOptions, nullptr,
-         "the channel's seven-biquad cascade as CSV (frequency_hz,\n"
-         "gain_db) at every whole frequency up to fs/2; fs from\n"
-         "--fs, else the chip's clock register (live) or the file's\n"
-         "0x00 record, else 48000. FILE may be a channel file\n"
-         "(Q1..Q7 records, e.g. *.EQ774X) for the channel",
+        {"response", {{"FILE|live", "live FILE"}}, Rest::None, &ResponseCommandOptions,
+         &CheckResponseOperands,
+         "--channel N: the channel's seven-biquad cascade as CSV\n"
+         "(frequency_hz,gain_db) at every whole frequency up to fs/2;\n"
+         "FILE may be a channel file (Q1..Q7 records, e.g. *.EQ774X).\n"
+         "--input A --output S[,T...]: the signal path from the serial\n"
+         "input to each PWM output on the chip's coefficients and\n"
+         "routing (level, phase, group delay), with --sum their\n"
+         "coherent and power sums, with --measured an output's driver\n"
+         "multiplied in; blocks not modelled are named on stderr.\n"
+         "fs from --fs, else the chip's clock register (live) or the\n"
+         "file's 0x00 record, else 48000",
          &Session::CmdResponse},
         {"export", {{"FILE|live", "live FILE"}}, Rest::None, &ExportCommandOptions,
          &CheckExportOperands,
@@ -141,6 +141,15 @@ const std::vector<CommandEntry>& CommandTable() {
          CrossoverSummaryText(), &Session::CmdCrossover, &Session::PrecheckCrossover},
         {"render", {{"CONFIG|live", "live FILE"}, {"IN", "FILE"}, {"OUT", "FILE"}}, Rest::None,
          &RenderOptions, nullptr, RenderSummary(), &Session::CmdRender, &Session::PrecheckRender},
+        {"align", {{"FILE|live", "live FILE"}}, Rest::None, &AlignCommandOptions,
+         &CheckAlignOperands,
+         "choose the polarity and all-pass sections (in free biquads)\n"
+         "that make the predicted sum of two ways (each output's path\n"
+         "times its measured driver) flattest over the crossover\n"
+         "region; prints the sum's deviation before and after and the\n"
+         "register writes, and with --out writes the configuration\n"
+         "with them (the chip is not written)",
+         &Session::CmdAlign, &Session::PrecheckAlign},
     };
     // clang-format on
     return commands;

@@ -7,6 +7,7 @@
 #include "CtlEq.h"
 #include "CtlErrors.h"
 #include "CtlExport.h"
+#include "CtlSystem.h"
 #include "OperandText.h"
 #include "Session.h"
 #include "blocks/ChannelFilePlacement.h"
@@ -386,6 +387,10 @@ void Session::CmdConvert(const Command& c) {
 
 // operands: source (a file or "live"), channel, sample rate ("" = from the source).
 void Session::CmdResponse(const Command& c) {
+    if (!c.operands[kResponseOutput].empty()) {
+        ResponsePaths(c);
+        return;
+    }
     int channel = ParseInteger(c.operands[1], "--channel");
     if (channel < 1 || channel > vqm::kEqChannelCount)
         throw UsageError{"--channel takes 1.." + std::to_string(vqm::kEqChannelCount)};

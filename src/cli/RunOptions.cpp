@@ -28,7 +28,7 @@ const std::vector<GlobalOption>& GlobalOptions() {
         {"--no-mute", nullptr, nullptr, Global::NoMute,
          "load without muting all channels around the records"},
         {"--force", nullptr, nullptr, Global::Force,
-         "let save, dump, export and the eq commands replace an existing file"},
+         "let save, dump, export, the eq commands and align replace an existing file"},
         {"--help", "-h", nullptr, Global::Help, "this text"},
         {"--version", "-V", nullptr, Global::Version, "the version"},
     };

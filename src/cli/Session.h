@@ -12,6 +12,7 @@
 #include "Ctl.h"
 #include "Json.h"
 #include "RunOptions.h"
+#include "coeff/ResponseEngine.h"
 #include "link/I2cLink.h"
 #include "link/LinkObserver.h"
 #include "regimage/Configdataunit.h"
@@ -61,6 +62,7 @@ class Session {
     void CmdAdapters(const Command& c);
     void CmdCrossover(const Command& c);
     void CmdRender(const Command& c);
+    void CmdAlign(const Command& c);
 
     // The checks a command allows before the run's first transfer: its subaddresses, its
     // register sizes and the files it will write. The command table names each command's.
@@ -72,6 +74,7 @@ class Session {
     void PrecheckEqOutput(const Command& c);  // eq-import and eq-fit: the --out file
     void PrecheckCrossover(const Command& c);  // its --out file
     void PrecheckRender(const Command& c);
+    void PrecheckAlign(const Command& c);     // its --out file
     void Begin(const std::string& command) { command_ = command; }
     // Standard output after the run's last line.
     void CheckOutput();
@@ -101,6 +104,13 @@ class Session {
     void Load(const Command& c, bool channel);
     void Verify(const Command& c, bool channel);
     void CheckPlacement(const Command& c, const std::string& content, int base);
+    // The signal path's commands (CtlSystem.cpp): the register image of a configuration
+    // file or of the chip read back, on an image with no link, and its rate; a measured
+    // driver read from its file.
+    std::unique_ptr<vqm::TConfigDataUnit> ModelOf(const std::string& source,
+                                                  const std::string& fsText, double& fs);
+    vqm::FrequencyResponse MeasuredDriver(char output, const std::string& file);
+    void ResponsePaths(const Command& c);
 
     const Options& options_;
     const Environment& env_;

@@ -34,7 +34,13 @@ expect "FILES" vqm7740ctl --link sim load-channel ""
 expect "FILES" vqm7740ctl dump 00 10 ""
 expect "live FILES" vqm7740ctl diff a.cfg l
 expect "5.23 25.23 hex db linear" vqm7740ctl convert ""
-expect "--channel --fs" vqm7740ctl response --
+expect "--channel --fs --input --output --sum --csv --range --per-octave --measured" vqm7740ctl response --
+expect "A B C D E F G H" vqm7740ctl response live --input ""
+expect "S T U V W X Y Z" vqm7740ctl response live --input A --output ""
+expect "--output --out" vqm7740ctl align c.cfg --input A --ou
+expect "0 1 2 3" vqm7740ctl align c.cfg --sections ""
+expect "FILES" vqm7740ctl align c.cfg --input A -o ""
+expect "live FILES" vqm7740ctl align ""
 expect "render" vqm7740ctl ren
 expect "live FILES" vqm7740ctl render l
 expect "FILES" vqm7740ctl render board.cfg in.wav ""

@@ -501,6 +501,12 @@ TEST_F(CtlTest, ResponseOfAChannelCascade) {
     Result r = Run({"load", dir.File("half.cfg"), "response", "--channel", "2", "live"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("\n1000,-6.020599913\n"), std::string::npos);
+    // The signal path through the same biquad, read back from the chip: input B reaches
+    // output T through DAP channel 2 on the defaults.
+    Result path = Run({"load", dir.File("half.cfg"), "response", "live", "--input", "B", "--output",
+                       "T", "--range", "1000:1001", "--per-octave", "1"});
+    EXPECT_EQ(path.code, 0) << path.err;
+    EXPECT_NE(path.out.find("\n1000,-6.020599913,0,0\n"), std::string::npos) << path.out;
 
     EXPECT_EQ(Run({"response", "--channel", "9", "live"}).code, vqmctl::kExitUsage);
     EXPECT_EQ(Run({"response", "live"}).code, vqmctl::kExitUsage);

@@ -216,6 +216,26 @@ TEST(ChangeHistory, OneControlBurstIsOneStepAndUndoRedoRestoreTheDevice) {
     EXPECT_EQ(history.UndoSteps().size(), vqm::TChangeHistory::kMaxSteps);
 }
 
+// Whoever listens hears an undo as an undo and a redo as a redo, under the step's label;
+// neither becomes a step of its own.
+TEST(ChangeHistory, UndoAndRedoAreToldApartOnTheChangePath) {
+    Rig rig;
+    vqm::TChangeHistory history(*rig.image, [&] { return rig.now; });
+    std::vector<vqm::ChangeCause> heard;
+    rig.image->AddChangeObserver([&](const vqm::RegisterChange& c) { heard.push_back(c.cause); });
+    rig.Set(0x41, "00 07 00 00");
+    heard.clear();
+    ASSERT_TRUE(history.Undo());
+    ASSERT_TRUE(history.Redo());
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].kind, vqm::ChangeKind::Undo);
+    EXPECT_EQ(heard[1].kind, vqm::ChangeKind::Redo);
+    EXPECT_EQ(heard[0].label, "Ch1 volume");
+    EXPECT_EQ(heard[1].label, "Ch1 volume");
+    EXPECT_EQ(history.UndoSteps().size(), 1u);
+    EXPECT_FALSE(history.CanRedo());
+}
+
 TEST(ChangeHistory, ChangesOfOneInputEventAreOneStepNamedByTheFirst) {
     Rig rig;
     uint64_t event = 1;

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "blocks/Dataclocksunit.h"
 #include "blocks/Volumeunit.h"
+#include "link/I2cLink.h"
 #include "link/SimulatedDevice.h"
 #include "ops/DeviceOperations.h"
 #include "regimage/Configdataunit.h"
@@ -200,6 +203,64 @@ TEST(VerifyRegisters, ListsTheDifferencesUpToTheFirstUnansweredRead) {
     EXPECT_EQ(cut.compared, 2u);
     ASSERT_EQ(cut.differences.size(), 1u);
     EXPECT_EQ(cut.differences[0].subaddress, 0x0F);
+}
+
+// Every road that reads the chip (a range read, a list of registers, verify, the rate
+// read of the Fs poll and of the refreshes) leaves the image as it was when the read
+// fails, however it fails: the adapter's zeros are not the chip's bytes, and nothing is
+// reported as found on the chip.
+struct FailedReadCase {
+    const char* road;
+    std::function<void(vqm::TConfigDataUnit&, const vqm::I2cLink&)> read;
+};
+struct FailureKind {
+    const char* name;
+    std::function<void(vqm::SimulatedDevice&)> inject;
+};
+
+TEST(FailedRead, LeavesTheImageAsItWasOnEveryReadRoad) {
+    const FailedReadCase roads[] = {
+        {"range",
+         [](vqm::TConfigDataUnit& image, const vqm::I2cLink&) { image.ReadRegisters(0x00, 0x0E); }},
+        {"list",
+         [](vqm::TConfigDataUnit& image, const vqm::I2cLink&) {
+             image.ReadRegisterList({0x0E, 0x00});
+         }},
+        {"verify",
+         [](vqm::TConfigDataUnit& image, const vqm::I2cLink&) {
+             EXPECT_FALSE(vqm::VerifyRegisters(image, {{0x0E, {0x05}}, {0x00, {0x00}}}));
+         }},
+        {"rate",
+         [](vqm::TConfigDataUnit& image, const vqm::I2cLink& link) {
+             vqm::TDataClocks clocks(image, &link);
+             EXPECT_EQ(clocks.GetSampleRateText(), "176.4k");
+         }},
+    };
+    const FailureKind failures[] = {
+        {"no acknowledge",
+         [](vqm::SimulatedDevice& d) { d.FailFromTransfer(d.TransferCount() + 1); }},
+        {"failed call", [](vqm::SimulatedDevice& d) { d.SetFailHResult(true); }},
+        {"another address", [](vqm::SimulatedDevice& d) { d.SetDeviceAddress7(0x2A); }},
+    };
+    for (const FailedReadCase& road : roads) {
+        for (const FailureKind& failure : failures) {
+            SCOPED_TRACE(std::string(road.road) + ", " + failure.name);
+            DeviceRig rig;
+            rig.device->SetClockCodes(6, 4);
+            rig.device->SetRegisterBytes(0x0E, {0x07});
+            rig.image->ReadRegisterList({0x00, 0x0E});
+            ASSERT_EQ(rig.Stored(0x0E), "07");
+            const vqm::TConfigDataUnit::Contents before = rig.image->SnapshotContents();
+            int reported = 0;
+            rig.image->AddChangeObserver([&reported](const vqm::RegisterChange&) { ++reported; });
+            failure.inject(*rig.device);
+            road.read(*rig.image, *rig.link);
+            EXPECT_FALSE(rig.link->I2cOk());
+            EXPECT_TRUE(rig.image->SnapshotContents() == before);
+            EXPECT_EQ(reported, 0);
+            EXPECT_TRUE(rig.Writes().empty());
+        }
+    }
 }
 
 }  // namespace

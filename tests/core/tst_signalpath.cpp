@@ -403,45 +403,80 @@ TEST(SignalPath, DelayIsFoundAndRemoved) {
 }
 
 TEST(SignalPath, TimeResponsesMatchTheDifferenceEquation) {
-    const double fs = 48000.0;
-    PathRig rig;
-    rig.Mix(1, 1, -0.5);
-    rig.Map(1, {{1, 1.0}});
-    const std::vector<vqm::BiquadCoefficients> sections = {
-        rig.Put(1, 1, Filter(vqm::FilterType::HighPass, 200.0), fs),
-        rig.Put(1, 2, Filter(vqm::FilterType::Peak, 3000.0, 9.0, 3.0), fs)};
-    const std::size_t length = vqm::TimeResponseLength(fs, 0.1);
-    EXPECT_EQ(length, 8192u);
-    const SignalPath path(*rig.image, fs, vqm::TimeResponseFrequencies(fs, length));
-    const vqm::TimeResponse t = vqm::TimeResponses(path.Response('A', 'S'), fs, 16);
-    ASSERT_EQ(t.impulse.size(), length);
-    EXPECT_EQ(t.firstSample, -16);
-    // -0.5 times a unit sample through both sections, by the chip's recursion.
-    std::vector<double> h(length, 0.0);
-    h[0] = -0.5;
-    for (const auto& c : sections) {
-        std::vector<double> y(length, 0.0);
-        for (std::size_t n = 0; n < length; ++n) {
-            const auto at = [n](const std::vector<double>& v, std::size_t back) {
-                return n >= back ? v[n - back] : 0.0;
-            };
-            y[n] =
-                c.b0 * h[n] + c.b1 * at(h, 1) + c.b2 * at(h, 2) + c.a1 * at(y, 1) + c.a2 * at(y, 2);
+    struct Case {
+        const char* name;
+        double fs;
+        std::vector<vqm::FilterParams> filters;
+        double mix;
+        double seconds;  // 0: the default length
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"high pass and peak",
+         48000.0,
+         {Filter(vqm::FilterType::HighPass, 200.0),
+          Filter(vqm::FilterType::Peak, 3000.0, 9.0, 3.0)},
+         -0.5,
+         0.1,
+         8192},
+        // The slowest decay the default length is made for, at the highest rate.
+        {"LR4 high pass at 20 Hz",
+         192000.0,
+         {Filter(vqm::FilterType::HighPass, 20.0), Filter(vqm::FilterType::HighPass, 20.0)},
+         1.0,
+         0.0,
+         65536},
+    };
+    for (const Case& c : cases) {
+        PathRig rig;
+        rig.Mix(1, 1, c.mix);
+        rig.Map(1, {{1, 1.0}});
+        std::vector<vqm::BiquadCoefficients> sections;
+        for (std::size_t q = 0; q < c.filters.size(); ++q)
+            sections.push_back(rig.Put(1, static_cast<int>(q) + 1, c.filters[q], c.fs));
+        const std::size_t length = c.seconds > 0.0 ? vqm::TimeResponseLength(c.fs, c.seconds)
+                                                   : vqm::TimeResponseLength(c.fs);
+        EXPECT_EQ(length, c.length) << c.name;
+        const SignalPath path(*rig.image, c.fs, vqm::TimeResponseFrequencies(c.fs, length), false);
+        const PathResponse onGrid = path.Response('A', 'S');
+        EXPECT_TRUE(onGrid.derivative.empty());
+        // Without the derivative the response itself is the same to the last bit.
+        EXPECT_EQ(onGrid.response,
+                  SignalPath(*rig.image, c.fs, vqm::TimeResponseFrequencies(c.fs, length))
+                      .Response('A', 'S')
+                      .response);
+        const vqm::TimeResponse t = vqm::TimeResponses(onGrid, c.fs, 16);
+        ASSERT_EQ(t.impulse.size(), length);
+        EXPECT_EQ(t.firstSample, -16);
+        // The mixer's gain times a unit sample through the sections, by the chip's recursion.
+        std::vector<double> h(length, 0.0);
+        h[0] = c.mix;
+        for (const auto& k : sections) {
+            std::vector<double> y(length, 0.0);
+            for (std::size_t n = 0; n < length; ++n) {
+                const auto at = [n](const std::vector<double>& v, std::size_t back) {
+                    return n >= back ? v[n - back] : 0.0;
+                };
+                y[n] = k.b0 * h[n] + k.b1 * at(h, 1) + k.b2 * at(h, 2) + k.a1 * at(y, 1) +
+                       k.a2 * at(y, 2);
+            }
+            h = y;
         }
-        h = y;
+        double step = 0.0, worstImpulse = 0.0, worstStep = 0.0;
+        for (std::size_t i = 0; i < t.impulse.size(); ++i) {
+            const long n = t.firstSample + static_cast<long>(i);
+            const double expected = n >= 0 ? h[static_cast<std::size_t>(n)] : 0.0;
+            step += expected;
+            worstImpulse = std::max(worstImpulse, std::fabs(t.impulse[i] - expected));
+            worstStep = std::max(worstStep, std::fabs(t.step[i] - step));
+        }
+        EXPECT_LT(worstImpulse, 1e-12) << c.name;
+        EXPECT_LT(worstStep, 1e-9) << c.name;  // a running sum gathers the samples' rounding
+        // Not on the half-bin grid of its length: nothing rather than a wrong transform.
+        const PathResponse logGrid =
+            SignalPath(*rig.image, c.fs, LogGrid(20.0, 20000.0, 3)).Response('A', 'S');
+        EXPECT_TRUE(vqm::TimeResponses(logGrid, c.fs).impulse.empty());
     }
-    double step = 0.0;
-    for (std::size_t i = 0; i < t.impulse.size(); ++i) {
-        const long n = t.firstSample + static_cast<long>(i);
-        const double expected = n >= 0 ? h[static_cast<std::size_t>(n)] : 0.0;
-        EXPECT_NEAR(t.impulse[i], expected, 1e-12) << n;
-        step += expected;
-        EXPECT_NEAR(t.step[i], step, 1e-10) << n;
-    }
-    // Not on the half-bin grid of its length: nothing rather than a wrong transform.
-    const PathResponse logGrid =
-        SignalPath(*rig.image, fs, LogGrid(20.0, 20000.0, 3)).Response('A', 'S');
-    EXPECT_TRUE(vqm::TimeResponses(logGrid, fs).impulse.empty());
 }
 
 TEST(SignalPath, TimeResponseShowsWhatPrecedesTimeZero) {
@@ -456,6 +491,53 @@ TEST(SignalPath, TimeResponseShowsWhatPrecedesTimeZero) {
     for (std::size_t i = 0; i < t.impulse.size(); ++i)
         EXPECT_NEAR(t.impulse[i], t.firstSample + static_cast<int>(i) == -5 ? 2.0 : 0.0, 1e-12)
             << i;
+}
+
+TEST(SignalPath, AcousticResponseIsThePathTimesTheDriver) {
+    // A way's low pass through a driver that rolls off below 60 Hz and sits 0.2 ms away,
+    // given as a measurement file would give it (96 points per octave, phase wrapped).
+    const double fs = 48000.0;
+    PathRig rig;
+    rig.Mix(1, 1, 1.0);
+    rig.Map(1, {{1, 1.0}});
+    const std::vector<vqm::BiquadCoefficients> low = {
+        rig.Put(1, 1, Filter(vqm::FilterType::LowPass, 2000.0), fs)};
+    vqm::FilterParams hp = Filter(vqm::FilterType::HighPass, 60.0);
+    std::vector<vqm::BiquadCoefficients> driver;
+    std::string error;
+    ASSERT_TRUE(vqm::DesignFilter(hp, fs, driver, error)) << error;
+    const double delay = 0.2e-3;
+    const auto driverAt = [&](long double f) {
+        return Direct(driver, f, fs) *
+               std::polar(1.0L, -2.0L * kLongPi * f * static_cast<long double>(delay));
+    };
+    vqm::FrequencyResponse file;
+    file.hz = LogGrid(20.0, 20000.0, 96);
+    for (double f : file.hz) {
+        file.db.push_back(20.0 * std::log10(static_cast<double>(std::abs(driverAt(f)))));
+        file.phase.push_back(static_cast<double>(std::arg(driverAt(f))) * 180.0 / M_PI);
+    }
+    const std::vector<double> hz = LogGrid(25.0, 16000.0, 12);
+    const PathResponse way = SignalPath(*rig.image, fs, hz).Response('A', 'S');
+    const PathResponse acoustic = vqm::AcousticResponse(way, file);
+    const auto gd = vqm::GroupDelaySeconds(acoustic);
+    ASSERT_EQ(acoustic.response.size(), hz.size());
+    for (std::size_t i = 0; i < hz.size(); ++i) {
+        const LongComplex expected = Direct(low, hz[i], fs) * driverAt(hz[i]);
+        const std::complex<double> e(static_cast<double>(expected.real()),
+                                     static_cast<double>(expected.imag()));
+        EXPECT_NEAR(DbAt(acoustic, i), 20.0 * std::log10(std::abs(e)), 0.002) << hz[i];
+        EXPECT_NEAR(std::remainder(std::arg(acoustic.response[i] / e) * 180.0 / M_PI, 360.0), 0.0,
+                    0.02)
+            << hz[i];
+        const LongComplex derivative =
+            DirectDerivative(low, hz[i], fs) * driverAt(hz[i]) +
+            Direct(low, hz[i], fs) * driverAt(hz[i]) *
+                (DirectDerivative(driver, hz[i], fs) / Direct(driver, hz[i], fs) +
+                 LongComplex(0.0L, -static_cast<long double>(delay)));
+        const double expectedDelay = GroupDelayOf(expected, derivative);
+        EXPECT_NEAR(gd[i], expectedDelay, 1e-7 + 1e-3 * std::fabs(expectedDelay)) << hz[i];
+    }
 }
 
 }  // namespace

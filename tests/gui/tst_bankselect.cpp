@@ -33,9 +33,10 @@ QColor TextColour(QLabel* label) {
 }
 
 // Byte 0 of the bank register belongs to someone else; the panel must carry it through.
+// The rest is what the groups start with: manual bank 1, every rate on bank 1.
 TestApp::Options WithBankRegister() {
     TestApp::Options o;
-    o.resetValues[0x40] = {0x5A, 0x00, 0x00, 0x00};
+    o.resetValues[0x40] = {0x5A, 0x00, 0xFF, 0x00};
     return o;
 }
 

@@ -668,6 +668,22 @@ private slots:
         QVERIFY(!app.Main().HelpfulCommentsLabel()->text().contains("is live"));
     }
 
+    // The window says whether an undo or a redo changed the channel on the chip.
+    void theWindowSaysUndoOrRedoAsItWas() {
+        TestApp app;
+        ParametricEqForm* form = Open(app);
+        form->SetDesign(TwoPeaks());
+        form->Ui().ApplyButton->click();
+        QApplication::processEvents();
+        for (const char* action : {"UndoAction", "RedoAction"}) {
+            Trigger(app, action);
+            const QString said = action == QStringLiteral("UndoAction") ? "undo" : "redo";
+            QVERIFY2(form->Ui().MessageLabel->text().startsWith("Ch1 changed on the chip (" + said +
+                                                                " of parametric EQ Ch1): "),
+                     qPrintable(form->Ui().MessageLabel->text()));
+        }
+    }
+
     // Save names the file and what it holds.
     void saveSaysWhatItSaved() {
         TestApp app;

@@ -329,10 +329,17 @@ class ToneTest : public QObject {
             QCOMPARE(Panel(app).InlineOn(g), g == group);
             QCOMPARE(InlineButton(app, g)->text(), g == group ? QString("ON") : QString("OFF"));
         }
-        // The state is the panel's: a refresh over bypassed registers leaves it.
-        app.Main().Image().SetRegister(0x90, std::vector<uint8_t>{0, 0x80, 0, 0, 0, 0, 0, 0});
+        // The state is the chip's: a refresh over bypassed registers shows OFF, and the next
+        // click switches the group on again.
+        for (int sub : registers)
+            app.Main().Image().SetRegister(sub, std::vector<uint8_t>{0, 0x80, 0, 0, 0, 0, 0, 0});
         app.Main().RefreshControlsFromImage();
+        QCOMPARE(InlineButton(app, group)->text(), QString("OFF"));
+        QVERIFY(!Panel(app).InlineOn(group));
+        app.ClearTrace();
+        InlineButton(app, group)->click();
         QCOMPARE(InlineButton(app, group)->text(), QString("ON"));
+        QCOMPARE(app.Writes().size(), registers.size());
     }
 
     void refreshWithTheImageInLineSendsNothing() {

@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(NewestCause(app), QString("Sent for: load VQM7740BassManTwo.cfg"));
         app.ClearTrace();
         Act(app, "UndoAction")->trigger();
-        QCOMPARE(NewestCause(app), QString("Sent for: undo/redo of load VQM7740BassManTwo.cfg"));
+        QCOMPARE(NewestCause(app), QString("Sent for: undo of load VQM7740BassManTwo.cfg"));
         QCOMPARE(DeviceState(app), device);
         const QStringList writes = app.Writes();
         QCOMPARE(writes.first(), QString("0f:ff"));
@@ -317,6 +317,32 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromLatin1(file.readAll());
         QVERIFY(text.contains(QString::asprintf("Xd3 00 00 %02x %02x", a >> 8, a & 0xFF), Qt::CaseInsensitive));
+    }
+
+    // Once the chip no longer holds the live snapshot, the message line names what changed
+    // it: going back in the history as an undo, going forward as a redo (not the refresh
+    // that shows it, which writes nothing).
+    void theSnapshotMessageSaysUndoOrRedoAsItWas() {
+        TestApp app;
+        Click(app, "VolumesuiButton");
+        app.Find<QSlider>("Ch3VTrackBar")->setValue(250);
+        QApplication::processEvents();
+        const struct {
+            int undoCount;
+            const char* said;
+        } steps[] = {{0, "undo of Ch3 volume"}, {1, "redo of Ch3 volume"}};
+        for (const auto& step : steps) {
+            Act(app, "StoreAAction")->trigger();
+            app.ClearTrace();
+            app.App().Edit().GoTo(step.undoCount);
+            // The replay's one write; the controls that follow it only show it.
+            QCOMPARE(app.Writes(), QStringList{step.undoCount == 0 ? "d3:00 00 00 48"
+                                                                   : "d3:00 00 00 fa"});
+            QApplication::processEvents();
+            QCOMPARE(app.Find<QLabel>("HelpfulCommentsLabel")->text(),
+                     QStringLiteral("The chip no longer holds snapshot A: %1 changed it since.")
+                         .arg(step.said));
+        }
     }
 };
 

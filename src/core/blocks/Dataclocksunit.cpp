@@ -22,11 +22,15 @@ int TDataClocks::SampleRateCode() const {
 
 std::string TDataClocks::GetSampleRateText() {
     // A link in error would only pile up failures; the image still holds the last answer.
-    if (link_ != nullptr && link_->I2cOk())
+    if (imageOnlyDepth_ == 0 && link_ != nullptr && link_->I2cOk())
         image_.ReadRegisters(kClockControlSubaddress, kClockControlSubaddress);
     const SampleRate& rate = kSampleRates[static_cast<size_t>(SampleRateCode())];
     highRate_ = rate.highRate;
     return rate.text;
+}
+
+bool TDataClocks::ImageIsHighRate() const {
+    return kSampleRates[static_cast<size_t>(SampleRateCode())].highRate;
 }
 
 double TDataClocks::GetSampleRateHz() {

@@ -97,9 +97,24 @@ public:
     // The block objects come into being before the link does; it is handed over here.
     void SetLink(const IRegisterLink* link) { link_ = link; }
 
-    // Refreshes register 0x00 from the device while the link is ok, then decodes the
-    // image's rate and sets the high-rate flag from it.
+    // Refreshes register 0x00 from the device while the link is ok (and no ImageOnlyScope
+    // lives), then decodes the image's rate and sets the high-rate flag from it.
     std::string GetSampleRateText();
+    // While one lives, GetSampleRateText decodes the image without asking the device: for
+    // views that follow a change the program already knows of, so that following one
+    // costs no transfer. Scopes nest.
+    class ImageOnlyScope {
+      public:
+        explicit ImageOnlyScope(TDataClocks& clocks) : clocks_(clocks) {
+            ++clocks_.imageOnlyDepth_;
+        }
+        ~ImageOnlyScope() { --clocks_.imageOnlyDepth_; }
+        ImageOnlyScope(const ImageOnlyScope&) = delete;
+        ImageOnlyScope& operator=(const ImageOnlyScope&) = delete;
+
+      private:
+        TDataClocks& clocks_;
+    };
     // The image's rate without a device read; sets the high-rate flag the same way.
     double GetSampleRateHz();
     // The image's ratio text; no device read, the flag is left alone.
@@ -108,6 +123,9 @@ public:
     // has told us otherwise we lay the panels out for an ordinary rate (the status area
     // starts at 48 kHz too).
     bool IsHighRate() const { return highRate_; }
+    // Whether the image's rate is above 96 kHz, without a device read and leaving the flag
+    // alone.
+    bool ImageIsHighRate() const;
 
     // Rewrites the two codes in the image of register 0x00, keeping bits 1-0; codes out
     // of range count as the fallbacks above. Does not send.
@@ -132,6 +150,7 @@ private:
     TConfigDataUnit& image_;
     const IRegisterLink* link_;
     bool highRate_ = false;
+    int imageOnlyDepth_ = 0;
 };
 
 }  // namespace vqm

@@ -1,5 +1,6 @@
 #include "blocks/Toneunit.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "coeff/Conversions.h"
@@ -112,6 +113,36 @@ void TTone::ApplyInline(int group, bool on) {
         SetToneBypass(BypassSubaddress(g.channels[static_cast<size_t>(i)]), on);
     for (int i = 0; i < g.channelCount; ++i)
         image_.SendRegister(BypassSubaddress(g.channels[static_cast<size_t>(i)]));
+}
+
+namespace {
+
+bool Holds(const TConfigDataUnit& image, int subaddress,
+           const std::array<uint8_t, kToneBypassByteCount>& pattern) {
+    const RegisterBytes bytes = image.GetRegister(subaddress);
+    return std::equal(pattern.begin(), pattern.end(), bytes.begin());
+}
+
+}  // namespace
+
+bool TTone::InlineOf(int group) const {
+    if (!IsGroup(group)) return false;
+    const ToneGroup& g = kToneGroups[static_cast<size_t>(group - 1)];
+    for (int i = 0; i < g.channelCount; ++i)
+        if (!Holds(image_, BypassSubaddress(g.channels[static_cast<size_t>(i)]), kToneInlineBytes))
+            return false;
+    return true;
+}
+
+bool TTone::InlineFits(int group) const {
+    if (!IsGroup(group)) return true;
+    if (InlineOf(group)) return true;
+    const ToneGroup& g = kToneGroups[static_cast<size_t>(group - 1)];
+    for (int i = 0; i < g.channelCount; ++i)
+        if (!Holds(image_, BypassSubaddress(g.channels[static_cast<size_t>(i)]),
+                   kToneBypassedBytes))
+            return false;
+    return true;
 }
 
 }  // namespace vqm

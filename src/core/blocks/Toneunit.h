@@ -66,7 +66,7 @@ using ToneGroupTexts = std::array<std::string, kToneGroupCount>;
 
 // Tone arithmetic of the chip: track-bar positions and filter-set list items <-> the bytes
 // of the four tone registers, the level texts, and the in-line/bypass registers. Holds no
-// state: values live in the register image, the in-line buttons' states in the panel.
+// state: values and the in-line states live in the register image.
 // Groups outside 1..4 change nothing and read as 0 dB and filter set "1".
 class TTone {
 public:
@@ -108,6 +108,12 @@ public:
     // Stores the pattern in each of the group's in-line registers, then sends them in the
     // same order.
     void ApplyInline(int group, bool on);
+    // Whether every in-line register of the group holds the ON pattern: what its button
+    // shows, and the state its click turns around.
+    bool InlineOf(int group) const;
+    // Whether the group's registers all hold one pattern (all ON or all OFF); other bytes
+    // (a gain window's, a file's) show as OFF.
+    bool InlineFits(int group) const;
 
 private:
     TConfigDataUnit& image_;

@@ -317,39 +317,62 @@ void ResponseGrid::CascadeComplex(const std::vector<BiquadCoefficients>& section
 void ResponseGrid::CascadeComplex(const std::vector<BiquadCoefficients>& sections,
                                   std::vector<std::complex<double>>& out,
                                   std::vector<std::complex<double>>& derivative) const {
-    using C = std::complex<double>;
     const std::size_t n = hz_.size();
     // Products of the numerators (num, num') and of the denominators (den, den'), kept
-    // apart so that no point divides by a section's value.
-    std::vector<C> num(n, C(1.0, 0.0)), dNum(n, C(0.0, 0.0));
-    std::vector<C> den(n, C(1.0, 0.0)), dDen(n, C(0.0, 0.0));
+    // apart so that no point divides by a section's value. Written out in real arithmetic:
+    // std::complex's products check for infinities at every step and would triple the
+    // cost.
+    std::vector<double> nRe(n, 1.0), nIm(n, 0.0), dnRe(n, 0.0), dnIm(n, 0.0);
+    std::vector<double> eRe(n, 1.0), eIm(n, 0.0), deRe(n, 0.0), deIm(n, 0.0);
     const double period = 1.0 / fs_;
     for (const BiquadCoefficients& c : sections) {
         const ExpandedSection sides[2] = {Expand(c, 1), Expand(c, -1)};
         for (std::size_t i = 0; i < n; ++i) {
             const ExpandedSection& e = sides[upper_[i]];
-            const C o(oRe_[i], oIm_[i]);
-            const C o2(o2Re_[i], o2Im_[i]);
+            const double oRe = oRe_[i], oIm = oIm_[i];
             // z^-1 = s + o = e^(-j omega T), so d(z^-1)/d(omega) = -j T z^-1.
-            const C u(upper_[i] ? -1.0 + oRe_[i] : 1.0 + oRe_[i], oIm_[i]);
-            const C du = C(0.0, -period) * u;
-            const C sn(e.n0 + e.n1 * o.real() + e.n2 * o2.real(),
-                       e.n1 * o.imag() + e.n2 * o2.imag());
-            const C sd(e.d0 + e.d1 * o.real() + e.d2 * o2.real(),
-                       e.d1 * o.imag() + e.d2 * o2.imag());
-            const C dsn = (e.n1 + 2.0 * e.n2 * o) * du;
-            const C dsd = (e.d1 + 2.0 * e.d2 * o) * du;
-            dNum[i] = dNum[i] * sn + num[i] * dsn;
-            num[i] *= sn;
-            dDen[i] = dDen[i] * sd + den[i] * dsd;
-            den[i] *= sd;
+            const double uRe = (upper_[i] ? -1.0 : 1.0) + oRe;
+            const double duRe = period * oIm;
+            const double duIm = -period * uRe;
+            // The section's numerator and denominator, and their derivatives
+            // (n1 + 2 n2 o) du and (d1 + 2 d2 o) du.
+            const double snRe = e.n0 + e.n1 * oRe + e.n2 * o2Re_[i];
+            const double snIm = e.n1 * oIm + e.n2 * o2Im_[i];
+            const double sdRe = e.d0 + e.d1 * oRe + e.d2 * o2Re_[i];
+            const double sdIm = e.d1 * oIm + e.d2 * o2Im_[i];
+            const double gnRe = e.n1 + 2.0 * e.n2 * oRe, gnIm = 2.0 * e.n2 * oIm;
+            const double gdRe = e.d1 + 2.0 * e.d2 * oRe, gdIm = 2.0 * e.d2 * oIm;
+            const double dsnRe = gnRe * duRe - gnIm * duIm, dsnIm = gnRe * duIm + gnIm * duRe;
+            const double dsdRe = gdRe * duRe - gdIm * duIm, dsdIm = gdRe * duIm + gdIm * duRe;
+            // (P, P') times (s, s'): (P s, P' s + P s').
+            double re = dnRe[i] * snRe - dnIm[i] * snIm + nRe[i] * dsnRe - nIm[i] * dsnIm;
+            double im = dnRe[i] * snIm + dnIm[i] * snRe + nRe[i] * dsnIm + nIm[i] * dsnRe;
+            dnRe[i] = re;
+            dnIm[i] = im;
+            re = nRe[i] * snRe - nIm[i] * snIm;
+            im = nRe[i] * snIm + nIm[i] * snRe;
+            nRe[i] = re;
+            nIm[i] = im;
+            re = deRe[i] * sdRe - deIm[i] * sdIm + eRe[i] * dsdRe - eIm[i] * dsdIm;
+            im = deRe[i] * sdIm + deIm[i] * sdRe + eRe[i] * dsdIm + eIm[i] * dsdRe;
+            deRe[i] = re;
+            deIm[i] = im;
+            re = eRe[i] * sdRe - eIm[i] * sdIm;
+            im = eRe[i] * sdIm + eIm[i] * sdRe;
+            eRe[i] = re;
+            eIm[i] = im;
         }
     }
     out.resize(n);
     derivative.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        out[i] = num[i] / den[i];
-        derivative[i] = (dNum[i] - out[i] * dDen[i]) / den[i];
+        // H = N / D and H' = (N' - H D') / D.
+        const std::complex<double> den(eRe[i], eIm[i]);
+        const std::complex<double> h = std::complex<double>(nRe[i], nIm[i]) / den;
+        out[i] = h;
+        derivative[i] =
+            (std::complex<double>(dnRe[i], dnIm[i]) - h * std::complex<double>(deRe[i], deIm[i])) /
+            den;
     }
 }
 

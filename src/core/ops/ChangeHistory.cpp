@@ -88,7 +88,8 @@ TChangeHistory::~TChangeHistory() { image_.RemoveChangeObserver(observerId_); }
 void TChangeHistory::OnChange(const RegisterChange& change) {
     // Undo and redo move through the history; they do not add to it. A read sent nothing
     // to take back.
-    if (change.cause.kind == ChangeKind::Undo || change.cause.kind == ChangeKind::DeviceRead)
+    if (change.cause.kind == ChangeKind::Undo || change.cause.kind == ChangeKind::Redo ||
+        change.cause.kind == ChangeKind::DeviceRead)
         return;
     const int64_t now = clock_();
     HistoryStep* step = undo_.empty() ? nullptr : &undo_.back();
@@ -167,7 +168,8 @@ Status TChangeHistory::Replay(bool undo) {
     const std::vector<uint8_t> muteBefore = image_.DeviceBytes(kChannelMuteSubaddress);
     Result<std::vector<int>> replayed;
     {
-        TConfigDataUnit::CauseScope scope(image_, {ChangeKind::Undo, step.cause.label});
+        TConfigDataUnit::CauseScope scope(
+            image_, {undo ? ChangeKind::Undo : ChangeKind::Redo, step.cause.label});
         replayed = WriteRegisters(image_, writes, changing > 1);
     }
     const std::vector<int>& written = replayed.value();

@@ -87,6 +87,12 @@ void GainWordModel::LoadGainWords(const uint8_t* bytes, int wordCount) {
     }
 }
 
+void GainWordModel::ReloadWords(const TConfigDataUnit& image) {
+    const RegisterBytes copy = image.GetRegister(GetGainAddress());
+    LoadGainWords(copy.data(), layout_.words);
+    for (int k = 1; k <= layout_.words; ++k) HexEnter(k);
+}
+
 void GainWordModel::SetWordDescription(int word, const std::string& text) {
     if (IsWord(word)) At(word).description = text;
 }

@@ -97,6 +97,10 @@ class GainWordModel {
     // Words 1..wordCount from the bytes: first box (byte AND 0x0F) OR selector, the
     // others as stored, in upper-case hex. bytes must hold 4 * wordCount bytes.
     void LoadGainWords(const uint8_t* bytes, int wordCount);
+    // The shown words loaded again from the register the address box names and converted,
+    // as opening loads them; selectors, descriptions and the layout stay. For a register
+    // that changed while the window showed it.
+    void ReloadWords(const TConfigDataUnit& image);
     void SetWordDescription(int word, const std::string& text);
     void ShowGainAddress(int subaddress);
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "coeff/Fft.h"
+#include "coeff/MinimumPhase.h"
 
 namespace vqm {
 
@@ -141,13 +142,16 @@ std::vector<double> GroupDelaySeconds(const PathResponse& r) {
 }
 
 SignalPath::SignalPath(const TConfigDataUnit& image, double sampleRateHz,
-                       const std::vector<double>& hz)
-    : settings_(ReadPathSettings(image, sampleRateHz)), grid_(hz, sampleRateHz) {
+                       const std::vector<double>& hz, bool withDerivative)
+    : settings_(ReadPathSettings(image, sampleRateHz)),
+      grid_(hz, sampleRateHz),
+      withDerivative_(withDerivative) {
     EvaluateChannels();
 }
 
-SignalPath::SignalPath(const PathSettings& settings, const std::vector<double>& hz)
-    : settings_(settings), grid_(hz, settings.sampleRateHz) {
+SignalPath::SignalPath(const PathSettings& settings, const std::vector<double>& hz,
+                       bool withDerivative)
+    : settings_(settings), grid_(hz, settings.sampleRateHz), withDerivative_(withDerivative) {
     EvaluateChannels();
 }
 
@@ -158,16 +162,23 @@ void SignalPath::EvaluateChannels() {
                                                      ch.biquads.begin() + split);
         const std::vector<BiquadCoefficients> after(ch.biquads.begin() + split, ch.biquads.end());
         Transfer t;
-        grid_.CascadeComplex(after, t.response, t.derivative);
+        if (withDerivative_)
+            grid_.CascadeComplex(after, t.response, t.derivative);
+        else
+            grid_.CascadeComplex(after, t.response);
         if (split > 0) {
             std::vector<std::complex<double>> s, ds;
-            grid_.CascadeComplex(before, s, ds);
+            if (withDerivative_)
+                grid_.CascadeComplex(before, s, ds);
+            else
+                grid_.CascadeComplex(before, s);
             const double through = Word523ToValue(ch.splitThrough);
             const double around = Word523ToValue(ch.splitAround);
             // (through S + around) R, and its derivative by the product rule.
             for (std::size_t i = 0; i < s.size(); ++i) {
                 const std::complex<double> weighted = through * s[i] + around;
-                t.derivative[i] = through * ds[i] * t.response[i] + weighted * t.derivative[i];
+                if (withDerivative_)
+                    t.derivative[i] = through * ds[i] * t.response[i] + weighted * t.derivative[i];
                 t.response[i] *= weighted;
             }
         }
@@ -182,7 +193,7 @@ PathResponse SignalPath::Response(int input, int output) const {
     PathResponse r;
     r.hz = grid_.Frequencies();
     r.response.assign(r.hz.size(), std::complex<double>(0.0, 0.0));
-    r.derivative.assign(r.hz.size(), std::complex<double>(0.0, 0.0));
+    if (withDerivative_) r.derivative.assign(r.hz.size(), std::complex<double>(0.0, 0.0));
     if (input < 1 || input > kInputMixerWordCount || output < 1 || output > kOutputCount) return r;
 
     for (const PathOutputWord& w : settings_.outputs[static_cast<std::size_t>(output - 1)]) {
@@ -192,7 +203,7 @@ PathResponse SignalPath::Response(int input, int output) const {
         const Transfer& t = transfer_[static_cast<std::size_t>(w.dapChannel - 1)];
         for (std::size_t i = 0; i < r.response.size(); ++i) {
             r.response[i] += g * t.response[i];
-            r.derivative[i] += g * t.derivative[i];
+            if (withDerivative_) r.derivative[i] += g * t.derivative[i];
         }
     }
     r.notModelled = settings_.NotModelled(input, output);
@@ -234,6 +245,19 @@ std::vector<double> PowerSumDb(const std::vector<PathResponse>& paths) {
             power[i] += std::norm(p.response[i]);
     for (double& v : power) v = 10.0 * std::log10(v);
     return power;
+}
+
+PathResponse AcousticResponse(const PathResponse& path, const FrequencyResponse& driver) {
+    PathResponse out = path;
+    std::vector<std::complex<double>> dDriver;
+    const std::vector<std::complex<double>> d = ComplexResponseAt(driver, path.hz, dDriver);
+    const bool analytic = HasDerivative(path);
+    if (!analytic) out.derivative.clear();
+    for (std::size_t i = 0; i < out.response.size() && i < d.size(); ++i) {
+        if (analytic) out.derivative[i] = path.derivative[i] * d[i] + path.response[i] * dDriver[i];
+        out.response[i] = path.response[i] * d[i];
+    }
+    return out;
 }
 
 std::size_t TimeResponseLength(double fs, double seconds) {

@@ -59,9 +59,9 @@ class TConfigDataUnit;
 struct PathResponse {
     std::vector<double> hz;                      // the frequencies below fs/2
     std::vector<std::complex<double>> response;  // same length
-    // dH/d(omega) with omega = 2 pi f in rad/s, carried through the model exactly (same
-    // length as response); empty for a response that has no analytic model, such as one
-    // that includes a measurement.
+    // dH/d(omega) with omega = 2 pi f in rad/s (same length as response): carried through
+    // the model exactly for the chip's paths; where a measurement is multiplied in, its
+    // share is the measurement's own slope between its points. Empty when not known.
     std::vector<std::complex<double>> derivative;
     // The blocks on the path whose transfer is not in the model, e.g. "DAP Ch1 tone
     // (0x89)"; each once, in path order.
@@ -78,6 +78,8 @@ std::vector<double> PhaseDegrees(const PathResponse& r);
 // closest to the one the group delay predicts (the trapezoid of -tau over the step), so a
 // sparse grid across a fast phase turn unwraps right; without it, the turn closest to the
 // previous point. A point with no defined phase (H = 0) keeps the previous point's value.
+// A turn that begins and ends between two neighbouring points leaves no trace at either
+// and is missed: the grid must resolve the narrowest filter on the path.
 std::vector<double> UnwrappedPhaseDegrees(const PathResponse& r);
 // The unwrapped phase with a delay removed: + 360 f delay, i.e. the phase of
 // H(f) e^(+j 2 pi f delay).
@@ -103,9 +105,14 @@ std::vector<double> GroupDelaySeconds(const PathResponse& r);
 // reading the render shares); a changed image needs a new SignalPath.
 class SignalPath {
   public:
-    SignalPath(const TConfigDataUnit& image, double sampleRateHz, const std::vector<double>& hz);
+    // withDerivative false leaves PathResponse::derivative empty, for grids where the group
+    // delay is not wanted (the time responses' linear grid): the derivative costs about
+    // as much again as the response.
+    SignalPath(const TConfigDataUnit& image, double sampleRateHz, const std::vector<double>& hz,
+               bool withDerivative = true);
     // From settings already read (at their rate).
-    SignalPath(const PathSettings& settings, const std::vector<double>& hz);
+    SignalPath(const PathSettings& settings, const std::vector<double>& hz,
+               bool withDerivative = true);
 
     const std::vector<double>& Frequencies() const { return grid_.Frequencies(); }
     double SampleRate() const { return grid_.SampleRate(); }
@@ -121,6 +128,7 @@ class SignalPath {
 
     PathSettings settings_;
     ResponseGrid grid_;
+    bool withDerivative_ = true;
     // Each DAP channel from what enters its biquads to its output, scalar stages
     // included, and its d/d(omega); index n - 1.
     struct Transfer {
@@ -136,18 +144,26 @@ PathResponse CoherentSum(const std::vector<PathResponse>& paths);
 // The power sum: 10 log10 of the sum of |H|^2, what the ways give without interference.
 std::vector<double> PowerSumDb(const std::vector<PathResponse>& paths);
 
-// Time responses. A path evaluated at TimeResponseFrequencies(fs, length) gives its
-// impulse and step response of `length` samples at the chip's rate through one inverse
-// FFT. The frequencies are the half-bin points (k + 1/2) fs / length, k = 0 .. length/2-1,
-// all strictly inside 0 .. fs/2 where the path is defined; the half-bin shift makes the
-// transform's time aliasing alternate in sign: sample n holds h[n] - h[n + length] +
-// h[n + 2 length] - ..., and what precedes time 0 (a measured response's pre-ringing)
-// appears negated at the end, which TimeResponses undoes for the lead it is asked for.
+// The predicted acoustic response of a way: the path's response times the driver's
+// (which must have a phase: coeff/MinimumPhase.h DriverResponseOf gives one), read at the
+// path's frequencies by ComplexResponseAt (level and unwrapped phase interpolated over log
+// frequency, held beyond the measurement's ends), with the derivative by the product
+// rule. The sum of ways is CoherentSum of these.
+PathResponse AcousticResponse(const PathResponse& path, const FrequencyResponse& driver);
+
+// Time responses. A path evaluated at TimeResponseFrequencies(fs, length) (a SignalPath
+// made without the derivative will do) gives its impulse and step response of `length`
+// samples at the chip's rate through one inverse FFT. The frequencies are the half-bin points (k +
+// 1/2) fs / length, k = 0 .. length/2-1, all strictly inside 0 .. fs/2 where the path is defined;
+// the half-bin shift makes the transform's time aliasing alternate in sign: sample n holds h[n] -
+// h[n + length] + h[n + 2 length] - ..., and what precedes time 0 (a measured response's
+// pre-ringing) appears negated at the end, which TimeResponses undoes for the lead it is asked for.
 // So the length must cover the decay of the slowest filter on the path: its tail beyond
 // the length comes back into the first samples. TimeResponseLength gives the power of two
 // that covers a duration; 0.25 s covers the decay below -120 dB of a 2nd-order
 // Butterworth high pass at 20 Hz (time constant 11 ms).
-std::size_t TimeResponseLength(double sampleRateHz, double seconds);
+constexpr double kTimeResponseSeconds = 0.25;
+std::size_t TimeResponseLength(double sampleRateHz, double seconds = kTimeResponseSeconds);
 // Empty unless length is a power of two >= 2 and fs > 0.
 std::vector<double> TimeResponseFrequencies(double sampleRateHz, std::size_t length);
 

@@ -142,8 +142,9 @@ public:
     // The subaddresses ReadRegisters visits: first always, then upward while at most last
     // and below 0xFF.
     static std::vector<int> RangeWalk(uint8_t first, uint8_t last);
-    // Reads each register with its own transfer, in order, stopping at the first failure
-    // (whose bytes are stored all the same). Returns how many were read without failure.
+    // Reads each register with its own transfer, in order, stopping at the first failure,
+    // which stores nothing: the image keeps what it last knew of that register. Returns how
+    // many were read without failure.
     size_t ReadRegisterList(const std::vector<int>& subaddresses);
     // The registers a whole-configuration file holds, each once, in slot order.
     std::vector<int> SavedRegisterList() const;

@@ -17,7 +17,8 @@ enum class ChangeKind {
     Reinit,          // REINIT
     ParametricEq,    // the parametric EQ window
     Snapshot,        // switching between the A and B snapshots
-    Undo,            // undo or redo replaying history
+    Undo,            // undo replaying history backwards
+    Redo,            // redo replaying it forwards again
     DeviceRead,      // a read found the device holding other bytes than the program knew
 };
 

@@ -27,7 +27,8 @@ namespace {
 QString CauseText(const vqm::ChangeCause& cause) {
     const QString label = QString::fromStdString(cause.label);
     switch (cause.kind) {
-        case vqm::ChangeKind::Undo: return QStringLiteral("undo/redo of ") + label;
+        case vqm::ChangeKind::Undo: return QStringLiteral("undo of ") + label;
+        case vqm::ChangeKind::Redo: return QStringLiteral("redo of ") + label;
         case vqm::ChangeKind::Control: return label + QStringLiteral(" (panel control)");
         default: return label;
     }

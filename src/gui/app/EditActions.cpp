@@ -44,7 +44,10 @@ EditActions::EditActions(TMainForm& main)
             case vqm::ChangeKind::Snapshot:
                 break;
             case vqm::ChangeKind::Undo:
-                lastCause_ = "undo or redo of " + Text(change.cause.label);
+                lastCause_ = "undo of " + Text(change.cause.label);
+                break;
+            case vqm::ChangeKind::Redo:
+                lastCause_ = "redo of " + Text(change.cause.label);
                 break;
             case vqm::ChangeKind::DeviceRead:
                 lastCause_ = QStringLiteral("a read from the chip");
@@ -138,7 +141,7 @@ void EditActions::UpdateActions() {
 }
 
 void EditActions::RefreshControls() {
-    vqm::TConfigDataUnit::CauseScope scope(main_.Image(), {vqm::ChangeKind::Undo, "refresh"});
+    vqm::TConfigDataUnit::ReadOnlyScope showOnly(main_.Image());
     main_.RefreshChannelMode();
     main_.RefreshControlsFromImage();
     main_.RefreshMixerButtons();

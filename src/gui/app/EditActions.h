@@ -43,8 +43,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Brings every control in line with the image after a replay, without the refresh's
-    // own writes becoming history.
+    // Brings every control in line with the image after a replay. The replay wrote what
+    // the history holds; the controls only show it, so the refresh writes nothing.
     void RefreshControls();
     void UpdateActions();
     void ScheduleUpdate();

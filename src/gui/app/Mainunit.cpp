@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <utility>
 
 #include "app/Reporting.h"
 #include "app/Style.h"
@@ -96,11 +97,13 @@ TMainForm::TMainForm(AppContext& context)
         eqPanel_->EQBQGraphsuiButtonClick();
     });
     connect(eqPanel_, &EqPanel::parametricEqRequested, this,
-            [this](int channel) { ShowParametricEqForm(*this, eqPanel_)->LoadChannel(channel); });
+            [this](int channel) { ShowParametricEqForm(*this)->LoadChannel(channel); });
     QAction* parametricEq = ui_->ToolsMenu->addAction("&Parametric EQ...");
     parametricEq->setObjectName("ParametricEqMenuItem");
-    connect(parametricEq, &QAction::triggered, this, [this] { ShowParametricEqForm(*this, eqPanel_); });
+    connect(parametricEq, &QAction::triggered, this, [this] { ShowParametricEqForm(*this); });
     ConnectFrame();
+    viewObserverId_ =
+        image_->AddChangeObserver([this](const vqm::RegisterChange& c) { ImageChanged(c); });
 
     if (image_->LoadAddressMap(StartPath(kAddressMapFile).toStdString())) {
         ShowInitialDisplay();
@@ -120,6 +123,8 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::ReleaseDependants() {
+    if (viewObserverId_ != 0) image_->RemoveChangeObserver(viewObserverId_);
+    viewObserverId_ = 0;
     // Windows this one owns: Parametric EQ, simulated device, I2C monitor, history.
     QList<QPointer<QWidget>> windows;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -299,6 +304,7 @@ void TMainForm::ShowInitialDisplay() {
 // --- refreshes ----------------------------------------------------------------------
 
 void TMainForm::RefreshControlsFromImage() {
+    controlsShown_ = imageChanges_;
     for (const PanelEntry& entry : panels_) entry.view->RefreshFromImageStep();
     if (!firstRefreshDone_) {
         firstRefreshDone_ = true;
@@ -308,6 +314,7 @@ void TMainForm::RefreshControlsFromImage() {
 }
 
 void TMainForm::RefreshChannelMode() {
+    channelModeShown_ = imageChanges_;
     // The rate and the channel count are settled first, because every later step lays
     // out for them; the panels then follow in their order.
     ChannelMode mode;
@@ -315,13 +322,43 @@ void TMainForm::RefreshChannelMode() {
     mode.highRate = dataClocks_->IsHighRate();
     for (const PanelEntry& entry : panels_) entry.view->ChannelModeSourceStep(mode);
     for (const PanelEntry& entry : panels_) entry.view->ChannelModeStep(mode);
+    laidOut_ = mode;
 }
 
 void TMainForm::RefreshMixerButtons() {
+    mixerButtonsShown_ = imageChanges_;
     // The glyphs of every button, in the block's order (the bass-management routing, the
     // input mixer, the output mapping); each panel shows its own buttons by name.
     const std::vector<vqm::GlyphButton> glyphs = vqm::TMixers(*image_).MixerButtonGlyphs();
     for (const PanelEntry& entry : panels_) entry.view->MixerButtonsStep(glyphs);
+}
+
+void TMainForm::ImageChanged(const vqm::RegisterChange&) {
+    ++imageChanges_;
+    if (followScheduled_) return;
+    followScheduled_ = true;
+    QTimer::singleShot(0, this, [this] { FollowImage(); });
+}
+
+void TMainForm::FollowImage() {
+    followScheduled_ = false;
+    if (panels_.empty()) return;
+    vqm::TConfigDataUnit::ReadOnlyScope showOnly(*image_);
+    vqm::TDataClocks::ImageOnlyScope noReads(*dataClocks_);
+    const bool wasFollowing = std::exchange(following_, true);
+    const uint64_t seen = imageChanges_;
+    // In the operations' own order: the layout first, then the controls, then the glyphs.
+    // The layout is a matter of the rate and the channel count alone: it is done again
+    // only when the image gives another mode than the panels were laid out for.
+    if (channelModeShown_ < seen) {
+        const bool eight = configControl_->GetChannelCountSelection(vqm::kChannelConfigSubaddress) ==
+                           vqm::kEightChannelItem;
+        if (eight != laidOut_.eightChannels || dataClocks_->ImageIsHighRate() != laidOut_.highRate)
+            RefreshChannelMode();
+    }
+    if (controlsShown_ < seen) RefreshControlsFromImage();
+    if (mixerButtonsShown_ < seen) RefreshMixerButtons();
+    following_ = wasFollowing;
 }
 
 void TMainForm::RebuildFileLists() {

@@ -29,6 +29,7 @@ class BassManPanel;
 class EqPanel;
 
 namespace vqm {
+struct RegisterChange;
 class I2cLink;
 class TConfigDataUnit;
 class TDataLog;
@@ -93,6 +94,7 @@ public:
 
     // --- refresh operations (ordered steps, one or more per block)
     void RefreshControlsFromImage() override;
+    bool FollowingImage() const override { return following_; }
     void RefreshChannelMode() override;
     void RefreshMixerButtons() override;
     // The channel lists the channel-mode refresh rebuilds when the rate mode changes;
@@ -173,6 +175,13 @@ private:
     template <class P>
     P* AddPanel(QPushButton* button, P* panel, bool fileListsFirst = false);
     void RebuildFileLists();
+    // The panels are views of the register image: every change reported on its change
+    // path, whoever made it, brings them in line once the event that made it is handled
+    // (a load or a replay of two hundred registers is one follow). A refresh that ran
+    // after the last change already did the work; the follow only shows, so it writes
+    // nothing and reads nothing from the chip.
+    void ImageChanged(const vqm::RegisterChange& change);
+    void FollowImage();
 
     AppContext& context_;
     QString startDirectory_;
@@ -194,6 +203,18 @@ private:
     RateDependentList drcChannelList_;
     RateDependentList eqChannelList_;
     bool firstRefreshDone_ = false;
+    int viewObserverId_ = 0;
+    bool followScheduled_ = false;
+    bool following_ = false;
+    // Changes seen on the image's change path, and how many of them each refresh
+    // operation had seen when it last ran.
+    uint64_t imageChanges_ = 0;
+    uint64_t channelModeShown_ = 0;
+    uint64_t controlsShown_ = 0;
+    uint64_t mixerButtonsShown_ = 0;
+    // The mode the panels were last laid out for; the design-time layout is eight channels
+    // at an ordinary rate.
+    ChannelMode laidOut_;
 
     FileDialogState openDialog_;
     FileDialogState saveDialog_;

@@ -45,8 +45,13 @@ public:
     // controls follow the image, the image refuses whatever their handlers would write,
     // and a control whose positions cannot show the chip's value is marked instead
     // (ChipMark). Refreshes right after the user's own writes (loads, sends, REINIT) are
-    // not read-only.
+    // not read-only. Besides these, the host follows every change reported on the image's
+    // change path once the event that made it is handled, read-only and without reading
+    // the chip, so a panel never needs to ask for a refresh only to show a write.
     virtual void RefreshControlsFromImage() = 0;
+    // True while the host follows such a change: boxes the user types into and then sends
+    // keep what was typed unless the registers they show changed.
+    virtual bool FollowingImage() const = 0;
     virtual void RefreshChannelMode() = 0;
     virtual void RefreshMixerButtons() = 0;
     virtual RateDependentList& DrcChannelList() = 0;

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "app/PanelHost.h"
+#include "blocks/ChipMark.h"
 #include "blocks/Configcontrolunit.h"
 #include "forms/BankSelectPanelUi.h"
 #include "forms/MainFormUi.h"
@@ -54,16 +55,45 @@ void BankSelectPanel::ShowSelectedMode() {
         QString::fromStdString(vqm::TConfigControl::SelectedBankText(mode)));
 }
 
-void BankSelectPanel::BankSelectRadioGroupClick() {
-    const int mode = ui_->BankSelectRadioGroup->itemIndex();
-    ShowSelectedMode();
+void BankSelectPanel::ShowModeColour(int mode) {
     main_.Ui().LabelBankAutoMan->setStyleSheet(
         QStringLiteral("color: %1;")
             .arg(FromBgr(vqm::TConfigControl::BankModeColour(mode)).name()));
+}
+
+void BankSelectPanel::RefreshFromImage() {
+    // Without the register in the map there is nothing of the chip to show.
+    if (image_.FindSlot(vqm::kBankControlSubaddress) < 0) return;
+    const vqm::RegisterBytes bytes = image_.GetRegister(vqm::kBankControlSubaddress);
+    const int held = bytes[vqm::kBankModeByte];
+    const bool modeFits = held < vqm::kBankModeCount;
+    const int mode = modeFits ? held : vqm::kFallbackBankMode;
+    const vqm::RateBanks banks = vqm::TConfigControl::RateBanksOf(bytes);
+    showing_ = true;
+    ui_->BankSelectRadioGroup->setItemIndex(mode);
+    for (int r = 0; r < BankSelectPanelUi::kRateCount; ++r)
+        ui_->rateGroups[static_cast<std::size_t>(r)]->setItemIndex(
+            banks[static_cast<std::size_t>(r)]);
+    showing_ = false;
+    ShowSelectedMode();
+    ShowModeColour(mode);
+    const bool banksFit = (bytes[vqm::kBankOneBitsByte] & bytes[vqm::kBankTwoBitsByte]) == 0;
+    ShowChipMark(
+        ui_->BankSelectRadioGroup, image_,
+        modeFits && banksFit ? std::vector<int>{} : std::vector<int>{vqm::kBankControlSubaddress});
+}
+
+void BankSelectPanel::BankSelectRadioGroupClick() {
+    if (showing_) return;
+    const int mode = ui_->BankSelectRadioGroup->itemIndex();
+    ShowSelectedMode();
+    ShowModeColour(mode);
     vqm::RateBanks banks{};
     for (int r = 0; r < BankSelectPanelUi::kRateCount; ++r)
         banks[static_cast<std::size_t>(r)] =
             ui_->rateGroups[static_cast<std::size_t>(r)]->itemIndex();
     config_.SetBankControl(mode, banks);
     image_.SendRegister(vqm::kBankControlSubaddress);
+    // What was written is what the groups show now.
+    ShowChipMark(ui_->BankSelectRadioGroup, image_, {});
 }

@@ -15,8 +15,8 @@ class TConfigDataUnit;
 }  // namespace vqm
 
 // The bank selection panel: the bank mode and the rate-to-bank table, both in register
-// 0x40, and the BANK field of the status area. The controls keep their own selection;
-// every click writes the whole register from all nine groups.
+// 0x40, and the BANK field of the status area. The groups show the register as the image
+// holds it; every click writes the whole register from all nine groups.
 class BankSelectPanel : public QObject, public IPanelView {
     Q_OBJECT
   public:
@@ -30,12 +30,16 @@ class BankSelectPanel : public QObject, public IPanelView {
     // BANK texts of the selected mode, leaving their colour as it is (start-up).
     void ShowSelectedMode();
 
-    // --- its steps of the main window's operations: the controls keep their own
-    // selection, so no refresh moves them.
+    // The nine groups and the BANK field from register 0x40, writing nothing. A mode byte
+    // no item stands for shows as the first mode, and a rate whose bit is set for two
+    // banks as bank 1; the mode group is marked then.
+    void RefreshFromImage();
+
+    // --- its steps of the main window's operations
     QFrame* Frame() const override { return Panel(); }
     bool ShowsGlyphButtons() const override { return false; }
     void InitialDisplayStep() override { ShowSelectedMode(); }
-    void RefreshFromImageStep() override {}
+    void RefreshFromImageStep() override { RefreshFromImage(); }
     void ChannelModeSourceStep(ChannelMode&) override {}
     void ChannelModeStep(const ChannelMode&) override {}
     void MixerButtonsStep(const std::vector<vqm::GlyphButton>&) override {}
@@ -46,9 +50,13 @@ class BankSelectPanel : public QObject, public IPanelView {
 
   private:
     void Connect();
+    void ShowModeColour(int mode);
 
     IPanelHost& main_;
     vqm::TConfigDataUnit& image_;
     vqm::TConfigControl& config_;
     std::unique_ptr<BankSelectPanelUi> ui_;
+    // Set while the refresh moves the groups: their selection handling would write the
+    // register from groups not all moved yet.
+    bool showing_ = false;
 };

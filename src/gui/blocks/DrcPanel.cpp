@@ -38,6 +38,12 @@ DrcPanel::DrcPanel(IPanelHost& main, QFrame* panel)
       ui_(std::make_unique<DrcPanelUi>()) {
     setObjectName("DrcPanel");
     DrcPanelUi::setupFrame(panel);
+    // Both compressors' registers and the path gains their mode writes: the boxes and the
+    // mode group show them.
+    std::vector<int> shown;
+    for (int sub = vqm::kCompressors[0].control; sub <= vqm::kLastDrcPathGainSubaddress; ++sub)
+        shown.push_back(sub);
+    shown_.SetSubaddresses(std::move(shown));
     // Not kept for later: rebuilding selects the first compressor, whose handling
     // refreshes the whole window and reads the clock, so it runs now, on built controls.
     main_.DrcChannelList().SetRebuild(
@@ -199,7 +205,7 @@ void DrcPanel::ShowModeMark() {
 }
 
 void DrcPanel::RefreshFromImage() {
-    if (RefreshKeepsBoxes()) return;
+    if ((RefreshKeepsBoxes() || main_.FollowingImage()) && !shown_.Changed(main_.Image())) return;
     ShowStep([this] { LoadFromImage(); });
 }
 
@@ -215,6 +221,7 @@ void DrcPanel::LoadFromImage() {
     selectingMode_ = false;
     ShowModeMark();
     Show(t);
+    shown_.Remember(main_.Image());
 }
 
 void DrcPanel::RebuildChannelList(bool eightChannels, bool highRate) {

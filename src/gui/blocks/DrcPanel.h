@@ -4,8 +4,9 @@
 #include <string>
 
 #include "app/PanelView.h"
-#include "blocks/LazyPanel.h"
 #include "blocks/Compressionunit.h"
+#include "blocks/LazyPanel.h"
+#include "blocks/ShownRegisters.h"
 
 class QEvent;
 class QFrame;
@@ -27,8 +28,11 @@ public:
     }
     vqm::TCompression& Compression() { return *compression_; }
 
-    // The compression step of the main window's refresh; left out while the panel is
-    // shown and the sample rate is being followed.
+    // The compression step of the main window's refresh. While the panel is shown and the
+    // sample rate is being followed, and whenever the host follows a change made
+    // elsewhere, it fills the boxes only when the compression registers changed since
+    // they were filled, so a poll cannot wipe what the user is
+    // typing while an undo, a load or another window's write still shows.
     void RefreshFromImage();
     // The selected compressor's values from the register image, whatever is shown.
     void LoadFromImage();
@@ -91,5 +95,6 @@ private:
     // The refresh selects the mode it has already written; its selection must not
     // write it a second time.
     bool selectingMode_ = false;
+    ShownRegisters shown_;
     QString conversionError_;
 };

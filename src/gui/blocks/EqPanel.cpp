@@ -82,6 +82,12 @@ int EqPanel::BiquadIndex() const { return ui_->EQEQRadioGroup->itemIndex(); }
 void EqPanel::RefreshFromImageStep() {
     main_.EqChannelList().Refresh(main_.ConfigControl().IsEightChannel(),
                                   main_.DataClocks().IsHighRate());
+    // Unbuilt, the boxes are filled when they are built (CaughtUp).
+    if (Built()) CaughtUp();
+}
+
+void EqPanel::CaughtUp() {
+    if (ChannelIndex() >= 0 && BiquadIndex() >= 0 && shown_.Changed(main_.Image())) ShowBiquad();
 }
 
 void EqPanel::ChannelModeStep(const ChannelMode& mode) {
@@ -115,6 +121,8 @@ void EqPanel::SetBoxes(const vqm::BiquadBoxes& boxes) {
 void EqPanel::ShowBiquad() {
     EnsureBuilt();
     SetBoxes(eq_.ShowBiquad(ChannelIndex(), BiquadIndex()));
+    shown_.SetSubaddresses({vqm::TEQ::BiquadSubaddress(ChannelIndex(), BiquadIndex())});
+    shown_.Remember(main_.Image());
 }
 
 void EqPanel::ApplyBiquad() {

@@ -3,8 +3,9 @@
 #include <memory>
 
 #include "app/PanelView.h"
-#include "blocks/LazyPanel.h"
 #include "blocks/Equnit.h"
+#include "blocks/LazyPanel.h"
+#include "blocks/ShownRegisters.h"
 
 class QFrame;
 class EqChart;
@@ -38,8 +39,10 @@ public:
     QFrame* Frame() const override { return Panel(); }
     bool ShowsGlyphButtons() const override { return false; }
     void InitialDisplayStep() override {}
-    // The channel list under its rate rule, with the rate flag of the last decoding: the
-    // control refresh reads the rate only after this step.
+    // The channel list under its rate rule, with the rate flag of the last decoding (the
+    // control refresh reads the rate only after this step); then the boxes, when the
+    // biquad they show changed since they were filled (what the user typed and has not
+    // applied stays until then).
     void RefreshFromImageStep() override;
     void ChannelModeSourceStep(ChannelMode&) override {}
     void ChannelModeStep(const ChannelMode& mode) override;
@@ -63,6 +66,7 @@ signals:
 
 protected:
     void Build() override;
+    void CaughtUp() override;
 
 private:
     void Connect();
@@ -80,4 +84,6 @@ private:
     IPanelHost& main_;
     vqm::TEQ eq_;
     std::unique_ptr<EqPanelUi> ui_;
+    // The biquad the boxes were last filled from.
+    ShownRegisters shown_;
 };

@@ -24,7 +24,10 @@ void LazyPanel::EnsureBuilt() {
     if (built_) return;
     built_ = true;
     Build();
-    if (owed_.empty()) return;
+    if (owed_.empty()) {
+        CaughtUp();
+        return;
+    }
     std::vector<Step> steps;
     steps.swap(owed_);
     vqm::TConfigDataUnit& image = host_.Image();
@@ -37,6 +40,7 @@ void LazyPanel::EnsureBuilt() {
         }
     }
     image.RestoreContents(now);
+    CaughtUp();
 }
 
 void LazyPanel::ShowStep(std::function<void()> step) {

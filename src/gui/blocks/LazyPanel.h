@@ -39,6 +39,9 @@ protected:
     virtual void Build() = 0;
     // A step that only shows the image in the panel's controls (see above).
     void ShowStep(std::function<void()> step);
+    // Runs once the controls are built and the kept steps replayed, against the image as
+    // it stands: for what the panel shows without a step of its own while it is unbuilt.
+    virtual void CaughtUp() {}
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

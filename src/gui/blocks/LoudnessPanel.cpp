@@ -43,6 +43,10 @@ LoudnessPanel::LoudnessPanel(IPanelHost& main, QFrame* panel)
       loudness_(std::make_unique<vqm::TLoudness>(main.Image())),
       ui_(std::make_unique<LoudnessPanelUi>()) {
     setObjectName("LoudnessPanel");
+    std::vector<int> shown;
+    for (const vqm::LoudnessParameterInfo& p : vqm::kLoudnessParameters)
+        shown.push_back(p.subaddress);
+    shown_.SetSubaddresses(std::move(shown));
     LoudnessPanelUi::setupFrame(panel);
 }
 
@@ -130,11 +134,14 @@ void LoudnessPanel::LoudnessCancelsuiButtonClick() {
 }
 
 void LoudnessPanel::RefreshFromImage() {
-    if (!Panel()->isHidden() && main_.AutoFsDetection()) return;
+    const bool keepTyping =
+        (!Panel()->isHidden() && main_.AutoFsDetection()) || main_.FollowingImage();
+    if (keepTyping && !shown_.Changed(main_.Image())) return;
     ShowStep([this] {
         vqm::LoudnessTexts t = Texts();
         loudness_->Refresh(t);
         Show(t);
+        shown_.Remember(main_.Image());
     });
 }
 

@@ -5,6 +5,7 @@
 #include "app/PanelView.h"
 #include "blocks/LazyPanel.h"
 #include "blocks/Loudnessunit.h"
+#include "blocks/ShownRegisters.h"
 
 class QFrame;
 class IPanelHost;
@@ -24,8 +25,11 @@ public:
     }
     vqm::TLoudness& Loudness() { return *loudness_; }
 
-    // The loudness step of the main window's refresh. Left out while the panel is shown
-    // and the sample rate is being followed, so a poll cannot wipe what the user is typing.
+    // The loudness step of the main window's refresh. While the panel is shown and the
+    // sample rate is being followed, and whenever the host follows a change made
+    // elsewhere, it fills the boxes only when the loudness registers changed since they
+    // were filled, so a poll cannot wipe what the user is typing while
+    // an undo, a load or another window's write still shows.
     void RefreshFromImage();
     // The filter-file list, at the first refresh and after RESET and REINIT.
     void FillFileList();
@@ -59,4 +63,5 @@ private:
     IPanelHost& main_;
     std::unique_ptr<vqm::TLoudness> loudness_;
     std::unique_ptr<LoudnessPanelUi> ui_;
+    ShownRegisters shown_;
 };

@@ -20,6 +20,9 @@
 MixerPanel::MixerPanel(IPanelHost& main, QFrame* panel)
     : LazyPanel(main, panel), main_(main), mixers_(main.Image()), ui_(std::make_unique<MixerPanelUi>()) {
     setObjectName("MixerPanel");
+    std::vector<int> shown;
+    for (const vqm::OutputMapping& m : vqm::kOutputMappings) shown.push_back(m.subaddress);
+    shown_.SetSubaddresses(std::move(shown));
 }
 
 MixerPanel::~MixerPanel() = default;
@@ -114,7 +117,10 @@ void MixerPanel::ShowGlyphs(const std::vector<vqm::GlyphButton>& glyphs) {
 }
 
 void MixerPanel::RefreshMapSelections(bool rateDetectionOn) {
-    if (!vqm::TMixers::MapListsFollowImage(!Panel()->isHidden(), rateDetectionOn)) return;
+    const bool keepChoice = !vqm::TMixers::MapListsFollowImage(!Panel()->isHidden(), rateDetectionOn) ||
+                            main_.FollowingImage();
+    if (keepChoice && !shown_.Changed(main_.Image()))
+        return;
     ShowStep([this] { ShowMapSelections(); });
 }
 
@@ -133,6 +139,7 @@ void MixerPanel::ShowMapSelections() {
                          i < fit.size() && fit[i] ? std::vector<int>{} : std::vector<int>{sub});
         }
     }
+    shown_.Remember(main_.Image());
 }
 
 void MixerPanel::SetChannelMode() {

@@ -7,6 +7,7 @@
 #include "app/PanelView.h"
 #include "blocks/LazyPanel.h"
 #include "blocks/Mixersunit.h"
+#include "blocks/ShownRegisters.h"
 
 class QFrame;
 class QToolButton;
@@ -28,8 +29,10 @@ public:
         return *ui_;
     }
 
-    // The output lists from the image, unless the panel is up while the rate poll runs:
-    // a poll would otherwise undo a choice the user has not applied yet.
+    // The output lists from the image. While the panel is up and the rate poll runs, and
+    // whenever the host follows a change made elsewhere, they follow only a change of the
+    // mapping registers since they were set: a poll would
+    // otherwise undo a choice the user has not applied yet.
     void RefreshMapSelections(bool rateDetectionOn);
     // The channel-mode step: every input-mixer column shown.
     void SetChannelMode();
@@ -65,4 +68,5 @@ private:
     IPanelHost& main_;
     vqm::TMixers mixers_;
     std::unique_ptr<MixerPanelUi> ui_;
+    ShownRegisters shown_;
 };

@@ -39,9 +39,7 @@ void TonePanel::Build() {
     Connect();
 }
 
-bool TonePanel::InlineOn(int group) const {
-    return group >= 1 && group <= vqm::kToneGroupCount && inlineOn_[Index(group)];
-}
+bool TonePanel::InlineOn(int group) const { return tone_.InlineOf(group); }
 
 void TonePanel::Connect() {
     for (vqm::ToneSide side : kSides) {
@@ -91,7 +89,16 @@ void TonePanel::ShowImage() {
             c.valueLabel->setText(ValueText(c.trackBar->value()));
         }
     }
+    for (int g = 1; g <= vqm::kToneGroupCount; ++g) ui_->ShowInline(g, tone_.InlineOf(g));
     ShowChipMarks();
+}
+
+bool TonePanel::FilterSetShown(QComboBox* list, int subaddress, int group) const {
+    const int item = ComboItemIndex(list);
+    // A typed text that is no item stands for the byte 0, as its change wrote it.
+    if (item == vqm::kNoFilterSetIndex)
+        return main_.Image().GetRegister(subaddress)[Index(group)] == 0;
+    return tone_.FilterSetFits(subaddress, group) && tone_.GetFilterSet(subaddress, group) == item;
 }
 
 void TonePanel::ShowChipMarks() {
@@ -102,18 +109,23 @@ void TonePanel::ShowChipMarks() {
         const int valueSub = vqm::TTone::ValueSubaddress(side);
         for (int g = 1; g <= vqm::kToneGroupCount; ++g) {
             QComboBox* list = s.FilterSet(g).list;
-            const int item = ComboItemIndex(list);
-            // A typed text that is no item stands for the byte 0, as its change wrote it.
-            const bool setShown =
-                item == vqm::kNoFilterSetIndex
-                    ? image.GetRegister(setSub)[static_cast<std::size_t>(g - 1)] == 0
-                    : tone_.FilterSetFits(setSub, g) && tone_.GetFilterSet(setSub, g) == item;
+            const bool setShown = FilterSetShown(list, setSub, g);
             ShowChipMark(list, image, setShown ? std::vector<int>{} : std::vector<int>{setSub});
             QSlider* bar = s.Column(g).trackBar;
             const bool valueShown = tone_.ToneValueFits(valueSub, g) &&
                                     tone_.GetToneValue(valueSub, g) == bar->value();
             ShowChipMark(bar, image, valueShown ? std::vector<int>{} : std::vector<int>{valueSub});
         }
+    }
+    for (int g = 1; g <= vqm::kToneGroupCount; ++g) {
+        std::vector<int> differing;
+        if (!tone_.InlineFits(g)) {
+            const vqm::ToneGroup& tg = vqm::kToneGroups[Index(g)];
+            for (int i = 0; i < tg.channelCount; ++i)
+                differing.push_back(
+                    vqm::TTone::BypassSubaddress(tg.channels[static_cast<std::size_t>(i)]));
+        }
+        ShowChipMark(ui_->InlineButton(g), image, differing);
     }
 }
 
@@ -235,10 +247,10 @@ void TonePanel::FilterSetChange(vqm::ToneSide side) {
 void TonePanel::BassTonesuiButtonClick(int group) {
     EnsureBuilt();
     if (group < 1 || group > vqm::kToneGroupCount) return;
-    bool& on = inlineOn_[Index(group)];
-    on = !on;
-    ui_->ShowInline(group, on);
+    const bool on = !tone_.InlineOf(group);
     tone_.ApplyInline(group, on);
+    ui_->ShowInline(group, tone_.InlineOf(group));
+    ShowChipMarks();
     // The mixer and bass-management glyphs show these registers too.
     main_.RefreshMixerButtons();
 }

@@ -7,6 +7,7 @@
 #include "blocks/LazyPanel.h"
 #include "blocks/Toneunit.h"
 
+class QComboBox;
 class QFrame;
 class IPanelHost;
 struct TonePanelUi;
@@ -72,12 +73,13 @@ private:
     void ShowAndApply(vqm::ToneSide side, int group, int position);
     // Stores and sends a level, unless the refresh only shows the chip.
     void Apply(vqm::ToneSide side, int group, int position);
-    // Marks the bars and lists whose position or item is not what the chip holds.
+    // Marks the bars, lists and in-line buttons that do not show what the chip holds.
     void ShowChipMarks();
+    // Whether the list's item (or typed text) stands for the group's filter-set byte.
+    bool FilterSetShown(QComboBox* list, int subaddress, int group) const;
     void Connect();
 
     IPanelHost& main_;
     vqm::TTone& tone_;
     std::unique_ptr<TonePanelUi> ui_;
-    std::array<bool, vqm::kToneGroupCount> inlineOn_{};  // all OFF at start
 };

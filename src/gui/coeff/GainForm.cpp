@@ -1,13 +1,13 @@
 #include "coeff/GainForm.h"
 
-#include <QScreen>
-#include <algorithm>
-
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QTimer>
+#include <algorithm>
 
 #include "app/PanelHost.h"
 #include "app/Style.h"
@@ -39,9 +39,24 @@ TGainForm::TGainForm(IPanelHost& main) : QDialog(nullptr), main_(main) {
     setObjectName("GainForm");
     setWindowTitle(vqm::kGainWindowTitle);
     setModal(false);
+    observerId_ = main_.Image().AddChangeObserver([this](const vqm::RegisterChange& change) {
+        if (change.subaddress != openedSubaddress_ || followScheduled_) return;
+        followScheduled_ = true;
+        QTimer::singleShot(0, this, [this] { FollowImage(); });
+    });
 }
 
-TGainForm::~TGainForm() = default;
+TGainForm::~TGainForm() { main_.Image().RemoveChangeObserver(observerId_); }
+
+void TGainForm::FollowImage() {
+    followScheduled_ = false;
+    if (!ui_ || model_.GetGainAddress() != openedSubaddress_) return;
+    const vqm::TConfigDataUnit& image = main_.Image();
+    if (!shown_.Changed(image)) return;
+    model_.ReloadWords(image);
+    ShowModel();
+    shown_.Remember(image);
+}
 
 void TGainForm::EnsureBuilt() {
     if (ui_) return;
@@ -145,6 +160,9 @@ void TGainForm::Open(const vqm::GainWindowRequest& request) {
     SetGainLayout(request.wordCount);
     model_.Open(request, main_.Image());
     ShowModel();
+    openedSubaddress_ = request.subaddress;
+    shown_.SetSubaddresses({request.subaddress});
+    shown_.Remember(main_.Image());
     if (!isVisible()) PlaceBesideMainWindow();
     TieToOwnerWindow(*this, &main_.HostWindow());
     show();
@@ -177,6 +195,8 @@ void TGainForm::DBEnterBitBtnClick(int word) {
 
 void TGainForm::ApplyBitBtnClick() {
     model_.Apply(main_.Image(), main_.Link());
+    // The register now holds the words as they stand.
+    if (model_.GetGainAddress() == openedSubaddress_) shown_.Remember(main_.Image());
     main_.RefreshControlsFromImage();
     main_.RefreshMixerButtons();
 }

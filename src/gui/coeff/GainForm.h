@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "blocks/ShownRegisters.h"
 #include "ops/Gainformunit.h"
 
 class IPanelHost;
@@ -53,8 +54,16 @@ private:
     void ShowModel();
     void PlaceButtons();
     void PlaceBesideMainWindow();
+    // The window is a view of the register it was opened on: a change of it by anyone
+    // else (undo, a load, the register window) loads the words again, once per event.
+    // Words the user typed stay while the register holds what they were loaded from.
+    void FollowImage();
 
     IPanelHost& main_;
     vqm::GainWordModel model_;
     std::unique_ptr<GainFormUi> ui_;
+    ShownRegisters shown_;
+    int openedSubaddress_ = -1;
+    int observerId_ = 0;
+    bool followScheduled_ = false;
 };

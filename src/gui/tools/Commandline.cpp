@@ -7,13 +7,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <optional>
 #include <vector>
 
+#include "app/PollSuspension.h"
 #include "app/Reporting.h"
 #include "app/ToolHost.h"
-#include "app/PollSuspension.h"
 #include "coeff/Conversions.h"
 #include "forms/CommandLineFormUi.h"
 #include "link/I2cLink.h"
@@ -95,6 +96,25 @@ TCommandLineForm::TCommandLineForm(IToolHost& main) : QDialog(&main.HostWindow()
     setModal(false);
     // From here on every transfer of the program goes to the address this window shows.
     main_.Image().SetDeviceAddressSource([this] { return GetDeviceAddress(); });
+    observerId_ = main_.Image().AddChangeObserver([this](const vqm::RegisterChange& change) {
+        if (change.subaddress != shownRead_ || followScheduled_) return;
+        followScheduled_ = true;
+        QTimer::singleShot(0, this, [this] { FollowImage(); });
+    });
+}
+
+void TCommandLineForm::FollowImage() {
+    followScheduled_ = false;
+    if (!ui_ || shownRead_ < 0) return;
+    const vqm::TConfigDataUnit& image = main_.Image();
+    const vqm::RegisterBytes bytes = image.GetRegister(shownRead_);
+    ShowReadBytes(bytes.data(), image.GetRegisterSize(shownRead_));
+}
+
+void TCommandLineForm::ShowReadBytes(const uint8_t* bytes, uint32_t size) {
+    const int shown = std::min(static_cast<int>(size), kFieldCount);
+    for (int k = 0; k < shown; ++k)
+        ui_->ReadData[static_cast<size_t>(k)]->setText(HexText(bytes[k]));
 }
 
 void TCommandLineForm::EnsureBuilt() {
@@ -137,7 +157,10 @@ void TCommandLineForm::setVisible(bool visible) {
     QDialog::setVisible(visible);
 }
 
-TCommandLineForm::~TCommandLineForm() { main_.Image().SetDeviceAddressSource(nullptr); }
+TCommandLineForm::~TCommandLineForm() {
+    main_.Image().RemoveChangeObserver(observerId_);
+    main_.Image().SetDeviceAddressSource(nullptr);
+}
 
 QString TCommandLineForm::InitialAddressText() const {
     const uint8_t address8 = static_cast<uint8_t>(main_.DeviceAddress7() << 1);
@@ -184,11 +207,15 @@ void TCommandLineForm::ReadOneRegister(uint8_t subaddress, uint8_t address, uint
     vqm::I2cLink* link = main_.Link();
     if (link) link->I2CRead(address, subaddress, static_cast<int>(size), buffer.data());
     const bool answered = link && link->I2cOk();
-    const int shown = std::min(static_cast<int>(size), kFieldCount);
-    for (int k = 0; k < shown; ++k) {
-        ui_->ReadData[static_cast<size_t>(k)]->setText(
-            answered ? HexText(buffer[static_cast<size_t>(k)]) : QString(kUnreadByte));
+    if (answered) {
+        ShowReadBytes(buffer.data(), size);
+    } else {
+        const int shown = std::min(static_cast<int>(size), kFieldCount);
+        for (int k = 0; k < shown; ++k) ui_->ReadData[static_cast<size_t>(k)]->setText(kUnreadByte);
     }
+    shownRead_ = answered && address == image.DeviceAddress() && image.FindSlot(subaddress) >= 0
+                     ? subaddress
+                     : -1;
     // A failed read brought nothing trustworthy: the image keeps the register's last value.
     if (answered && address == image.DeviceAddress())
         image.StoreDeviceRead(subaddress, buffer);
@@ -254,6 +281,7 @@ void TCommandLineForm::suitempZeroWriteDataBitBtnClick() {
 
 void TCommandLineForm::suitempZeroReadDataBitBtnClick() {
     EnsureBuilt();
+    shownRead_ = -1;
     SetAll(ui_->ReadData, kZeroByte);
 }
 

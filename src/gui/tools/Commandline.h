@@ -50,8 +50,16 @@ class TCommandLineForm : public QDialog {
     void WriteOneRegister(uint8_t subaddress, uint8_t address, uint32_t size);
     void ShowRegisterInfo(uint8_t subaddress);
     void ShowBlockBytes();
+    // The read column is a view of the register last read from the chip: a change of it by
+    // anyone (undo, a load, a panel) shows there once the event is handled.
+    void FollowImage();
+    void ShowReadBytes(const uint8_t* bytes, uint32_t size);
 
     IToolHost& main_;
+    // The register the read column shows (-1: none, or one of another address).
+    int shownRead_ = -1;
+    int observerId_ = 0;
+    bool followScheduled_ = false;
     std::unique_ptr<CommandLineFormUi> ui_;
     // Each block button keeps the folder its dialog was last left in.
     FileDialogState blockWriteDialog_;

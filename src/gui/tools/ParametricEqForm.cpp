@@ -19,7 +19,6 @@
 
 #include "app/ToolHost.h"
 #include "blocks/Dataclocksunit.h"
-#include "blocks/EqPanel.h"
 #include "coeff/EqText.h"
 #include "coeff/PeqChart.h"
 #include "forms/ParametricEqFormUi.h"
@@ -81,19 +80,18 @@ bool ChooseLevelColumn(IDialogs& dialogs, QWidget* parent, const QString& fileNa
 
 }  // namespace
 
-ParametricEqForm* ShowParametricEqForm(IToolHost& main, EqPanel* eqPanel) {
+ParametricEqForm* ShowParametricEqForm(IToolHost& main) {
     auto* form = main.HostWindow().findChild<ParametricEqForm*>("ParametricEqForm", Qt::FindDirectChildrenOnly);
-    if (!form) form = new ParametricEqForm(main, eqPanel);
+    if (!form) form = new ParametricEqForm(main);
     form->show();
     form->raise();
     form->activateWindow();
     return form;
 }
 
-ParametricEqForm::ParametricEqForm(IToolHost& main, EqPanel* eqPanel)
+ParametricEqForm::ParametricEqForm(IToolHost& main)
     : QWidget(&main.HostWindow(), Qt::Window),
       main_(main),
-      eqPanel_(eqPanel),
       eq_(main.Image()),
       ui_(std::make_unique<ParametricEqFormUi>()),
       liveTimer_(new QTimer(this)),
@@ -301,7 +299,10 @@ void ParametricEqForm::ImageChanged(const vqm::RegisterChange& change) {
     const QString label = Text(change.cause.label);
     switch (change.cause.kind) {
         case vqm::ChangeKind::Undo:
-            lastCause_ = "undo or redo of " + label;
+            lastCause_ = "undo of " + label;
+            break;
+        case vqm::ChangeKind::Redo:
+            lastCause_ = "redo of " + label;
             break;
         case vqm::ChangeKind::DeviceRead:
             lastCause_ = QStringLiteral("found by a read");
@@ -628,7 +629,6 @@ bool ParametricEqForm::WriteChannel(int channelIndex, bool onlyChanged) {
         WriteBytes(channelIndex, result_);
     }
     Remember(channelIndex, onlyChanged);
-    if (eqPanel_) eqPanel_->ShowBiquad();  // the panel's boxes show what the chip holds
     UpdateOverlay();
     return true;
 }
@@ -690,7 +690,6 @@ void ParametricEqForm::WriteBanksButtonClick() {
         vqm::WriteBanks(main_.Image(), plan, {vqm::ChangeKind::ParametricEq, "write to all banks"});
     writing_ = wasWriting;
     Remember(channel_, false);
-    if (eqPanel_) eqPanel_->ShowBiquad();
     UpdateOverlay();
     if (!outcome) {
         const QString where = outcome->refusedBank >= 0 ? QStringLiteral("while writing bank %1").arg(outcome->refusedBank + 1)

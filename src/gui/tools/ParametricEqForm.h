@@ -13,7 +13,6 @@
 #include "regimage/RegisterChange.h"
 
 class EqFitPanel;
-class EqPanel;
 class MeasurementPanel;
 class QTimer;
 class IToolHost;
@@ -27,7 +26,7 @@ struct ParametricEqFormUi;
 class ParametricEqForm : public QWidget {
     Q_OBJECT
 public:
-    ParametricEqForm(IToolHost& main, EqPanel* eqPanel);
+    explicit ParametricEqForm(IToolHost& main);
     ~ParametricEqForm() override;
 
     const ParametricEqFormUi& Ui() const { return *ui_; }
@@ -114,7 +113,6 @@ private:
                        const QString& nameFilter = QString(), QString* folder = nullptr);
 
     IToolHost& main_;
-    EqPanel* eqPanel_;
     vqm::TEQ eq_;
     std::unique_ptr<ParametricEqFormUi> ui_;
     QTimer* liveTimer_;
@@ -160,4 +158,4 @@ private:
 };
 
 // Shows the main window's one Parametric EQ window, creating it on first use.
-ParametricEqForm* ShowParametricEqForm(IToolHost& main, EqPanel* eqPanel);
+ParametricEqForm* ShowParametricEqForm(IToolHost& main);
