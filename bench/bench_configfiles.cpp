@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "link/I2cLink.h"
@@ -22,8 +23,10 @@ struct Rig {
         link = std::make_unique<vqm::I2cLink>(std::move(device), nullptr);
         link->OpenLink();
         image = std::make_unique<vqm::TConfigDataUnit>(link.get());
-        image->LoadAddressMap(kMap);
-        vqm::ReadTextFile(kDefaults, defaults);
+        const vqm::Result<std::string> read = vqm::ReadTextFile(kDefaults);
+        if (!image->LoadAddressMap(kMap) || !read)
+            throw std::runtime_error("the data files cannot be read");
+        defaults = read.value();
     }
     std::unique_ptr<vqm::I2cLink> link;
     std::unique_ptr<vqm::TConfigDataUnit> image;

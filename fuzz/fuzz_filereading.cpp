@@ -13,17 +13,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string file = vqmfuzz::ScratchDirectory() + "/input.cfg";
     vqmfuzz::WriteWholeFile(file, reinterpret_cast<const char*>(data), size);
 
-    std::string content, error;
-    if (!vqm::ReadTextFile(file, content, error)) __builtin_trap();
-    if (content.size() != size) __builtin_trap();
+    const vqm::Result<std::string> content = vqm::ReadTextFile(file);
+    if (!content) __builtin_trap();
+    if (content.value().size() != size) __builtin_trap();
 
     vqm::I2cLink link(std::make_unique<vqmfuzz::AcceptingTransport>(), nullptr);
     link.OpenLink();
     vqm::TConfigDataUnit image = vqmfuzz::MappedImage();
     image.SetLink(&link);
-    if (size > 0 && (data[size - 1] & 1) != 0)
-        image.LoadChannelFile(file, data[0]);
-    else
-        image.LoadConfigFile(file);
+    const vqm::Status loaded = size > 0 && (data[size - 1] & 1) != 0
+                                   ? image.LoadChannelFile(file, data[0])
+                                   : image.LoadConfigFile(file);
+    if (!loaded) __builtin_trap();
     return 0;
 }

@@ -9,6 +9,8 @@
 #include "CtlSystem.h"
 #include "OperandText.h"
 #include "Session.h"
+#include "blocks/Compressionunit.h"
+#include "blocks/Equnit.h"
 
 namespace vqmctl {
 
@@ -31,11 +33,14 @@ std::string CheckChannelOperands(const std::vector<std::string>& o) {
     if (given > 1) return "give one of --channel N, --drc N and BASE";
     try {
         if (!o[1].empty()) ParseBase(o[1]);
+        const int channels = vqm::kEqChannelCount;
         if (!o[2].empty() &&
-            (ParseInteger(o[2], "--channel") < 1 || ParseInteger(o[2], "--channel") > 8))
-            return "--channel takes 1..8";
-        if (!o[3].empty() && (ParseInteger(o[3], "--drc") < 1 || ParseInteger(o[3], "--drc") > 2))
-            return "--drc takes 1 or 2";
+            (ParseInteger(o[2], "--channel") < 1 || ParseInteger(o[2], "--channel") > channels))
+            return "--channel takes 1.." + std::to_string(channels);
+        const int compressors = static_cast<int>(vqm::kCompressors.size());
+        if (!o[3].empty() &&
+            (ParseInteger(o[3], "--drc") < 1 || ParseInteger(o[3], "--drc") > compressors))
+            return "--drc takes 1 or " + std::to_string(compressors);
     } catch (const UsageError& e) {
         return e.message;
     }

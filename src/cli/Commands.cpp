@@ -202,11 +202,13 @@ void Session::Load(const Command& c, bool channel) {
     vqm::LoadRules rules;
     rules.muted = options_.mute;
     rules.stopAtFailure = true;
-    const vqm::LoadOutcome outcome =
+    const vqm::Result<vqm::LoadOutcome> loaded =
         vqm::LoadConfiguration(Image(), content, vqm::LoadPlacement{channel, base}, rules);
-    writesSent_ += outcome.writesTried;
+    writesSent_ += loaded.writes();
+    const vqm::LoadOutcome& outcome = loaded.value();
     const std::vector<int>& sent = outcome.sent;
-    if (!outcome.ok()) {
+    if (loaded.code() == vqm::ErrorCode::Interrupted) throw DeviceError{loaded.message()};
+    if (!loaded) {
         std::string names;
         for (int s : sent) names += (names.empty() ? "" : " ") + SubText(s);
         std::string left;
@@ -269,7 +271,8 @@ void Session::Verify(const Command& c, bool channel) {
     } catch (const DeviceError& e) {
         throw DeviceError{e.message + comparedBefore(0)};
     }
-    const vqm::VerifyOutcome outcome = vqm::VerifyRegisters(Image(), expected);
+    const vqm::Result<vqm::VerifyOutcome> verified = vqm::VerifyRegisters(Image(), expected);
+    const vqm::VerifyOutcome& outcome = verified.value();
     const int bad = static_cast<int>(outcome.differences.size());
     for (const vqm::RegisterDifference& d : outcome.differences) {
         std::string name = RegisterName(d.subaddress);
@@ -282,7 +285,7 @@ void Session::Verify(const Command& c, bool channel) {
                    HexText(d.second),
                j);
     }
-    if (!outcome.ok()) DeviceFailure(outcome.failedSubaddress, comparedBefore(outcome.compared));
+    if (!verified) DeviceFailure(outcome.failedSubaddress, comparedBefore(outcome.compared));
     if (bad) differences = true;
     Json j = CommandJson(c.name);
     j["file"] = file;
@@ -389,7 +392,8 @@ void Session::CmdResponse(const Command& c) {
         return;
     }
     int channel = ParseInteger(c.operands[1], "--channel");
-    if (channel < 1 || channel > 8) throw UsageError{"--channel takes 1..8"};
+    if (channel < 1 || channel > vqm::kEqChannelCount)
+        throw UsageError{"--channel takes 1.." + std::to_string(vqm::kEqChannelCount)};
     const std::string& source = c.operands[0];
     constexpr int kBiquadsPerChannel = vqm::kBiquadsPerChannel;
     std::map<int, std::vector<uint8_t>> regs;
@@ -399,15 +403,17 @@ void Session::CmdResponse(const Command& c) {
             const int sub = vqm::TEQ::BiquadSubaddress(channel - 1, i);
             regs[sub] = ReadRegister(sub);
         }
-        if (c.operands[2].empty()) fs = vqm::SampleRateHzOfClockByte(ReadRegister(0x00).at(0));
+        if (c.operands[2].empty())
+            fs = vqm::SampleRateHzOfClockByte(ReadRegister(vqm::kClockControlSubaddress).at(0));
     } else {
         regs = FileRegisters(source);
         const double fileFs = AddChannelFileBiquads(ReadFileOrFail(source), channel, regs);
         if (c.operands[2].empty()) {
-            auto clock = regs.find(0x00);
-            fs = clock != regs.end() && !clock->second.empty() ? vqm::SampleRateHzOfClockByte(clock->second[0])
-                 : fileFs > 0.0                                ? fileFs
-                                                               : 48000.0;
+            auto clock = regs.find(vqm::kClockControlSubaddress);
+            const bool clocked = clock != regs.end() && !clock->second.empty();
+            fs = clocked         ? vqm::SampleRateHzOfClockByte(clock->second[0])
+                 : fileFs > 0.0 ? fileFs
+                                : vqm::kSampleRates[vqm::kFallbackSampleRateCode].hz;
         }
     }
     if (!c.operands[2].empty()) {

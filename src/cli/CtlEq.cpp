@@ -36,8 +36,10 @@ std::string Fixed(double v, int decimals) { return vqm::FixedText(v, decimals); 
 
 // The file's text, or the message that says why it cannot be read ("" when read).
 std::string ReadInput(const std::string& file, std::string& text) {
-    std::string why;
-    return vqm::ReadTextFile(file, text, why) ? std::string() : "cannot read " + why;
+    vqm::Result<std::string> read = vqm::ReadTextFile(file);
+    if (!read) return "cannot read " + read.message();
+    text = std::move(read).value();
+    return std::string();
 }
 
 bool ReadRate(const std::string& text, double& fs) {
@@ -76,10 +78,10 @@ std::string EqImport(const std::vector<std::string>& o, bool force, bool json, s
     std::error_code ec;
     if (!force && std::filesystem::exists(target, ec))
         return target + " exists; use --force to replace it";
-    std::string why;
-    if (!vqm::SafeFileWriter::Write(target, vqm::DesignerFileText(imported.design, designed, fs),
-                                    why))
-        return "cannot write " + why;
+    if (const vqm::Status written = vqm::SafeFileWriter::Write(
+            target, vqm::DesignerFileText(imported.design, designed, fs));
+        !written)
+        return "cannot write " + written.message();
     for (const std::string& note : imported.notes) err << "note: " << note << "\n";
     Json rows = Json::array();
     for (std::size_t i = 0; i < designed.rows.size(); ++i) {
@@ -252,9 +254,10 @@ std::string EqFit(const std::vector<std::string>& o, bool force, bool json, std:
     if (!fit.ok) return source + ": " + fit.error + "; nothing written";
     const vqm::ChannelResult designed = vqm::DesignChannel(fit.design, fs);
     if (!designed.ok) return source + ": " + designed.error + "; nothing written";
-    std::string why;
-    if (!vqm::SafeFileWriter::Write(target, vqm::DesignerFileText(fit.design, designed, fs), why))
-        return "cannot write " + why;
+    if (const vqm::Status written =
+            vqm::SafeFileWriter::Write(target, vqm::DesignerFileText(fit.design, designed, fs));
+        !written)
+        return "cannot write " + written.message();
     for (const std::string& note : measured.notes) err << "note: " << note << "\n";
     for (const std::string& note : fit.notes) err << "note: " << note << "\n";
     Json rows = Json::array();

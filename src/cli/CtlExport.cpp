@@ -45,17 +45,15 @@ void RunExport(const std::vector<std::string>& operands, ExportSession& session)
         session.readDevice();
         writes = vqm::ConfigurationWrites(session.image, "the chip's registers, read back");
     } else {
-        std::string content;
-        std::string why;
-        if (!vqm::ReadTextFile(source, content, why)) session.fail("cannot read " + why);
-        writes = vqm::ConfigFileWrites(session.image, content,
+        const vqm::Result<std::string> content = vqm::ReadTextFile(source);
+        if (!content) session.fail("cannot read " + content.message());
+        writes = vqm::ConfigFileWrites(session.image, content.value(),
                                        std::filesystem::path(source).filename().string());
     }
-    std::string why;
     if (output.empty()) {
         session.out << vqm::RenderWrites(writes, format);
-    } else if (!vqm::WriteExportFile(output, writes, format, why)) {
-        session.fail("cannot write " + why);
+    } else if (const vqm::Status written = vqm::WriteExportFile(output, writes, format); !written) {
+        session.fail("cannot write " + written.message());
     }
 }
 

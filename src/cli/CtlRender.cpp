@@ -134,8 +134,9 @@ class WavReader {
   public:
     // Throws UsageError saying why the file cannot be rendered.
     explicit WavReader(const std::string& file) : file_(file) {
-        std::string why;
-        if (!vqm::ReadTextFile(file, memory_.data, why)) throw UsageError{"cannot read " + why};
+        vqm::Result<std::string> read = vqm::ReadTextFile(file);
+        if (!read) throw UsageError{"cannot read " + read.message()};
+        memory_.data = std::move(read).value();
         uint64_t declared = 0;
         uint64_t held = 0;
         if (DataChunkSizes(memory_.data, declared, held) && declared > held)
@@ -311,11 +312,10 @@ void Session::CmdRender(const Command& c) {
         // The configuration as the chip holds it after a reset and a load of the file.
         const std::string defaultsFile =
             (std::filesystem::path(options_.dir) / kDefaultsFile).string();
-        std::string defaults;
-        std::string why;
-        if (!vqm::ReadTextFile(defaultsFile, defaults, why))
-            throw UsageError{"cannot read the chip's defaults " + why};
-        for (const auto& kv : vqm::LoadedRegisters(vqm::NormalizeLineEnds(defaults), image))
+        const vqm::Result<std::string> defaults = vqm::ReadTextFile(defaultsFile);
+        if (!defaults) throw UsageError{"cannot read the chip's defaults " + defaults.message()};
+        for (const auto& kv :
+             vqm::LoadedRegisters(vqm::NormalizeLineEnds(defaults.value()), image))
             image.SetRegister(kv.first, kv.second);
         for (const auto& kv : records) image.SetRegister(kv.first, kv.second);
         const auto clock = records.find(kClockSubaddress);
@@ -358,7 +358,8 @@ void Session::CmdRender(const Command& c) {
     std::string why;
     const std::string bytes = writer.Finish(why);
     if (!why.empty()) throw UsageError{"cannot write " + outFile + ": " + why};
-    if (!vqm::SafeFileWriter::Write(outFile, bytes, why)) throw UsageError{"cannot write " + why};
+    if (const vqm::Status written = vqm::SafeFileWriter::Write(outFile, bytes); !written)
+        throw UsageError{"cannot write " + written.message()};
 
     if (renderer.Unstable(wav.Channels()))
         err_ << "vqm7740ctl: warning: an unstable biquad lies on the path; its output runs to "

@@ -273,11 +273,10 @@ std::unique_ptr<vqm::TConfigDataUnit> Session::ModelOf(const std::string& source
                              " holds no register records (the signal path needs a "
                              "configuration file)"};
         // What the file leaves out is as the chip starts: the defaults beside the map.
-        std::string defaults, why;
         const std::string defaultsPath =
             (std::filesystem::path(options_.dir) / kDefaultsFile).string();
-        if (vqm::ReadTextFile(defaultsPath, defaults, why))
-            model->LoadConfigText(vqm::NormalizeLineEnds(defaults));
+        if (const vqm::Result<std::string> defaults = vqm::ReadTextFile(defaultsPath); defaults)
+            model->LoadConfigText(vqm::NormalizeLineEnds(defaults.value()));
         else
             err_ << "note: " << kDefaultsFile << " not found beside the address map: registers "
                  << source << " does not set are 0\n";

@@ -21,17 +21,16 @@ vqm::TConfigDataUnit& Session::Image() {
     if (!image_) {
         image_ = std::make_unique<vqm::TConfigDataUnit>(nullptr);
         std::string map = (std::filesystem::path(options_.dir) / kAddressMapFile).string();
-        std::string why;
-        std::string content;
-        if (!vqm::ReadTextFile(map, content, why)) {
+        const vqm::Result<std::string> content = vqm::ReadTextFile(map);
+        if (!content) {
             std::string searched;
             for (const std::string& dir : env_.dataDirectories)
                 searched += (searched.empty() ? "" : ", ") + dir;
-            throw UsageError{"cannot read the address map " + why +
+            throw UsageError{"cannot read the address map " + content.message() +
                              (searched.empty() ? std::string()
                                                : " (looked in " + searched + "; use --dir DIR)")};
         }
-        image_->LoadAddressMapText(content);
+        image_->LoadAddressMapText(content.value());
         for (const std::string& problem : image_->AddressMapProblems())
             err_ << "vqm7740ctl: warning: " << map << " " << problem << "\n";
         const uint8_t address8 = static_cast<uint8_t>(options_.address7 << 1);
@@ -102,8 +101,9 @@ std::string Session::ReadFileOrFail(const std::string& file) {
         }
         content = *standardInput_;
     } else {
-        std::string why;
-        if (!vqm::ReadTextFile(file, content, why)) throw UsageError{"cannot read " + why};
+        vqm::Result<std::string> read = vqm::ReadTextFile(file);
+        if (!read) throw UsageError{"cannot read " + read.message()};
+        content = std::move(read).value();
     }
     return vqm::NormalizeLineEnds(content);
 }
@@ -160,8 +160,8 @@ void Session::WriteOutput(const std::string& file, const std::string& content,
         if (!out_) LostOutput(errno, what);
         return;
     }
-    std::string why;
-    if (!vqm::SafeFileWriter::Write(file, content, why)) throw UsageError{"cannot write " + why};
+    const vqm::Status written = vqm::SafeFileWriter::Write(file, content);
+    if (!written) throw UsageError{"cannot write " + written.message()};
 }
 
 int Session::RegisterAt(const std::string& text) {

@@ -83,7 +83,8 @@ DeviceRig::DeviceRig(const std::string& mapText, bool loadDefaults) {
     } else {
         image->LoadAddressMapText(mapText);
     }
-    if (loadDefaults) image->LoadConfigFile(defaultsFile);
+    if (loadDefaults && !image->LoadConfigFile(defaultsFile))
+        throw std::runtime_error("cannot read " + defaultsFile);
     device->ClearTrace();
 }
 

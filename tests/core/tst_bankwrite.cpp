@@ -112,9 +112,9 @@ TEST(BankWrite, WritesEveryBankAndPutsTheBankRegisterBack) {
     ASSERT_EQ(plan.writes.size(), size_t{3 * (1 + vqm::kDesignBiquads) + 1});
     EXPECT_EQ(plan.writes[1].first, vqm::TEQ::BiquadSubaddress(1, 0));
 
-    const vqm::BankWriteOutcome outcome = vqm::WriteBanks(*rig.image, plan, kCause);
-    EXPECT_TRUE(outcome.complete);
-    EXPECT_EQ(outcome.written, plan.writes.size());
+    const vqm::Result<vqm::BankWriteOutcome> outcome = vqm::WriteBanks(*rig.image, plan, kCause);
+    EXPECT_TRUE(outcome);
+    EXPECT_EQ(outcome.writes(), plan.writes.size());
     EXPECT_EQ(rig.Writes(), PlannedWrites(plan));
     for (const vqm::BankDesign& d : plan.banks) {
         for (int q = 0; q < vqm::kDesignBiquads; ++q) {
@@ -146,7 +146,9 @@ TEST(BankWrite, ADesignThatDoesNotFitSomeBankWritesNothing) {
     EXPECT_EQ(plan.failedRateHz, 38000.0);
     EXPECT_FALSE(plan.error.empty());
     EXPECT_TRUE(plan.writes.empty());
-    EXPECT_FALSE(vqm::WriteBanks(*rig.image, plan, kCause).complete);
+    const vqm::Status refused = vqm::WriteBanks(*rig.image, plan, kCause).status();
+    EXPECT_EQ(refused.code(), vqm::ErrorCode::Refused);
+    EXPECT_EQ(refused.message(), plan.error);
     EXPECT_TRUE(rig.device->Trace().empty());
 }
 
@@ -169,10 +171,11 @@ TEST(BankWrite, ARefusedWriteEndsTheRunAndSaysSo) {
     const std::vector<uint8_t> q2Known = rig.image->DeviceBytes(0x52);
     rig.device->ClearTrace();
     rig.device->FailFromTransfer(rig.device->TransferCount() + 3);  // the first bank's Q2
-    const vqm::BankWriteOutcome outcome = vqm::WriteBanks(*rig.image, plan, kCause);
-    EXPECT_EQ(outcome.written, size_t{2});
-    EXPECT_FALSE(outcome.complete);
-    EXPECT_EQ(outcome.refusedBank, 1);
+    const vqm::Result<vqm::BankWriteOutcome> outcome = vqm::WriteBanks(*rig.image, plan, kCause);
+    EXPECT_EQ(outcome.writes(), size_t{2});
+    EXPECT_EQ(outcome.code(), vqm::ErrorCode::DeviceFailed);
+    EXPECT_EQ(outcome.message(), "the device refused a write while writing bank 2");
+    EXPECT_EQ(outcome->refusedBank, 1);
     const std::vector<std::string> planned = PlannedWrites(plan);
     EXPECT_EQ(rig.Writes(), (std::vector<std::string>{planned[0], planned[1], planned[2]}));
     EXPECT_EQ(rig.Stored(0x52), Hex(q2Known));

@@ -21,6 +21,7 @@
 #include "coeff/BiquadResponse.h"
 #include "link/I2cLink.h"
 #include "link/SimulatedDevice.h"
+#include "ops/DeviceOperations.h"
 #include "ops/Gainformunit.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/DeviceDefaults.h"
@@ -39,12 +40,7 @@ const std::string kDefaultsFile = kDataDir + "/VQM7740Init.cfg";
 using Strings = std::vector<std::string>;
 
 struct Rig : vqmtest::DeviceRig {
-    Rig() : DeviceRig(std::string(), true) {
-        bassMan = std::make_unique<TBassMan>(*image);
-        device->ClearTrace();
-    }
-
-    std::unique_ptr<TBassMan> bassMan;
+    Rig() : DeviceRig(std::string(), true) { device->ClearTrace(); }
 };
 
 // The records of one of our preset files as "sub:bytes", in file order. The files are
@@ -180,51 +176,59 @@ TEST(BassManPresets, PresetIsMutedLoadedRefreshedAndUnmuted) {
     rig.image->SetRegister(vqm::kChannelMuteSubaddress, Bytes("04"));  // channel 3 muted before
 
     std::size_t writesAtMixerRefresh = 0;
-    std::string mutesAtMixerRefresh, mutesAtControlRefresh;
-    const bool done = rig.bassMan->LoadPreset(
-        dir.Path(), "Bass Management 3",
-        [&] {
+    std::string mutesAtMixerRefresh;
+    const vqm::Result<vqm::LoadOutcome> loaded =
+        vqm::LoadBassManPreset(*rig.image, dir.Path(), "Bass Management 3", [&] {
             writesAtMixerRefresh = rig.Writes().size();
             mutesAtMixerRefresh = rig.Stored(vqm::kChannelMuteSubaddress);
-        },
-        [&] { mutesAtControlRefresh = rig.Stored(vqm::kChannelMuteSubaddress); });
+        });
 
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(loaded) << loaded.message();
     const Strings records = PresetRecords(PresetPath(2));
     ASSERT_FALSE(records.empty());
     Strings expected{"0f:ff"};
     expected.insert(expected.end(), records.begin(), records.end());
     expected.push_back("0f:00");
     EXPECT_EQ(rig.Writes(), expected);
+    EXPECT_EQ(loaded.writes(), expected.size());
     EXPECT_EQ(writesAtMixerRefresh, records.size() + 1);
     EXPECT_EQ(mutesAtMixerRefresh, "ff");
-    // The mute boxes are set from the image: they must see the channels playing.
-    EXPECT_EQ(mutesAtControlRefresh, "00");
+    // The mute boxes are set from the image after the load: they must see the channels
+    // playing.
+    EXPECT_EQ(rig.Stored(vqm::kChannelMuteSubaddress), "00");
     EXPECT_EQ(rig.Stored(0x4B), "00 5a 82 79");
 }
 
-TEST(BassManPresets, MissingFileStillEndsUnmuted) {
+// A preset missing from the start directory still ends unmuted, and says it could not be
+// read instead of passing for a load.
+TEST(BassManPresets, MissingFileStillEndsUnmutedAndSaysSo) {
     Rig rig;
     vqmtest::TempDir dir;
     int refreshes = 0;
-    EXPECT_TRUE(rig.bassMan->LoadPreset(
-        dir.Path(), "Bass Management 2", [&] { ++refreshes; }, [&] { ++refreshes; }));
+    const vqm::Result<vqm::LoadOutcome> loaded =
+        vqm::LoadBassManPreset(*rig.image, dir.Path(), "Bass Management 2", [&] { ++refreshes; });
     EXPECT_EQ(rig.Writes(), (Strings{"0f:ff", "0f:00"}));
-    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(loaded.code(), vqm::ErrorCode::Unreadable);
+    EXPECT_EQ(loaded.message(), "cannot read " + dir.File("VQM7740BassManTwo.cfg") +
+                                    ": No such file or directory");
 }
 
-TEST(BassManPresets, AnErrorEndsTheHandlingSilently) {
+// What stops the load between the mute and its end leaves every channel muted, and the
+// result says so rather than the load ending unseen.
+TEST(BassManPresets, AnErrorEndsTheLoadMutedAndSaysSo) {
     Rig rig;
-    bool controlsRefreshed = false;
-    const bool done = rig.bassMan->LoadPreset(
-        kDataDir, "Bass Management 2", [] { throw std::runtime_error("refresh failed"); },
-        [&] { controlsRefreshed = true; });
-    EXPECT_FALSE(done);
-    EXPECT_FALSE(controlsRefreshed);
+    const vqm::Result<vqm::LoadOutcome> loaded =
+        vqm::LoadBassManPreset(*rig.image, kDataDir, "Bass Management 2",
+                               [] { throw std::runtime_error("refresh failed"); });
+    EXPECT_EQ(loaded.code(), vqm::ErrorCode::Interrupted);
+    EXPECT_EQ(loaded.message(), "refresh failed; every channel is left muted (0x0f = ff)");
+    EXPECT_TRUE(loaded->leftMuted);
     const Strings writes = rig.Writes();
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.front(), "0f:ff");
     EXPECT_NE(writes.back(), "0f:00");
+    EXPECT_EQ(loaded.writes(), writes.size());
 }
 
 TEST(BassManPresets, ShippedPresetsLoadAndSetOnlyBassManagement) {
@@ -254,7 +258,7 @@ TEST(BassManPresets, FirstPresetRestoresTheDefaults) {
     Rig defaults;
     Rig rig;
     for (int sub = 0x49; sub <= 0x88; ++sub) rig.image->SetRegister(sub, Bytes("00 12 34 56"));
-    rig.image->LoadConfigFile(PresetPath(0));
+    ASSERT_TRUE(rig.image->LoadConfigFile(PresetPath(0)));
     for (const std::string& r : PresetRecords(PresetPath(0))) {
         const int sub = std::stoi(r.substr(0, 2), nullptr, 16);
         EXPECT_EQ(rig.Stored(sub), defaults.Stored(sub)) << r;
@@ -264,7 +268,7 @@ TEST(BassManPresets, FirstPresetRestoresTheDefaults) {
 TEST(BassManPresets, CrossoverPresetsSplitAt80HzAndSumFlat) {
     for (int item : {1, 2}) {
         Rig rig;
-        rig.image->LoadConfigFile(PresetPath(item));
+        ASSERT_TRUE(rig.image->LoadConfigFile(PresetPath(item)));
         // Linkwitz-Riley: both halves -6 dB at the corner, in phase, summing to 0 dB.
         EXPECT_NEAR(Db(CrossoverResponse(*rig.image, 1, 80)), -6.02, 0.05) << item;
         EXPECT_NEAR(Db(CrossoverResponse(*rig.image, 8, 80)), -6.02, 0.05) << item;
@@ -282,7 +286,7 @@ TEST(BassManPresets, CrossoverPresetsSplitAt80HzAndSumFlat) {
     }
     // The 2.1 preset folds the centre into left and right and silences its own output.
     Rig rig;
-    rig.image->LoadConfigFile(PresetPath(2));
+    ASSERT_TRUE(rig.image->LoadConfigFile(PresetPath(2)));
     EXPECT_EQ(rig.Stored(0x4C), "00 00 00 00");
     EXPECT_EQ(rig.Stored(0x4D), "00 00 00 00");
     EXPECT_EQ(rig.Stored(0x50), "00 80 00 00");

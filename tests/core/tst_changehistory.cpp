@@ -290,7 +290,9 @@ TEST(ChangeHistory, ALinkFailureHalfwayKeepsTheHistoryTrueToTheDevice) {
     const std::vector<std::string> loaded = rig.DeviceState();
     // Undo writes: mute on, 0x51, 0x42, 0x41, mute back. The third transfer (0x42) fails.
     rig.device->FailFromTransfer(rig.device->TransferCount() + 3);
-    EXPECT_FALSE(history.Undo());
+    const vqm::Status undone = history.Undo();
+    EXPECT_EQ(undone.code(), vqm::ErrorCode::DeviceFailed);
+    EXPECT_EQ(undone.message(), "the device did not take the write of 0x42");
     EXPECT_EQ(rig.OnDevice(0x51), start[3]);  // went back
     EXPECT_EQ(rig.OnDevice(0x42), loaded[2]);  // never reached
     EXPECT_EQ(rig.Stored(0x42), loaded[2]);    // and the image says so
@@ -312,9 +314,9 @@ TEST(ChangeHistory, ALinkFailureHalfwayKeepsTheHistoryTrueToTheDevice) {
 TEST(Snapshots, SwitchingWritesOnlyTheDifferingRegisters) {
     Rig rig;
     vqm::TSnapshots ab(*rig.image);
-    bool ok = false;
-    ab.Toggle(false, ok);
-    EXPECT_FALSE(ok);  // nothing stored yet
+    const vqm::Status none = ab.Toggle(false).status();
+    EXPECT_EQ(none.code(), vqm::ErrorCode::Refused);  // nothing stored yet
+    EXPECT_EQ(none.message(), "snapshot A was never stored");
     ab.Store(0);
     rig.Set(0x42, "00 00 00 33");
     rig.Set(0x51, "01 01 01 01 01 01 01 01");
@@ -323,14 +325,15 @@ TEST(Snapshots, SwitchingWritesOnlyTheDifferingRegisters) {
     const std::string a42 = Hex(ab.Differences(0).at(0).second);
 
     rig.device->ClearTrace();
-    EXPECT_EQ(ab.Toggle(false, ok), (std::vector<int>{0x42, 0x51}));
-    EXPECT_TRUE(ok);
+    const vqm::Result<std::vector<int>> switched = ab.Toggle(false);
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(switched.value(), (std::vector<int>{0x42, 0x51}));
     EXPECT_EQ(ab.Live(), 0);
     EXPECT_EQ(rig.Writes().size(), 2u);
     EXPECT_EQ(rig.OnDevice(0x42), a42);
 
     rig.device->ClearTrace();
-    ab.Toggle(true, ok);
+    EXPECT_TRUE(ab.Toggle(true));
     EXPECT_EQ(ab.Live(), 1);
     const std::vector<std::string> writes = rig.Writes();
     ASSERT_EQ(writes.size(), 4u);

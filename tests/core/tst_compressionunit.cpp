@@ -14,6 +14,7 @@
 #include "coeff/Conversions.h"
 #include "link/I2cLink.h"
 #include "link/SimulatedDevice.h"
+#include "ops/DeviceOperations.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/DeviceDefaults.h"
 
@@ -279,7 +280,10 @@ TEST(Compression, ParameterFileLandsInTheSelectedCompressorBetweenMuteAndUnmute)
     };
     for (const auto& c : cases) {
         Rig rig;
-        rig.drc->LoadParameterFile(c.item, file, rig.Muting());
+        const vqm::Result<vqm::LoadOutcome> loaded =
+            vqm::LoadCompressorFile(*rig.image, file, c.item);
+        EXPECT_TRUE(loaded) << loaded.message();
+        EXPECT_EQ(loaded.writes(), c.writes.size());
         EXPECT_EQ(rig.Writes(), c.writes) << c.item;
         EXPECT_EQ(rig.Stored(c.untouched), "00 00 00 00 00 00 00 00");
     }
@@ -287,8 +291,11 @@ TEST(Compression, ParameterFileLandsInTheSelectedCompressorBetweenMuteAndUnmute)
 
 TEST(Compression, AnUnreadableParameterFileStillSendsTheControlWordBetweenTheMutes) {
     Rig rig;
-    rig.drc->LoadParameterFile(kDrc2, "/nonexistent/None.DRC774x", rig.Muting());
+    const vqm::Result<vqm::LoadOutcome> loaded =
+        vqm::LoadCompressorFile(*rig.image, "/nonexistent/None.DRC774x", kDrc2);
     EXPECT_EQ(rig.Writes(), (Strings{"0f:ff", "97:00 00 00 00", "0f:00"}));
+    EXPECT_EQ(loaded.code(), vqm::ErrorCode::Unreadable);
+    EXPECT_EQ(loaded.message(), "cannot read /nonexistent/None.DRC774x: No such file or directory");
 }
 
 TEST(Compression, CalculatorGivesAlphaWithEighteenDecimalsOfFifteenDigits) {
@@ -369,7 +376,7 @@ TEST(Compression, ChannelListNamesTheChannelsEachRateAndModeLeavesToDrc1) {
 
 TEST(Compression, ShippedParameterFileLoadsForDrc2AsAThreeToOneCompressor) {
     Rig rig;
-    rig.drc->LoadParameterFile(kDrc2, kExampleFile, rig.Muting());
+    ASSERT_TRUE(vqm::LoadCompressorFile(*rig.image, kExampleFile, kDrc2));
     EXPECT_EQ(rig.Stored(0x99), "00 00 00 00 00 00 00 00");  // DRC1's T untouched
 
     auto value2523 = [&](int sub) {

@@ -164,13 +164,15 @@ TEST(ConfigLoad, OnlyRegularFilesAreReadAndNothingWaits) {
         {dir.File("missing.cfg"), "No such file or directory"},
     };
     for (const Case& c : cases) {
-        std::string content = "untouched", error;
-        EXPECT_FALSE(vqm::ReadTextFile(c.file, content, error)) << c.file;
-        EXPECT_EQ(content, "untouched");
-        EXPECT_EQ(error, c.file + ": " + c.reason + (c.reason[0] == 'N' ? "" : ", not a file"));
+        const vqm::Result<std::string> read = vqm::ReadTextFile(c.file);
+        EXPECT_FALSE(read) << c.file;
+        EXPECT_EQ(read.code(), vqm::ErrorCode::Unreadable);
+        EXPECT_EQ(read.value(), "");
+        EXPECT_EQ(read.message(),
+                  c.file + ": " + c.reason + (c.reason[0] == 'N' ? "" : ", not a file"));
     }
     Rig rig;
-    rig.image->LoadConfigFile(fifo);  // returns at once, sends nothing
+    EXPECT_FALSE(rig.image->LoadConfigFile(fifo));  // returns at once, sends nothing
     EXPECT_TRUE(rig.Writes().empty());
 }
 
@@ -219,10 +221,20 @@ TEST(ConfigLoad, ChannelRecordsAreIgnoredByTheConfigurationLoader) {
 
 TEST(ConfigLoad, UnreadableFileDoesNothing) {
     Rig rig;
-    rig.image->LoadConfigFile("");
-    rig.image->LoadConfigFile("/nonexistent/file.cfg");
     vqmtest::TempDir dir;
-    rig.image->LoadConfigFile(dir.Path());
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"", "cannot read no file name"},
+        {"/nonexistent/file.cfg", "cannot read /nonexistent/file.cfg: No such file or directory"},
+        {dir.Path(), "cannot read " + dir.Path() + ": a directory, not a file"},
+    };
+    for (const auto& c : cases) {
+        const vqm::Status loaded = rig.image->LoadConfigFile(c.file);
+        EXPECT_EQ(loaded.code(), vqm::ErrorCode::Unreadable) << c.file;
+        EXPECT_EQ(loaded.message(), c.message);
+    }
     EXPECT_TRUE(rig.Writes().empty());
 }
 
@@ -230,7 +242,7 @@ TEST(ConfigLoad, ReadsCrLfFilesFromDisk) {
     Rig rig;
     vqmtest::TempDir dir;
     vqmtest::WriteFile(dir.File("a.cfg"), "!Mixer one\r\nX41 01 02\r\n03 04 \r\n");
-    rig.image->LoadConfigFile(dir.File("a.cfg"));
+    EXPECT_TRUE(rig.image->LoadConfigFile(dir.File("a.cfg")));
     EXPECT_EQ(rig.Reg(0x41), "01 02 03 04");
 }
 
@@ -328,7 +340,7 @@ TEST(ConfigSave, RoundTripReproducesEverySavedRegister) {
     vqmtest::TempDir dir;
     ASSERT_TRUE(rig.image->SaveStateFile(dir.File("state.cfg")));
     Rig other;
-    other.image->LoadConfigFile(dir.File("state.cfg"));
+    ASSERT_TRUE(other.image->LoadConfigFile(dir.File("state.cfg")));
     for (int s = 0; s < 256; ++s) {
         if (rig.image->GetRegisterSize(s) == 0) continue;
         if (TConfigDataUnit::IsSavedRegister(s))
@@ -347,7 +359,9 @@ TEST(ConfigSave, OverwriteQuestionDecides) {
     auto no = [&](const std::string& f) { asked.push_back(f); return false; };
     auto yes = [&](const std::string& f) { asked.push_back(f); return true; };
 
-    EXPECT_FALSE(rig.image->SaveConfigFile(file, no));
+    const vqm::Status declined = rig.image->SaveConfigFile(file, no);
+    EXPECT_EQ(declined.code(), vqm::ErrorCode::Refused);
+    EXPECT_EQ(declined.message(), file + ": not replaced");
     EXPECT_EQ(vqmtest::ReadFile(file), "precious");
     EXPECT_TRUE(rig.image->SaveConfigFile(file, yes));
     EXPECT_EQ(vqmtest::ReadFile(file), rig.image->SavedRegistersText());
@@ -368,12 +382,14 @@ TEST(ConfigSave, FailedWriteLeavesTheExistingFileIntact) {
     struct rlimit tiny = old;
     tiny.rlim_cur = 16;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    bool written = rig.image->SaveConfigFile(file, [](const std::string&) { return true; });
-    bool stateWritten = rig.image->SaveStateFile(file);
+    const vqm::Status written =
+        rig.image->SaveConfigFile(file, [](const std::string&) { return true; });
+    const vqm::Status stateWritten = rig.image->SaveStateFile(file);
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
 
-    EXPECT_FALSE(written);
+    EXPECT_EQ(written.code(), vqm::ErrorCode::Unwritable);
+    EXPECT_EQ(written.message().rfind(file + ": ", 0), 0u) << written.message();
     EXPECT_FALSE(stateWritten);
     EXPECT_EQ(vqmtest::ReadFile(file), "precious");
     // No temporary file is left behind.

@@ -94,9 +94,10 @@ TEST(DesignerFile, EditedRowsAndPlainFilesOpenAsRaw) {
 }
 
 TEST(DesignerFile, ShippedEqFilesOpenAsRawRows) {
-    std::string content;
-    ASSERT_TRUE(vqm::ReadTextFile(std::string(VQM_DATA_DIR) + "/JAZZ48.EQ774X", content));
-    vqm::DesignerFileRead r = vqm::ReadDesignerFile(content, 48000);
+    const vqm::Result<std::string> content =
+        vqm::ReadTextFile(std::string(VQM_DATA_DIR) + "/JAZZ48.EQ774X");
+    ASSERT_TRUE(content) << content.message();
+    vqm::DesignerFileRead r = vqm::ReadDesignerFile(content.value(), 48000);
     ASSERT_TRUE(r.ok) << r.error;
     for (const vqm::FilterParams& p : r.design.rows) EXPECT_EQ(p.type, FilterType::Raw);
     EXPECT_TRUE(vqm::DesignChannel(r.design, 48000).ok);

@@ -56,13 +56,14 @@ TEST_P(MutedLoad, SendsTheMuteFirstAndTheFilesMutesLast) {
     rules.beforeUnmute = [&] {
         routingShownWhileMuted = rig.device->Register(vqm::kChannelMuteSubaddress).at(0) == 0xFF;
     };
-    const vqm::LoadOutcome outcome =
+    const vqm::Result<vqm::LoadOutcome> loaded =
         vqm::LoadConfiguration(*rig.image, c.content, c.placement, rules);
-    EXPECT_TRUE(outcome.ok());
+    const vqm::LoadOutcome& outcome = loaded.value();
+    EXPECT_TRUE(loaded) << loaded.message();
     EXPECT_FALSE(outcome.leftMuted);
     EXPECT_EQ(rig.Writes(), c.writes);
     EXPECT_EQ(outcome.sent, c.sent);
-    EXPECT_EQ(outcome.writesTried, c.writes.size());
+    EXPECT_EQ(loaded.writes(), c.writes.size());
     EXPECT_EQ(routingShownWhileMuted, c.muted);
     EXPECT_EQ(vqm::LeftMutedText(*rig.image, outcome), "");
 }
@@ -115,11 +116,16 @@ TEST_P(FailingLoad, StopsAtTheFailureAndSaysWhetherTheChannelsStayMuted) {
     rig.device->FailFromTransfer(rig.device->TransferCount() + c.failingTransfer);
     vqm::LoadRules rules;
     rules.stopAtFailure = true;
-    const vqm::LoadOutcome outcome = vqm::LoadConfiguration(*rig.image, kWithMutes, {}, rules);
-    EXPECT_FALSE(outcome.ok());
+    const vqm::Result<vqm::LoadOutcome> loaded =
+        vqm::LoadConfiguration(*rig.image, kWithMutes, {}, rules);
+    const vqm::LoadOutcome& outcome = loaded.value();
+    EXPECT_EQ(loaded.code(), vqm::ErrorCode::DeviceFailed);
+    const std::string left = c.leftMuted ? "; every channel is left muted (0x0f = ff)" : "";
+    EXPECT_EQ(loaded.message(), "the device did not take the write of 0x" +
+                                    vqmtest::Hex({static_cast<uint8_t>(c.failedAt)}) + left);
     EXPECT_EQ(outcome.failedSubaddress, c.failedAt);
     EXPECT_EQ(outcome.sent, c.sent);
-    EXPECT_EQ(outcome.writesTried, static_cast<size_t>(c.failingTransfer));
+    EXPECT_EQ(loaded.writes(), static_cast<size_t>(c.failingTransfer));
     EXPECT_EQ(outcome.leftMuted, c.leftMuted);
     EXPECT_EQ(vqm::LeftMutedText(*rig.image, outcome),
               c.leftMuted ? "every channel is left muted (0x0f = ff)" : "");
@@ -141,10 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LoadConfigurationFile, MutesBeforeReadingAndUnmutesWhenTheFileCannotBeRead) {
     DeviceRig rig;
     vqmtest::TempDir dir;
-    const vqm::LoadOutcome outcome =
+    const vqm::Result<vqm::LoadOutcome> loaded =
         vqm::LoadConfigurationFile(*rig.image, dir.File("missing.cfg"), {}, vqm::LoadRules{});
-    EXPECT_TRUE(outcome.ok());
-    EXPECT_TRUE(outcome.sent.empty());
+    EXPECT_EQ(loaded.code(), vqm::ErrorCode::Unreadable);
+    EXPECT_EQ(loaded.message(),
+              "cannot read " + dir.File("missing.cfg") + ": No such file or directory");
+    EXPECT_EQ(loaded.writes(), 2u);
+    EXPECT_TRUE(loaded->sent.empty());
     EXPECT_EQ(rig.Writes(), (std::vector<std::string>{"0f:ff", "0f:00"}));
 }
 
@@ -155,10 +164,10 @@ TEST(LoadConfigurationFile, LeavesTheFailureToTheLinkWhenNotStopping) {
     vqmtest::TempDir dir;
     vqmtest::WriteFile(dir.File("a.cfg"), kWithMutes);
     rig.device->FailFromTransfer(rig.device->TransferCount() + 2);
-    const vqm::LoadOutcome outcome =
+    const vqm::Result<vqm::LoadOutcome> loaded =
         vqm::LoadConfigurationFile(*rig.image, dir.File("a.cfg"), {}, vqm::LoadRules{});
-    EXPECT_TRUE(outcome.ok());
-    EXPECT_EQ(outcome.writesTried, 4u);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(loaded.writes(), 4u);
     EXPECT_EQ(rig.Writes(), (std::vector<std::string>{"0f:ff", "0e:05"}));
     EXPECT_EQ(rig.Stored(0xD1), "00 00 00 48");
     EXPECT_EQ(rig.Stored(vqm::kChannelMuteSubaddress), "81");
@@ -174,8 +183,9 @@ TEST(VerifyRegisters, ListsTheDifferencesUpToTheFirstUnansweredRead) {
     rig.device->SetRegisterBytes(0xD1, {0x00, 0x00, 0x00, 0x10});
     const vqm::RegisterContents expected = vqm::LoadedRegisters(kWithMutes, *rig.image);
 
-    vqm::VerifyOutcome all = vqm::VerifyRegisters(*rig.image, expected);
-    EXPECT_TRUE(all.ok());
+    const vqm::Result<vqm::VerifyOutcome> verified = vqm::VerifyRegisters(*rig.image, expected);
+    const vqm::VerifyOutcome& all = verified.value();
+    EXPECT_TRUE(verified);
     EXPECT_EQ(all.compared, 3u);
     ASSERT_EQ(all.differences.size(), 2u);
     EXPECT_EQ(all.differences[0].subaddress, 0x0F);
@@ -185,8 +195,10 @@ TEST(VerifyRegisters, ListsTheDifferencesUpToTheFirstUnansweredRead) {
     EXPECT_TRUE(rig.Writes().empty());
 
     rig.device->FailFromTransfer(rig.device->TransferCount() + 3);
-    vqm::VerifyOutcome cut = vqm::VerifyRegisters(*rig.image, expected);
-    EXPECT_FALSE(cut.ok());
+    const vqm::Result<vqm::VerifyOutcome> stopped = vqm::VerifyRegisters(*rig.image, expected);
+    const vqm::VerifyOutcome& cut = stopped.value();
+    EXPECT_EQ(stopped.code(), vqm::ErrorCode::DeviceFailed);
+    EXPECT_EQ(stopped.message(), "the device did not answer the read of 0xd1");
     EXPECT_EQ(cut.failedSubaddress, 0xD1);
     EXPECT_EQ(cut.compared, 2u);
     ASSERT_EQ(cut.differences.size(), 1u);
@@ -216,7 +228,7 @@ TEST(FailedRead, LeavesTheImageAsItWasOnEveryReadRoad) {
          }},
         {"verify",
          [](vqm::TConfigDataUnit& image, const vqm::I2cLink&) {
-             vqm::VerifyRegisters(image, {{0x0E, {0x05}}, {0x00, {0x00}}});
+             EXPECT_FALSE(vqm::VerifyRegisters(image, {{0x0E, {0x05}}, {0x00, {0x00}}}));
          }},
         {"rate",
          [](vqm::TConfigDataUnit& image, const vqm::I2cLink& link) {

@@ -242,7 +242,10 @@ TEST(Eq, LoadPutsTheRecordsOnTheSelectedChannelAndNamesTheFile) {
     };
     for (const auto& c : cases) {
         Rig rig;
-        EXPECT_EQ(rig.eq->LoadEqFile(dir.Path(), c.text, c.channelIndex), c.name) << c.text;
+        const vqm::Result<std::string> loaded =
+            rig.eq->LoadEqFile(dir.Path(), c.text, c.channelIndex);
+        EXPECT_EQ(loaded.value(), c.name) << c.text;
+        EXPECT_EQ(loaded.ok(), c.firstSubaddress != 0) << c.text;
         Strings expected;
         for (int n = 1; c.firstSubaddress != 0 && n <= 7; ++n) {
             std::string bytes;
@@ -259,7 +262,7 @@ TEST(Eq, AbsoluteRecordsOfAnEqFileIgnoreTheChannel) {
                                       "00 11 22 33 44 55 66 77 88 99 aa bb cc dd ee ff\r\n"
                                       "Q2 " + std::string(kAllPassHex) + "\r\n");
     Rig rig;
-    rig.eq->LoadEqFile(dir.Path(), "MIX.EQ774X", 5);
+    ASSERT_TRUE(rig.eq->LoadEqFile(dir.Path(), "MIX.EQ774X", 5));
     const Strings writes = rig.Writes();
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0].substr(0, 3), "41:");
@@ -273,7 +276,7 @@ TEST(EqFiles, ShippedFilesLoadSevenStableSectionsIntoTheChannel) {
     } cases[] = {{"JAZZ48.EQ774X", 48000.0}, {"JAZZ192.EQ774X", 192000.0}};
     for (const auto& c : cases) {
         Rig rig;
-        EXPECT_EQ(rig.eq->LoadEqFile(VQM_DATA_DIR, c.file, 2), "Jazz");
+        EXPECT_EQ(rig.eq->LoadEqFile(VQM_DATA_DIR, c.file, 2).value(), "Jazz");
         const Strings writes = rig.Writes();
         ASSERT_EQ(writes.size(), 7u) << c.file;
         std::vector<vqm::BiquadCoefficients> sections;

@@ -23,6 +23,7 @@
 #include "coeff/BiquadResponse.h"
 #include "link/LinkObserver.h"
 #include "link/SimulatedDevice.h"
+#include "ops/DeviceOperations.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/FileList.h"
@@ -215,29 +216,28 @@ struct Rig : vqmtest::DeviceRig {
                              : 0;
         out.records = StrictRecords(vqmtest::ReadFile(path), *image, base,
                                     f.kind == Kind::Eq || f.kind == Kind::Drc, out.fault);
-        vqm::MuteActions muting{[this] { MuteAll(0xFF); }, [this] { MuteAll(0x00); }};
+        bool loaded = false;
         switch (f.kind) {
-            case Kind::Eq:
-                out.eqName = vqm::TEQ(*image).LoadEqFile(kDataDir, f.listed, kEqChannelIndex);
+            case Kind::Eq: {
+                const vqm::Result<std::string> eq =
+                    vqm::TEQ(*image).LoadEqFile(kDataDir, f.listed, kEqChannelIndex);
+                loaded = eq.ok();
+                out.eqName = eq.value();
                 break;
+            }
             case Kind::Drc:
-                vqm::TCompression(*image).LoadParameterFile(kDrcItem, path, muting);
+                loaded = vqm::LoadCompressorFile(*image, path, kDrcItem).ok();
                 break;
             case Kind::Loudness:
-                vqm::TLoudness(*image).LoadFilterFile(path);
+                loaded = vqm::TLoudness(*image).LoadFilterFile(path).ok();
                 break;
             case Kind::BassPreset:
-                vqm::TBassMan(*image).LoadPreset(
-                    kDataDir, f.listed, [] {}, [] {});
+                loaded = vqm::LoadBassManPreset(*image, kDataDir, f.listed).ok();
                 break;
         }
+        EXPECT_TRUE(loaded) << path;
         for (const std::string& w : Writes()) out.writtenSubaddresses.push_back(w.substr(0, 2));
         return out;
-    }
-
-    void MuteAll(uint8_t value) {
-        image->SetRegister(0x0F, std::vector<uint8_t>(1, value));
-        image->SendRegister(0x0F);
     }
 };
 

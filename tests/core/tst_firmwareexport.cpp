@@ -17,6 +17,7 @@
 #include "blocks/Volumeunit.h"
 #include "link/SimulatedDevice.h"
 #include "link/TransferRing.h"
+#include "ops/DeviceOperations.h"
 #include "ops/FirmwareExport.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
@@ -37,18 +38,13 @@ std::vector<std::string> Lines(const vqm::WriteSequence& seq) {
     return out;
 }
 
-// What the configuration load sends: the mute, every record but the channel mutes, then
-// the file's channel mutes or, without them, the unmute.
+// What the program's configuration load sends: the mute, every record but the channel
+// mutes, then the file's channel mutes or, without them, the unmute.
 std::vector<std::string> LoadWrites(DeviceRig& rig, const std::string& file) {
     rig.device->ClearTrace();
-    auto mute = [&](uint8_t v) {
-        rig.image->SetRegister(vqm::kChannelMuteSubaddress, std::vector<uint8_t>(5, v));
-        rig.image->SendRegister(vqm::kChannelMuteSubaddress);
-    };
-    mute(0xFF);
-    const std::vector<uint8_t> fileMutes =
-        rig.image->LoadConfigFileExcept(file, vqm::kChannelMuteSubaddress);
-    vqm::EndMutedLoad(*rig.image, fileMutes, [&] { mute(0x00); });
+    const vqm::Result<vqm::LoadOutcome> loaded =
+        vqm::LoadConfigurationFile(*rig.image, file, vqm::LoadPlacement{}, vqm::LoadRules{});
+    EXPECT_TRUE(loaded) << loaded.message();
     return rig.Writes();
 }
 

@@ -173,7 +173,7 @@ TEST(Loudness, HexToFloatRewritesTheBoxesWhatEverTheDecimalBoxHeldBefore) {
 
 TEST(Loudness, ShippedFilterFileSetsAStableUnityGainFilterAndTheFourParameters) {
     Rig rig;
-    rig.loudness->LoadFilterFile(kExampleFile);
+    ASSERT_TRUE(rig.loudness->LoadFilterFile(kExampleFile));
     Strings subs;
     for (const std::string& w : rig.Writes()) subs.push_back(w.substr(0, 2));
     EXPECT_EQ(subs, (Strings{"95", "91", "92", "93", "94"}));

@@ -232,7 +232,7 @@ TEST(Render, ShippedDefaultsPassEveryInputBitForBit) {
     // The defaults are audio-transparent: each input reaches its own output unchanged, so
     // a render of them must give back the 24-bit words it was fed, full scale included.
     PathRig rig;
-    rig.image->LoadConfigFile(std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg");
+    ASSERT_TRUE(rig.image->LoadConfigFile(std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg"));
     const vqm::PathSettings settings = vqm::ReadPathSettings(*rig.image, 48000.0);
     vqm::Renderer renderer(settings);
     std::mt19937 random(7);

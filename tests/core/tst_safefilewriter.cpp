@@ -41,7 +41,7 @@ TEST(SafeFileWriter, KilledAtAnyMomentLeavesTheOldOrTheNewFileAndNothingElse) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (;;) vqm::SafeFileWriter::Write(file, newText);
+            for (;;) static_cast<void>(vqm::SafeFileWriter::Write(file, newText));
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
         ::kill(child, SIGKILL);
@@ -187,9 +187,9 @@ TEST(SafeFileWriter, FailuresNameTheFileAndTheReason) {
         {"/dev/null", "not a regular file"},
     };
     for (const Case& c : cases) {
-        std::string error;
-        EXPECT_FALSE(vqm::SafeFileWriter::Write(c.file, "x", error)) << c.file;
-        EXPECT_EQ(error, c.file + ": " + c.reason);
+        const vqm::Status written = vqm::SafeFileWriter::Write(c.file, "x");
+        EXPECT_EQ(written.code(), vqm::ErrorCode::Unwritable) << c.file;
+        EXPECT_EQ(written.message(), c.file + ": " + c.reason);
     }
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"loop"});
 }

@@ -2,6 +2,7 @@
 // EQ and mixer panels, the presets list and the channel-mode step.
 
 #include <QComboBox>
+#include <QDir>
 #include <functional>
 #include <QFrame>
 #include <QGroupBox>
@@ -92,6 +93,24 @@ class BassManTest : public QObject {
         QCOMPARE(trace.count("0f:ff"), 1);
         QCOMPARE(app.Main().Image().GetRegister(0x0F)[0], uint8_t{0x00});
         QCOMPARE(app.Main().Image().GetRegister(0x4B)[1], uint8_t{0x5A});
+    }
+
+    // A preset the start directory lacks ends unmuted as before, and the message line says
+    // it could not be read instead of the choice passing for a load.
+    void missingPresetSaysSoOnTheMessageLine() {
+        TestApp app(TestApp::Without("VQM7740BassManTwo.cfg"));
+        const QStringList trace = LoadTrace(app, [&] {
+            Presets(app)->setCurrentIndex(0);
+            QTest::keyClick(Presets(app), Qt::Key_Down);
+        });
+        QCOMPARE(trace, (QStringList{"0f:ff", "0f:00"}));
+        QCOMPARE(app.Main().HelpfulCommentsLabel()->text(),
+                 QStringLiteral("Loading the bass management preset stopped: cannot read %1: No "
+                                "such file or directory")
+                     .arg(QDir(app.Dir()).filePath("VQM7740BassManTwo.cfg")));
+        // The path runs past the line's end; pointing at the line shows all of it.
+        QCOMPARE(app.Main().HelpfulCommentsLabel()->toolTip(),
+                 app.Main().HelpfulCommentsLabel()->text());
     }
 
     void typedTextLoadsTheFirstPreset() {

@@ -382,6 +382,32 @@ class CommandLineTest : public QObject {
         QCOMPARE(Canonical(app.dialogs.saveRequests.back().initialDir), Canonical(app.Dir()));
     }
 
+    // A dump that cannot be written and a block file that cannot be read are said on the
+    // message line; the registers are read (or nothing is sent) as before.
+    void aDumpOrBlockFileThatFailsSaysWhy() {
+        TestApp app;
+        Edit(app, "BlockStartAddrEdit")->setText("20");
+        Edit(app, "BlockStopAddrEdit")->setText("21");
+        const QString dump = app.Path("no-such-folder/dump.cfg");
+        app.dialogs.saveAnswers.push_back(dump);
+        app.ClearTrace();
+        Click(app, "BlockReadBitBtn");
+        QCOMPARE(RegisterReads(app), (QStringList{"20", "21"}));
+        QCOMPARE(app.Main().HelpfulCommentsLabel()->text(),
+                 QStringLiteral("Saving the block dump stopped: %1: No such file or directory")
+                     .arg(dump));
+
+        const QString missing = app.Path("missing.cfg");
+        app.dialogs.openAnswers.push_back(missing);
+        app.ClearTrace();
+        Click(app, "BlockWriteBitBtn");
+        QVERIFY(app.Writes().isEmpty());
+        QCOMPARE(app.Main().HelpfulCommentsLabel()->text(),
+                 QStringLiteral("Sending the block file stopped: cannot read %1: No such file or "
+                                "directory")
+                     .arg(missing));
+    }
+
     void noPollTickReadsTheChipDuringATransfer() {
         TestApp app;
         app.Find<QAction>("AutomaticFsDetection")->trigger();

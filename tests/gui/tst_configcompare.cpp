@@ -146,13 +146,16 @@ class ConfigCompareTest : public QObject {
         QCOMPARE(app.Find<QSlider>("MasterVTrackBar")->value(), 0x30);
         QVERIFY(app.Main().LabelVolumeUnits()->text() != QString("00.0 dB"));
 
-        // A typed name that cannot be opened sends nothing and says nothing.
+        // A typed name that cannot be opened sends nothing, and the message line says why
+        // instead of the send passing unseen.
         List(app, "B")->setEditText(app.Path("missing.cfg"));
-        const QString message = app.Main().HelpfulCommentsLabel()->text();
         app.ClearTrace();
         Press(app, "B", "Send");
         QVERIFY(app.Writes().isEmpty());
-        QCOMPARE(app.Main().HelpfulCommentsLabel()->text(), message);
+        QCOMPARE(app.Main().HelpfulCommentsLabel()->text(),
+                 QStringLiteral("Sending the configuration stopped: cannot read %1: No such file "
+                                "or directory")
+                     .arg(app.Path("missing.cfg")));
     }
 
     void fileDiffStartsTheProgramFromTheStartDirectory() {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -219,6 +220,25 @@ private slots:
         QVERIFY(subs.contains("9e"));
         QVERIFY(!subs.contains("99"));
         QCOMPARE(subs.mid(subs.size() - 2), (QStringList{"97", "0f"}));
+    }
+
+    // A listed file that is gone by the time LOAD is pressed: the mute bracket and the
+    // control word go out as before, and the message line says the file could not be read.
+    void vanishedParameterFileSaysSoOnTheMessageLine() {
+        TestApp app;
+        auto* combo = app.Find<QComboBox>("DRCParametersComboBox");
+        const QString listed = combo->currentText();
+        QVERIFY(!listed.isEmpty());
+        // The list shows names upper-cased; the file on disk keeps its own spelling.
+        for (const QString& name : QDir(app.Dir()).entryList(QDir::Files))
+            if (name.compare(listed, Qt::CaseInsensitive) == 0)
+                QVERIFY(QFile::remove(app.Path(name)));
+        app.ClearTrace();
+        Click(app, "DRCParameterssuiButton");
+        QCOMPARE(WrittenSubaddresses(app), (QStringList{"0f", "96", "0f"}));
+        QVERIFY2(app.Main().HelpfulCommentsLabel()->text().startsWith(
+                     "Loading the DRC parameter file stopped: cannot read "),
+                 qPrintable(app.Main().HelpfulCommentsLabel()->text()));
     }
 
     // Typing "-0.5" passes through "-", which is no number: the user is told in the message

@@ -159,6 +159,21 @@ private slots:
         QCOMPARE(app.Find<QLabel>("LabelBiquadUnits")->text(), QString("N/A"));
     }
 
+    // A typed name the start directory lacks loads nothing and names no EQ, and the
+    // message line says it could not be read instead of the LOAD passing for done.
+    void aMissingFileSaysSoOnTheMessageLine() {
+        TestApp app;
+        app.Find<QComboBox>("EQFileLoadComboBox")->setCurrentText("MISSING.EQ774X");
+        app.ClearTrace();
+        Click(app, "EQFileLoadsuiButton");
+        QVERIFY(app.Writes().isEmpty());
+        QCOMPARE(app.Find<QLabel>("LabelBiquadUnits")->text(), QString("N/A"));
+        QCOMPARE(app.Find<QLabel>("HelpfulCommentsLabel")->text(),
+                 QStringLiteral("Loading the EQ file stopped: cannot read %1: No such file or "
+                                "directory")
+                     .arg(app.Dir() + "/MISSING.EQ774X"));
+    }
+
     void highRateKeepsChannelOne() {
         TestApp app;
         app.Device().SetClockCodes(7, 3);

@@ -174,6 +174,23 @@ private slots:
         QCOMPARE(Boxes(app, "LG"), QString("ff c0 00 00"));
     }
 
+    // A listed file that is gone by the time LOAD is pressed loads nothing, and the
+    // message line says so (the panel's updates after LOAD run as ever).
+    void aVanishedFileSaysSoOnTheMessageLine() {
+        TestApp app;
+        const QString listed = app.Find<QComboBox>("LoudnessFileLoadComboBox")->currentText();
+        QVERIFY(!listed.isEmpty());
+        // The list shows names upper-cased; the file on disk keeps its own spelling.
+        for (const QString& name : QDir(app.Dir()).entryList(QDir::Files))
+            if (name.compare(listed, Qt::CaseInsensitive) == 0)
+                QVERIFY(QFile::remove(app.Path(name)));
+        Click(app, "LoudnessFileLoadsuiButton");
+        QVERIFY2(app.Find<QLabel>("HelpfulCommentsLabel")
+                     ->text()
+                     .startsWith("Loading the loudness file stopped: cannot read "),
+                 qPrintable(app.Find<QLabel>("HelpfulCommentsLabel")->text()));
+    }
+
     void examplesOpenTheDocumentOrSayItCannot() {
         TestApp app;
         app.launcher.result = -1;

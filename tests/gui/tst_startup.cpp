@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <chrono>
 #include <stdexcept>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QSet>
@@ -287,6 +288,31 @@ private slots:
         }
     }
 
+    // A load of a file that cannot be read and a save into a place that cannot be written
+    // say so on the message line; neither passes for done.
+    void aLoadOrSaveThatFailsSaysWhy() {
+        const struct {
+            const char* action;
+            const char* file;  // inside the start directory
+            const char* what;
+        } cases[] = {
+            {"ConfigFileL", "missing.cfg",
+             "Loading the configuration file stopped: cannot read %1: No such file or directory"},
+            {"ConfigFileS", "no-such-folder/mine.cfg",
+             "Saving the configuration file stopped: %1: No such file or directory"},
+        };
+        for (const auto& c : cases) {
+            TestApp app;
+            const QString file = app.Path(c.file);
+            if (QString(c.action) == "ConfigFileL")
+                app.dialogs.openAnswers.push_back(file);
+            else
+                app.dialogs.saveAnswers.push_back(file);
+            Trigger(app, c.action);
+            QCOMPARE(app.Find<QLabel>("HelpfulCommentsLabel")->text(), QString(c.what).arg(file));
+        }
+    }
+
     void loadSendsEachRecordBetweenMuteAndUnmute() {
         TestApp app;
         QFile f(app.Path("mine.cfg"));
@@ -369,6 +395,21 @@ private slots:
         QVERIFY(StatusIsLime(app));
         // The reset pulse restored the device, and the image follows the device.
         QCOMPARE(RegisterHex(app, 0x0E), QString("05"));
+    }
+
+    // A state file that cannot be written (here a directory stands in its place): REINIT
+    // stops before the reset, so no older state file reaches the chip, and says why.
+    void reinitThatCannotSaveTheStateStopsAndSaysWhy() {
+        TestApp app;
+        QVERIFY(QDir(app.Dir()).mkdir("VQM7740TempFile.cfg"));
+        app.ClearTrace();
+        app.Find<QPushButton>("REINITsuiButton")->click();
+        QCOMPARE(app.Find<QLabel>("HelpfulCommentsLabel")->text(),
+                 QStringLiteral("Saving the state file stopped: %1: a directory")
+                     .arg(app.Path("VQM7740TempFile.cfg")));
+        for (const vqm::TraceEntry& t : app.Device().Trace())
+            QVERIFY(t.op != vqm::TraceEntry::Op::ResetPulse);
+        QVERIFY(app.Writes().isEmpty());
     }
 
     void reinitRestoresTheSavedRegistersInSlotOrder() {

@@ -1,14 +1,10 @@
 #include "blocks/Bassmanunit.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <vector>
 
 #include "blocks/Equnit.h"
-#include "blocks/Volumeunit.h"
 #include "coeff/Conversions.h"
 #include "regimage/Configdataunit.h"
-#include "regimage/FileList.h"
 
 namespace vqm {
 
@@ -17,8 +13,6 @@ double RouteGainIn(const TConfigDataUnit& image, int routeIndex) {
     return Word523Value(
         image.GetRegister(kBassManRoutes[static_cast<std::size_t>(routeIndex)].subaddress).data());
 }
-
-TBassMan::TBassMan(TConfigDataUnit& image) : image_(image) {}
 
 const BassManRoute* TBassMan::FindRoute(const std::string& buttonName) {
     const auto it = std::find_if(kBassManRoutes.begin(), kBassManRoutes.end(),
@@ -61,28 +55,6 @@ const char* TBassMan::PresetFileOfText(const std::string& listText) {
     const auto it = std::find_if(kBassManPresets.begin(), kBassManPresets.end(),
                                  [&](const BassManPreset& p) { return listText == p.text; });
     return it == kBassManPresets.end() ? kBassManPresets.front().fileName : it->fileName;
-}
-
-bool TBassMan::LoadPreset(const std::string& directory, const std::string& listText,
-                          const std::function<void()>& refreshMixerButtons,
-                          const std::function<void()>& refreshControls) {
-    // The presets are looked up beside the program, not in whatever directory happens to
-    // be current; a name whose case differs on disk is found all the same.
-    const std::string path =
-        ResolveListedFile((std::filesystem::path(directory) / PresetFileOfText(listText)).string());
-    try {
-        TConfigDataUnit::CauseScope scope(image_, {ChangeKind::Preset, LoadLabel(path)});
-        SetAllChannelMutes(image_, kAllChannelsMuted);
-        // The preset's own channel mutes, if it has any, go last in place of the unmute.
-        const std::vector<uint8_t> fileMutes =
-            image_.LoadConfigFileExcept(path, kChannelMuteSubaddress);
-        if (refreshMixerButtons) refreshMixerButtons();
-        EndMutedLoad(image_, fileMutes);
-        if (refreshControls) refreshControls();
-    } catch (...) {
-        return false;
-    }
-    return true;
 }
 
 }  // namespace vqm

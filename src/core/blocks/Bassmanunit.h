@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 
 #include "blocks/GainWindowRequest.h"
@@ -108,11 +107,9 @@ constexpr const char* kBassManOtherChannelsNote =
     "Panel and Output Mixer Panel.";
 
 // Bass management: the routing gains and their gain-window openings, the EQ jumps, and
-// the presets. Holds no values; everything lives in the register image.
+// the presets list. Holds no values; everything lives in the register image.
 class TBassMan {
   public:
-    explicit TBassMan(TConfigDataUnit& image);
-
     static const BassManRoute* FindRoute(const std::string& buttonName);
     static const BassManEqJump* FindEqJump(const std::string& buttonName);
 
@@ -125,21 +122,9 @@ class TBassMan {
     static const char* PictureFile(bool highRate);
     // The file of list item i; anything but an item loads the first preset.
     static const char* PresetFileOfItem(int itemIndex);
-    // The file of the list's text: the item equal to it, else the first preset.
+    // The file of the list's text: the item equal to it, else the first preset. The
+    // preset's load is a device operation (ops/DeviceOperations: LoadBassManPreset).
     static const char* PresetFileOfText(const std::string& listText);
-
-    // Loads the preset the list's text names from `directory`, bracketed by muting all
-    // channels: mute, load (every record stored and sent), refreshMixerButtons, unmute,
-    // refreshControls. The controls are refreshed after the unmute so that the mute boxes
-    // show the channels playing. A file that cannot be read loads nothing and the
-    // channels end unmuted all the same. An exception from any step ends the handling
-    // there, silently; the result is false then.
-    bool LoadPreset(const std::string& directory, const std::string& listText,
-                    const std::function<void()>& refreshMixerButtons,
-                    const std::function<void()>& refreshControls);
-
-  private:
-    TConfigDataUnit& image_;
 };
 
 }  // namespace vqm

@@ -6,11 +6,19 @@
 #include <vector>
 
 #include "coeff/Conversions.h"
+#include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
 #include "blocks/ByteBoxes.h"
-#include "blocks/Volumeunit.h"
 
 namespace vqm {
+
+// A parameter file read at a compressor's fileBase puts its T, K and O on that compressor.
+constexpr bool PlacesTko(const Compressor& c) {
+    return TRecordSubaddress(c.fileBase) == c.threshold &&
+           KRecordSubaddress(c.fileBase) == c.slope && ORecordSubaddress(c.fileBase) == c.offset;
+}
+static_assert(PlacesTko(kCompressors[0]) && PlacesTko(kCompressors[1]),
+              "each compressor's fileBase places T, K and O on it");
 
 namespace {
 
@@ -277,17 +285,6 @@ int TCompression::Refresh(int channelItem, int selectedMode, DrcTexts& texts,
     for (DrcFilter filter : {DrcFilter::Energy, DrcFilter::Attack, DrcFilter::Decay})
         ConvertHexToFloat(texts.Of(filter));
     return mode;
-}
-
-void TCompression::LoadParameterFile(int channelItem, const std::string& path,
-                                     const MuteActions& muting) {
-    const Compressor& c = SelectedCompressor(channelItem);
-    TConfigDataUnit::CauseScope scope(image_, {ChangeKind::Preset, LoadLabel(path)});
-    Run(muting.mute);
-    const std::vector<uint8_t> fileMutes =
-        image_.LoadChannelFileExcept(path, c.fileBase, kChannelMuteSubaddress);
-    image_.SendRegister(c.control);
-    EndMutedLoad(image_, fileMutes, muting.unmute);
 }
 
 std::string TCompression::AlphaFromTimeConstant(std::string& timeConstantMs,

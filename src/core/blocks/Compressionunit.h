@@ -215,11 +215,8 @@ class TCompression {
     // Gives the mode now selected.
     int Refresh(int channelItem, int selectedMode, DrcTexts& texts, const MuteActions& muting);
 
-    // Mute, every record of the file stored then sent (T, K, O into the selected
-    // compressor), the selected control word sent, unmute. A file that cannot be read
-    // loads nothing; the rest still happens.
-    // Channel mutes the file itself holds are kept back and sent last, instead of the unmute.
-    void LoadParameterFile(int channelItem, const std::string& path, const MuteActions& muting);
+    // A parameter file's load is a device operation (ops/DeviceOperations:
+    // LoadCompressorFile): T, K and O land at the selected compressor's fileBase.
 
     // The calculator: alpha = 1 - exp(-1 / (samples in the time constant)). A time
     // constant or rate of 0 is first set to 1 in its box. On an error nothing changes.

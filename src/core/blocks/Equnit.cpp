@@ -3,10 +3,15 @@
 #include <filesystem>
 
 #include "coeff/Conversions.h"
+#include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/FileList.h"
 
 namespace vqm {
+
+// A channel file read with base 0 is channel 1's: its Q1..Q7 are that channel's biquads.
+static_assert(QRecordSubaddress(0, 1) == kFirstBiquadSubaddress, "Q1 at base 0 is Ch1 BQ1");
+static_assert(kChannelRecordCount == kBiquadsPerChannel, "a Q record per biquad");
 
 namespace {
 
@@ -103,14 +108,14 @@ void TEQ::ApplyBiquad(int channelIndex, int biquadIndex, const BiquadBoxes& boxe
     image_.SendRegister(subaddress);
 }
 
-std::string TEQ::LoadEqFile(const std::string& startDirectory, const std::string& fileText,
-                            int channelIndex) {
+Result<std::string> TEQ::LoadEqFile(const std::string& startDirectory,
+                                    const std::string& fileText, int channelIndex) {
     // Joined as text: whatever was typed is a name inside the start directory.
     const std::string path = startDirectory + "/" + fileText;
-    image_.LoadChannelFile(ResolveListedFile(path), ChannelFileBase(channelIndex));
+    Status loaded = image_.LoadChannelFile(ResolveListedFile(path), ChannelFileBase(channelIndex));
     // Named from the text, not from the file found: a list entry is upper case and so
     // names its preset even when the file on disk is spelled in lower case.
-    return EqNameOfPath(path);
+    return Result<std::string>(std::move(loaded), EqNameOfPath(path));
 }
 
 bool TEQ::BuildFileList(const std::string& directory) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
 #include "coeff/BiquadResponse.h"
 
 namespace vqm {
@@ -86,10 +87,10 @@ public:
     // LOAD: the file named by the combo box text (a list entry or whatever was typed) in
     // the start directory is loaded into the channel (every record stored, then sent in
     // file order); gives the EQ name to show, which is named from the text as it stands
-    // whether or not the file could be read. An upper-cased list entry finds its file
-    // whatever the case on disk.
-    std::string LoadEqFile(const std::string& startDirectory, const std::string& fileText,
-                           int channelIndex);
+    // whether or not the file could be read (Unreadable then). An upper-cased list entry
+    // finds its file whatever the case on disk.
+    Result<std::string> LoadEqFile(const std::string& startDirectory, const std::string& fileText,
+                                   int channelIndex);
 
     // Rebuilds the EQ file list from the directory; false when it came out empty (the
     // caller then shows kNoEqFilesMessage and leaves its combo box alone).

@@ -129,6 +129,6 @@ void TLoudness::Refresh(LoudnessTexts& texts) const {
     for (LoudnessParameter parameter : kLoudnessRefreshOrder) ConvertHexToFloat(parameter, texts);
 }
 
-void TLoudness::LoadFilterFile(const std::string& path) { image_.LoadConfigFile(path); }
+Status TLoudness::LoadFilterFile(const std::string& path) { return image_.LoadConfigFile(path); }
 
 }  // namespace vqm

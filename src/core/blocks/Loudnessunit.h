@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
+
 namespace vqm {
 
 class TConfigDataUnit;
@@ -120,8 +122,9 @@ class TLoudness {
     // rewrites the bytes through the displayed decimal text).
     void Refresh(LoudnessTexts& texts) const;
 
-    // Stores and sends every record of a filter file (a configuration file).
-    void LoadFilterFile(const std::string& path);
+    // Stores and sends every record of a filter file (a configuration file); Unreadable
+    // when it cannot be read.
+    Status LoadFilterFile(const std::string& path);
 
     // The filter files the panel lists, as the file-list builder left them.
     std::vector<std::string>& FileList() { return files_; }

@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "regimage/Configdataunit.h"
+
 namespace vqm {
 
 // --- the device address -------------------------------------------------------------
 
 inline constexpr const char* kAddressEnvironmentVariable = "VQM7740_ADDRESS";
-// The chip's own address, 0x36 with the read/write bit.
-inline constexpr uint8_t kDefaultDeviceAddress7 = 0x1B;
+// The chip's own address without the read/write bit.
+inline constexpr uint8_t kDefaultDeviceAddress7 = kDefaultDeviceAddress >> 1;
 // The 7-bit addresses a device may have: the rest are reserved by the I2C-bus standard.
 inline constexpr int kFirstDeviceAddress7 = 0x03;
 inline constexpr int kLastDeviceAddress7 = 0x77;

@@ -4,17 +4,23 @@
 #include <thread>
 #include <utility>
 
+#include "blocks/Configcontrolunit.h"
+#include "blocks/Dataclocksunit.h"
+#include "blocks/Equnit.h"
+#include "link/AdapterList.h"
+
 namespace vqm {
 
 namespace {
 
-constexpr uint8_t kClockRegister = 0x00;
-// Register 0x00, first byte: bits 7-5 the sample-rate code, bits 4-2 the clock-ratio
-// code. The chip derives both from its inputs, so they are status, not settings.
-constexpr uint8_t kRateShift = 5;
-constexpr uint8_t kRatioShift = 2;
-constexpr uint8_t kCodeMask = 0x07;
-constexpr uint8_t kClockCodeBits = 0xFC;
+// The clock register's sample-rate and clock-ratio codes, as the data-clocks unit reads
+// them. The chip derives both from its inputs, so they are status, not settings.
+constexpr uint8_t kClockRegister = static_cast<uint8_t>(kClockControlSubaddress);
+constexpr uint8_t kRateShift = kSampleRateShift;
+constexpr uint8_t kRatioShift = kMclkRatioShift;
+constexpr uint8_t kCodeMask = kSampleRateMask >> kSampleRateShift;
+static_assert(kCodeMask == (kMclkRatioMask >> kMclkRatioShift), "both codes are three bits");
+constexpr uint8_t kClockCodeBits = kSampleRateMask | kMclkRatioMask;
 
 // What the adapter answers for a transfer the device did not acknowledge.
 constexpr int32_t kStatusNoAck = 1;
@@ -22,7 +28,7 @@ constexpr int32_t kStatusNoAck = 1;
 }  // namespace
 
 SimulatedDevice::SimulatedDevice(DeviceRegisters resetValues)
-    : resetValues_(std::move(resetValues)) {
+    : resetValues_(std::move(resetValues)), addr7_(kDefaultDeviceAddress7) {
     // The clock codes have to live somewhere even when no address map was supplied.
     if (resetValues_[kClockRegister].empty()) resetValues_[kClockRegister].push_back(0);
     const uint8_t clock = resetValues_[kClockRegister][0];
@@ -75,19 +81,21 @@ bool SimulatedDevice::NextTransferFails() {
 }
 
 void SimulatedDevice::KeepBankCopy(uint8_t sub) {
-    constexpr uint8_t kBankControl = 0x40;
-    constexpr uint8_t kFirstCoefficient = 0x51, kLastCoefficient = 0x88;
-    if (sub < kFirstCoefficient || sub > kLastCoefficient) return;
-    const std::vector<uint8_t>& control = registers_[kBankControl];
-    if (control.size() < 2) return;
-    const int mode = control[1];
-    // Manual bank n (0-2) and Update Bank n (4-6) both write to bank n.
-    if (mode == 3 || mode > 6) return;
-    banks_[static_cast<std::size_t>(mode % 4)][sub] = registers_[sub];
+    constexpr int kLastCoefficient =
+        kFirstBiquadSubaddress + kEqChannelCount * kBiquadsPerChannel - 1;
+    if (sub < kFirstBiquadSubaddress || sub > kLastCoefficient) return;
+    const std::vector<uint8_t>& control = registers_[kBankControlSubaddress];
+    if (control.size() <= kBankModeByte) return;
+    const int mode = control[kBankModeByte];
+    // Manual bank n and Update Bank n both write to bank n; the automatic mode and the
+    // map-only modes write to none.
+    const int bank = mode < kBankCount ? mode : mode - kFirstUpdateBankMode;
+    if (bank < 0 || bank >= kBankCount) return;
+    banks_[static_cast<std::size_t>(bank)][sub] = registers_[sub];
 }
 
 std::vector<uint8_t> SimulatedDevice::BankRegister(int bank, uint8_t sub) const {
-    if (bank < 0 || bank > 2) return {};
+    if (bank < 0 || bank >= kBankCount) return {};
     return banks_[static_cast<std::size_t>(bank)][sub];
 }
 

@@ -86,7 +86,7 @@ private:
     int32_t answerStatus_ = 0;
     bool failHResult_ = false;
     std::chrono::microseconds delay_{0};
-    uint8_t addr7_ = 0x1B;
+    uint8_t addr7_;  // the chip's own address until set
     uint8_t sampleRateCode_ = 0;
     uint8_t clockRatioCode_ = 0;
     std::string lastError_;

@@ -547,9 +547,7 @@ bool WriteAlignment(TConfigDataUnit& image, const AlignmentResult& result,
                     const ChangeCause& cause) {
     if (!result.ok || result.writes.empty()) return result.ok;
     TConfigDataUnit::CauseScope scope(image, cause);
-    bool ok = false;
-    WriteRegisters(image, result.writes, false, ok);
-    return ok;
+    return WriteRegisters(image, result.writes, false).ok();
 }
 
 }  // namespace vqm

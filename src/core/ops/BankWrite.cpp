@@ -10,6 +10,9 @@
 
 namespace vqm {
 
+// A design's rows are the biquads of one DAP channel.
+static_assert(kDesignBiquads == kBiquadsPerChannel, "one design row per biquad of a channel");
+
 namespace {
 
 // The coefficients played at `otherHz` are the ones made for the bank's own rate: how far
@@ -84,16 +87,24 @@ BankWritePlan PlanBankWrite(const TConfigDataUnit& image, const ChannelDesign& d
     return plan;
 }
 
-BankWriteOutcome WriteBanks(TConfigDataUnit& image, const BankWritePlan& plan,
-                            const ChangeCause& cause) {
+Result<BankWriteOutcome> WriteBanks(TConfigDataUnit& image, const BankWritePlan& plan,
+                                    const ChangeCause& cause) {
     BankWriteOutcome outcome;
-    if (!plan.Ok() || plan.writes.empty()) return outcome;
+    if (!plan.Ok()) return Status::Failure(ErrorCode::Refused, plan.error);
+    if (plan.writes.empty()) return outcome;
     TConfigDataUnit::CauseScope scope(image, cause);
-    outcome.written = WriteRegisters(image, plan.writes, false, outcome.complete).size();
+    const Result<std::vector<int>> sent = WriteRegisters(image, plan.writes, false);
+    const size_t written = sent->size();
+    if (sent) return Result<BankWriteOutcome>(Status::Done(written), outcome);
     constexpr size_t kWritesPerBank = 1 + kDesignBiquads;
-    if (!outcome.complete && outcome.written + 1 < plan.writes.size())
-        outcome.refusedBank = plan.banks[outcome.written / kWritesPerBank].bank;
-    return outcome;
+    std::string where = "when register 0x40 was put back";
+    if (written + 1 < plan.writes.size()) {
+        outcome.refusedBank = plan.banks[written / kWritesPerBank].bank;
+        where = "while writing bank " + std::to_string(outcome.refusedBank + 1);
+    }
+    return Result<BankWriteOutcome>(
+        Status::Failure(ErrorCode::DeviceFailed, "the device refused a write " + where, written),
+        outcome);
 }
 
 }  // namespace vqm

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
 #include "coeff/FilterDesign.h"
 #include "ops/ChangeHistory.h"
 #include "regimage/RegisterChange.h"
@@ -56,8 +57,6 @@ BankWritePlan PlanBankWrite(const TConfigDataUnit& image, const ChannelDesign& d
                             int channelIndex, double presentRateHz);
 
 struct BankWriteOutcome {
-    size_t written = 0;     // writes of the plan the device took, in order
-    bool complete = false;  // every write of the plan was taken
     // The bank being written when the device refused; -1 when none was refused or the
     // refused write was the final one of register 0x40.
     int refusedBank = -1;
@@ -66,8 +65,10 @@ struct BankWriteOutcome {
 // Stores and sends the plan's writes in order under one cause, so the change history
 // makes them one step. The first write the device refuses ends it (the link sends nothing
 // more until it is reset), so the chip may be left updating a bank instead of playing;
-// the refused register is left in the image as the device holds it.
-BankWriteOutcome WriteBanks(TConfigDataUnit& image, const BankWritePlan& plan,
-                            const ChangeCause& cause);
+// the refused register is left in the image as the device holds it. The status counts
+// the writes of the plan the device took; DeviceFailed at a refusal, Refused for a plan
+// that refused.
+Result<BankWriteOutcome> WriteBanks(TConfigDataUnit& image, const BankWritePlan& plan,
+                                    const ChangeCause& cause);
 
 }  // namespace vqm

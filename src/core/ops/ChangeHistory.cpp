@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "blocks/Volumeunit.h"
+#include "coeff/Conversions.h"
 
 namespace vqm {
 
@@ -26,11 +27,18 @@ bool SendOne(TConfigDataUnit& image, int subaddress, const std::vector<uint8_t>&
 
 }  // namespace
 
-std::vector<int> WriteRegisters(TConfigDataUnit& image, const std::vector<RegisterWrite>& writes,
-                                bool muteAround, bool& ok) {
+Result<std::vector<int>> WriteRegisters(TConfigDataUnit& image,
+                                        const std::vector<RegisterWrite>& writes, bool muteAround) {
     std::vector<int> written;
-    ok = image.Link() != nullptr;
-    if (!ok) return written;
+    if (image.Link() == nullptr) return Status::Failure(ErrorCode::Refused, "no device link");
+    auto refused = [&written](int subaddress) {
+        return Result<std::vector<int>>(
+            Status::Failure(ErrorCode::DeviceFailed,
+                            "the device did not take the write of 0x" +
+                                ByteToHexPair(static_cast<uint8_t>(subaddress)),
+                            written.size()),
+            written);
+    };
     std::vector<uint8_t> muteTarget = ImageBytes(image, kChannelMuteSubaddress);
     bool muteListed = false;
     for (const RegisterWrite& w : writes) {
@@ -39,23 +47,23 @@ std::vector<int> WriteRegisters(TConfigDataUnit& image, const std::vector<Regist
             muteListed = true;
         }
     }
-    if (muteAround) {
-        ok = SendOne(
-            image, kChannelMuteSubaddress,
-            std::vector<uint8_t>(image.GetRegisterSize(kChannelMuteSubaddress), kAllChannelsMuted));
-        if (!ok) return written;
-    }
+    if (muteAround &&
+        !SendOne(image, kChannelMuteSubaddress,
+                 std::vector<uint8_t>(image.GetRegisterSize(kChannelMuteSubaddress),
+                                      kAllChannelsMuted)))
+        return refused(kChannelMuteSubaddress);
     for (const RegisterWrite& w : writes) {
         if (muteAround && w.first == kChannelMuteSubaddress) continue;
-        ok = SendOne(image, w.first, w.second);
-        if (!ok) return written;
+        if (!SendOne(image, w.first, w.second)) return refused(w.first);
         written.push_back(w.first);
     }
     if (muteAround) {
-        ok = SendOne(image, kChannelMuteSubaddress, muteTarget);
-        if (ok && muteListed) written.push_back(kChannelMuteSubaddress);
+        if (!SendOne(image, kChannelMuteSubaddress, muteTarget))
+            return refused(kChannelMuteSubaddress);
+        if (muteListed) written.push_back(kChannelMuteSubaddress);
     }
-    return written;
+    const size_t count = written.size();
+    return Result<std::vector<int>>(Status::Done(count), std::move(written));
 }
 
 bool HistoryStep::ChangesSomething() const {
@@ -131,15 +139,16 @@ std::string TChangeHistory::UndoLabel() { return CanUndo() ? undo_.back().cause.
 
 std::string TChangeHistory::RedoLabel() { return CanRedo() ? redo_.back().cause.label : std::string(); }
 
-bool TChangeHistory::Undo() { return Replay(true); }
+Status TChangeHistory::Undo() { return Replay(true); }
 
-bool TChangeHistory::Redo() { return Replay(false); }
+Status TChangeHistory::Redo() { return Replay(false); }
 
-bool TChangeHistory::Replay(bool undo) {
+Status TChangeHistory::Replay(bool undo) {
     Prune();
     std::vector<HistoryStep>& from = undo ? undo_ : redo_;
     std::vector<HistoryStep>& to = undo ? redo_ : undo_;
-    if (from.empty()) return false;
+    if (from.empty())
+        return Status::Failure(ErrorCode::Refused, undo ? "nothing to undo" : "nothing to redo");
     HistoryStep step = from.back();
     from.pop_back();
 
@@ -157,18 +166,18 @@ bool TChangeHistory::Replay(bool undo) {
     }
     if (!muteToRestore_.empty() && !muteListed) writes.emplace_back(kChannelMuteSubaddress, muteToRestore_);
     const std::vector<uint8_t> muteBefore = image_.DeviceBytes(kChannelMuteSubaddress);
-    bool ok = false;
-    std::vector<int> written;
+    Result<std::vector<int>> replayed;
     {
         TConfigDataUnit::CauseScope scope(
             image_, {undo ? ChangeKind::Undo : ChangeKind::Redo, step.cause.label});
-        written = WriteRegisters(image_, writes, changing > 1, ok);
+        replayed = WriteRegisters(image_, writes, changing > 1);
     }
+    const std::vector<int>& written = replayed.value();
     breakNext_ = true;
-    if (ok) {
+    if (replayed) {
         muteToRestore_.clear();
         to.push_back(step);
-        return true;
+        return replayed.status();
     }
     // Muted by this replay and not put back: the next replay unmutes as intended.
     if (!muteListed && muteToRestore_.empty() &&
@@ -185,15 +194,15 @@ bool TChangeHistory::Replay(bool undo) {
     }
     if (rest.ChangesSomething()) from.push_back(rest);
     if (done.ChangesSomething()) to.push_back(done);
-    return false;
+    return replayed.status();
 }
 
-bool TChangeHistory::GoTo(size_t undoCount) {
+Status TChangeHistory::GoTo(size_t undoCount) {
     while (UndoSteps().size() > undoCount)
-        if (!Undo()) return false;
+        if (Status undone = Undo(); !undone) return undone;
     while (UndoSteps().size() < undoCount && CanRedo())
-        if (!Redo()) return false;
-    return true;
+        if (Status redone = Redo(); !redone) return redone;
+    return Status();
 }
 
 void TChangeHistory::Clear() {
@@ -219,19 +228,20 @@ std::vector<RegisterWrite> TSnapshots::Differences(int which) const {
     return diff;
 }
 
-std::vector<int> TSnapshots::Toggle(bool muteAround, bool& ok) {
+Result<std::vector<int>> TSnapshots::Toggle(bool muteAround) {
     const int target = live_ == 0 ? 1 : 0;
-    ok = Has(target);
-    if (!ok) return {};
+    if (!Has(target))
+        return Status::Failure(ErrorCode::Refused,
+                               std::string("snapshot ") + Letter(target) + " was never stored");
     const std::vector<RegisterWrite> diff = Differences(target);
-    std::vector<int> written;
+    Result<std::vector<int>> written;
     {
         TConfigDataUnit::CauseScope scope(
             image_, {ChangeKind::Snapshot, std::string("switch to ") + Letter(target)});
-        written = WriteRegisters(image_, diff, muteAround && !diff.empty(), ok);
+        written = WriteRegisters(image_, diff, muteAround && !diff.empty());
     }
     // After a failure the device holds a mix of both.
-    live_ = ok ? target : -1;
+    live_ = written ? target : -1;
     return written;
 }
 

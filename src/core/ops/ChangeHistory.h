@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Result.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/RegisterChange.h"
 
@@ -18,10 +19,11 @@ using RegisterWrite = std::pair<int, std::vector<uint8_t>>;
 // Writes registers through the image's normal send path, in order. With muteAround the
 // channel mutes go on first and, after the other writes, come back as the list gives them
 // (or as they were). Stops at the first write the device did not take; that register is
-// left in the image as the device holds it. Returns the subaddresses the device took, in
-// the order written; ok tells whether every write went through.
-std::vector<int> WriteRegisters(TConfigDataUnit& image, const std::vector<RegisterWrite>& writes,
-                                bool muteAround, bool& ok);
+// left in the image as the device holds it. Gives the subaddresses the device took, in
+// the order written, and their count as the writes; DeviceFailed names the write the
+// device did not take (Refused without a link).
+Result<std::vector<int>> WriteRegisters(TConfigDataUnit& image,
+                                        const std::vector<RegisterWrite>& writes, bool muteAround);
 
 struct HistoryRegister {
     int subaddress = 0;
@@ -68,12 +70,13 @@ public:
     std::string RedoLabel();
 
     // Each writes the step's registers (muted around when more than one register is
-    // involved). On a link failure it stops and returns false: the registers the device
-    // took moved to the other list as a step of their own, the rest stay where they were.
-    bool Undo();
-    bool Redo();
-    // Undoes (or redoes) until the given number of steps remain to undo; false on a failure.
-    bool GoTo(size_t undoCount);
+    // involved). On a link failure it stops and fails as WriteRegisters does: the
+    // registers the device took moved to the other list as a step of their own, the rest
+    // stay where they were. Refused when there is no step to take.
+    Status Undo();
+    Status Redo();
+    // Undoes (or redoes) until the given number of steps remain to undo; stops at a failure.
+    Status GoTo(size_t undoCount);
 
     void Clear();
     // Which user input event (a key press, a click, a wheel turn) is being handled; panel
@@ -85,7 +88,7 @@ public:
 private:
     void OnChange(const RegisterChange& change);
     void Prune();
-    bool Replay(bool undo);
+    Status Replay(bool undo);
 
     TConfigDataUnit& image_;
     Clock clock_;
@@ -115,9 +118,9 @@ public:
     // True when the snapshot was stored and every register holds its bytes (whoever
     // wrote them); Live() stays what was switched to even after changes made since.
     bool Holds(int which) const { return Has(which) && Differences(which).empty(); }
-    // Switches to the other snapshot (to A when none is live). Returns the subaddresses
-    // written; ok false on a link failure or when the target was never stored.
-    std::vector<int> Toggle(bool muteAround, bool& ok);
+    // Switches to the other snapshot (to A when none is live). Gives the subaddresses
+    // written; fails as WriteRegisters does, or Refused when the target was never stored.
+    Result<std::vector<int>> Toggle(bool muteAround);
     // The snapshot as the text of a whole-configuration file.
     std::string ConfigText(int which) const;
     static char Letter(int which) { return which == 0 ? 'A' : 'B'; }

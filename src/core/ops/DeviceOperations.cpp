@@ -1,9 +1,15 @@
 #include "ops/DeviceOperations.h"
 
+#include <exception>
+#include <filesystem>
+
+#include "blocks/Bassmanunit.h"
+#include "blocks/Compressionunit.h"
 #include "blocks/Volumeunit.h"
 #include "coeff/Conversions.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
+#include "regimage/FileList.h"
 
 namespace vqm {
 
@@ -15,6 +21,10 @@ bool DeviceAnswered(const TConfigDataUnit& image) {
     return link != nullptr && link->UsbConnected() && link->I2cOk();
 }
 
+std::string SubaddressText(int subaddress) {
+    return "0x" + ByteToHexPair(static_cast<uint8_t>(subaddress));
+}
+
 // One load's writes: each is counted, and with stopAtFailure the first the device did not
 // take ends the load.
 class LoadRun {
@@ -24,7 +34,7 @@ class LoadRun {
 
     // Counts a write just sent; false ends the load.
     bool Took(int subaddress) {
-        ++outcome_.writesTried;
+        ++writes_;
         if (!rules_.stopAtFailure || DeviceAnswered(image_)) return true;
         outcome_.failedSubaddress = subaddress;
         return false;
@@ -33,11 +43,13 @@ class LoadRun {
         SetAllChannelMutes(image_, kAllChannelsMuted);
         return Took(kChannelMuteSubaddress);
     }
+    size_t Writes() const { return writes_; }
 
   private:
     TConfigDataUnit& image_;
     const LoadRules& rules_;
     LoadOutcome& outcome_;
+    size_t writes_ = 0;
 };
 
 // The file's records; the mute has gone out before them when muted.
@@ -62,23 +74,66 @@ void EndMute(TConfigDataUnit& image, const LoadRules& rules, LoadRun& run, LoadO
     outcome.leftMuted = false;
 }
 
+// What ended a load part way, with the channels' state when they were left muted.
+Status Stopped(const TConfigDataUnit& image, const LoadOutcome& outcome, size_t writes,
+               ErrorCode code, const std::string& why) {
+    const std::string muted = LeftMutedText(image, outcome);
+    return Status::Failure(code, muted.empty() ? why : why + "; " + muted, writes);
+}
+
 // read gives the file's text; a file it cannot give sends nothing but the mute's end.
-LoadOutcome RunLoad(TConfigDataUnit& image, const LoadPlacement& placement, const LoadRules& rules,
-                    const std::function<bool(std::string&)>& read) {
+// afterRecords runs after the records (read or not), before the end of the mute.
+Result<LoadOutcome> RunLoad(TConfigDataUnit& image, const LoadPlacement& placement,
+                            const LoadRules& rules,
+                            const std::function<Result<std::string>()>& read,
+                            const std::function<void(LoadRun&)>& afterRecords = {}) {
     LoadOutcome outcome;
     LoadRun run(image, rules, outcome);
-    if (rules.muted) {
-        if (!run.MuteAll()) return outcome;
-        // Muted from here until the end of the mute has gone out.
-        outcome.leftMuted = true;
+    Status readStatus;
+    // Nothing thrown inside (a caller's beforeUnmute, a failed allocation) leaves the
+    // library: the load ends there, and says so.
+    try {
+        if (rules.muted) {
+            if (!run.MuteAll()) {
+                return Result<LoadOutcome>(
+                    Status::Failure(ErrorCode::DeviceFailed,
+                                    "the device did not take the write of " +
+                                        SubaddressText(outcome.failedSubaddress),
+                                    run.Writes()),
+                    outcome);
+            }
+            // Muted from here until the end of the mute has gone out.
+            outcome.leftMuted = true;
+        }
+        Result<std::string> content = read();
+        if (content.ok()) {
+            LoadRecords(image, content.value(), placement, rules, run, outcome);
+        } else {
+            readStatus = content.status();
+        }
+        if (outcome.failedSubaddress < 0 && afterRecords) afterRecords(run);
+        if (outcome.failedSubaddress < 0) EndMute(image, rules, run, outcome);
+    } catch (const std::exception& e) {
+        return Result<LoadOutcome>(
+            Stopped(image, outcome, run.Writes(), ErrorCode::Interrupted, e.what()), outcome);
+    } catch (...) {
+        return Result<LoadOutcome>(
+            Stopped(image, outcome, run.Writes(), ErrorCode::Interrupted, "an unexpected error"),
+            outcome);
     }
-    std::string content;
-    if (read(content)) {
-        LoadRecords(image, content, placement, rules, run, outcome);
-        if (!outcome.ok()) return outcome;
+    if (outcome.failedSubaddress >= 0) {
+        return Result<LoadOutcome>(Stopped(image, outcome, run.Writes(), ErrorCode::DeviceFailed,
+                                           "the device did not take the write of " +
+                                               SubaddressText(outcome.failedSubaddress)),
+                                   outcome);
     }
-    EndMute(image, rules, run, outcome);
-    return outcome;
+    if (!readStatus.ok()) {
+        return Result<LoadOutcome>(
+            Status::Failure(ErrorCode::Unreadable, "cannot read " + readStatus.message(),
+                            run.Writes()),
+            outcome);
+    }
+    return Result<LoadOutcome>(Status::Done(run.Writes()), outcome);
 }
 
 }  // namespace
@@ -87,28 +142,54 @@ void MuteAllChannels(TConfigDataUnit& image) { SetAllChannelMutes(image, kAllCha
 
 void UnmuteAllChannels(TConfigDataUnit& image) { SetAllChannelMutes(image, kNoChannelsMuted); }
 
-LoadOutcome LoadConfiguration(TConfigDataUnit& image, const std::string& content,
-                              const LoadPlacement& placement, const LoadRules& rules) {
-    return RunLoad(image, placement, rules, [&content](std::string& text) {
-        text = content;
-        return true;
-    });
+Result<LoadOutcome> LoadConfiguration(TConfigDataUnit& image, const std::string& content,
+                                      const LoadPlacement& placement, const LoadRules& rules) {
+    return RunLoad(image, placement, rules, [&content] { return Result<std::string>(content); });
 }
 
-LoadOutcome LoadConfigurationFile(TConfigDataUnit& image, const std::string& fileName,
-                                  const LoadPlacement& placement, const LoadRules& rules) {
+Result<LoadOutcome> LoadConfigurationFile(TConfigDataUnit& image, const std::string& fileName,
+                                          const LoadPlacement& placement, const LoadRules& rules) {
     TConfigDataUnit::CauseScope scope(image, {ChangeKind::FileLoad, LoadLabel(fileName)});
-    return RunLoad(image, placement, rules,
-                   [&fileName](std::string& text) { return ReadTextFile(fileName, text); });
+    return RunLoad(image, placement, rules, [&fileName] { return ReadTextFile(fileName); });
 }
 
-VerifyOutcome VerifyRegisters(TConfigDataUnit& image, const RegisterContents& expected) {
+Result<LoadOutcome> LoadBassManPreset(TConfigDataUnit& image, const std::string& directory,
+                                      const std::string& listText,
+                                      const std::function<void()>& beforeUnmute) {
+    // The presets are looked up beside the program, not in whatever directory happens to
+    // be current.
+    const std::string path = ResolveListedFile(
+        (std::filesystem::path(directory) / TBassMan::PresetFileOfText(listText)).string());
+    TConfigDataUnit::CauseScope scope(image, {ChangeKind::Preset, LoadLabel(path)});
+    LoadRules rules;
+    rules.beforeUnmute = beforeUnmute;
+    return LoadConfigurationFile(image, path, LoadPlacement{}, rules);
+}
+
+Result<LoadOutcome> LoadCompressorFile(TConfigDataUnit& image, const std::string& path,
+                                       int channelItem) {
+    const Compressor& compressor = TCompression::SelectedCompressor(channelItem);
+    TConfigDataUnit::CauseScope scope(image, {ChangeKind::Preset, LoadLabel(path)});
+    LoadRules rules;
+    return RunLoad(
+        image, LoadPlacement{true, compressor.fileBase}, rules,
+        [&path] { return ReadTextFile(path); },
+        [&image, &compressor](LoadRun& run) {
+            image.SendRegister(compressor.control);
+            run.Took(compressor.control);
+        });
+}
+
+Result<VerifyOutcome> VerifyRegisters(TConfigDataUnit& image, const RegisterContents& expected) {
     VerifyOutcome outcome;
     for (const auto& [sub, bytes] : expected) {
         image.ReadRegisters(static_cast<uint8_t>(sub), static_cast<uint8_t>(sub));
         if (!DeviceAnswered(image)) {
             outcome.failedSubaddress = sub;
-            break;
+            return Result<VerifyOutcome>(
+                Status::Failure(ErrorCode::DeviceFailed,
+                                "the device did not answer the read of " + SubaddressText(sub)),
+                std::move(outcome));
         }
         ++outcome.compared;
         const RegisterBytes held = image.GetRegister(sub);

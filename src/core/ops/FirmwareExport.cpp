@@ -141,7 +141,7 @@ std::string RenderScript(const WriteSequence& seq) {
     // the configuration's own mutes, else all channels on.
     const std::string muteSub = "0x" + Hex2(kChannelMuteSubaddress);
     std::string unmute;
-    uint8_t address = 0x1B;
+    uint8_t address = kDefaultDeviceAddress >> 1;
     for (const RegisterWrite& w : seq.writes) {
         if (w.subaddress != kChannelMuteSubaddress) continue;
         address = w.addr7;
@@ -155,9 +155,8 @@ std::string RenderScript(const WriteSequence& seq) {
     s += "    echo \"$0: the write to $1 ($2) failed on bus $BUS; the writes before it were made\" "
          ">&2\n";
     s += "    if [ \"$MUTED\" = 1 ]; then\n";
-    s += "        echo \"$0: every channel is left muted (0x0f = ff): run the script again, or "
-         "unmute "
-         "with: i2ctransfer -y $BUS " +
+    s += "        echo \"$0: every channel is left muted (" + muteSub + " = " +
+         Hex2(kAllChannelsMuted) + "): run the script again, or unmute with: i2ctransfer -y $BUS " +
          unmute + "\" >&2\n";
     s += "    fi\n";
     s += "    exit 1\n}\n\n";
@@ -332,15 +331,10 @@ std::string RenderWrites(const WriteSequence& sequence, ExportFormat format) {
     return std::string();
 }
 
-bool WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
-                     ExportFormat format) {
-    std::string error;
-    return WriteExportFile(fileName, sequence, format, error);
-}
-
-bool WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
-                     ExportFormat format, std::string& error) {
-    if (!SafeFileWriter::Write(fileName, RenderWrites(sequence, format), error)) return false;
+Status WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
+                       ExportFormat format) {
+    Status written = SafeFileWriter::Write(fileName, RenderWrites(sequence, format));
+    if (!written) return written;
     if (format == ExportFormat::I2cTransferScript) {
         namespace fs = std::filesystem;
         std::error_code ec;
@@ -348,7 +342,7 @@ bool WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
                         fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                         fs::perm_options::add, ec);
     }
-    return true;
+    return Status();
 }
 
 }  // namespace vqm

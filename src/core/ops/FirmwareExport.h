@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
+
 namespace vqm {
 
 class TConfigDataUnit;
@@ -59,11 +61,8 @@ WriteSequence RecordedWrites(const std::vector<TransferRecord>& records,
 std::string RenderWrites(const WriteSequence& sequence, ExportFormat format);
 
 // Writes the rendered text without ever leaving a half-written file; a script is made
-// executable. False when the file could not be written.
-bool WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
-                     ExportFormat format);
-// The same; error receives "<file>: <reason>" when false is returned.
-bool WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
-                     ExportFormat format, std::string& error);
+// executable. Unwritable, "<file>: <reason>", when the file could not be written.
+Status WriteExportFile(const std::string& fileName, const WriteSequence& sequence,
+                       ExportFormat format);
 
 }  // namespace vqm

@@ -73,11 +73,12 @@ std::vector<RegisterDifference> DiffRegisters(const RegisterContents& a, const R
 ConfigDiff DiffConfigFiles(const std::string& firstFile, const std::string& secondFile,
                            const TConfigDataUnit& map) {
     ConfigDiff diff;
-    std::string first;
-    std::string second;
-    diff.firstRead = ReadTextFile(firstFile, first);
-    diff.secondRead = ReadTextFile(secondFile, second);
-    if (diff.firstRead && diff.secondRead) diff.differences = DiffConfigTexts(first, second, map);
+    const Result<std::string> first = ReadTextFile(firstFile);
+    const Result<std::string> second = ReadTextFile(secondFile);
+    diff.firstRead = first.ok();
+    diff.secondRead = second.ok();
+    if (diff.firstRead && diff.secondRead)
+        diff.differences = DiffConfigTexts(first.value(), second.value(), map);
     return diff;
 }
 

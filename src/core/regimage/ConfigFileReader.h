@@ -5,17 +5,17 @@
 #include <functional>
 #include <string>
 
+#include "base/Result.h"
 #include "regimage/Elementsunit.h"
 
 namespace vqm {
 
-// Reads a whole file as it is on disk (the loaders turn CR LF into LF themselves). False
-// when the file cannot be opened or read, or names a directory.
+// Reads a whole file as it is on disk (the loaders turn CR LF into LF themselves).
+// Unreadable, with the message "<file>: <reason>" ("no file name" for an empty name), when
+// the file cannot be opened or read, or names a directory.
 // Only regular files are read: a FIFO, a device node or a directory is refused at once,
 // never waited on.
-bool ReadTextFile(const std::string& fileName, std::string& content);
-// The same; error receives "<file>: <reason>" when false is returned.
-bool ReadTextFile(const std::string& fileName, std::string& content, std::string& error);
+Result<std::string> ReadTextFile(const std::string& fileName);
 // Turns each CR LF into LF, as a text-mode read would.
 std::string NormalizeLineEnds(const std::string& raw);
 
@@ -28,6 +28,16 @@ struct ConfigRecord {
     uint32_t byteCount = 0;
     std::array<uint8_t, kMaxRegisterBytes> bytes{};
 };
+
+// Where a channel file's placed records land for a base (modulo 256, as the loader has
+// always wrapped them): "Qn" (n 1..7) at base + 0x50 + n, "T", "K" and "O" at base - 103,
+// - 102 and - 101. The block units hold the chip's side: that base 0 puts Q1..Q7 on
+// channel 1's biquads and T, K, O on the first compressor.
+constexpr int kChannelRecordCount = 7;  // Q1..Q7
+constexpr int QRecordSubaddress(int base, int n) { return (base + 0x50 + n) & 0xFF; }
+constexpr int TRecordSubaddress(int base) { return (base - 103) & 0xFF; }
+constexpr int KRecordSubaddress(int base) { return (base - 102) & 0xFF; }
+constexpr int ORecordSubaddress(int base) { return (base - 101) & 0xFF; }
 
 // The record syntax shared by every configuration-type file: comments from '!' or '/'
 // (at most 254 characters skipped), absolute records 'X' + two hex digits, and, for

@@ -370,11 +370,12 @@ std::vector<int> TConfigDataUnit::SavedRegisterList() const {
     return subs;
 }
 
-bool TConfigDataUnit::LoadAddressMap(const std::string& fileName) {
-    std::string content;
-    if (!ReadTextFile(fileName, content)) return false;
-    LoadAddressMapText(content);
-    return true;
+Status TConfigDataUnit::LoadAddressMap(const std::string& fileName) {
+    const Result<std::string> content = ReadTextFile(fileName);
+    if (!content)
+        return Status::Failure(ErrorCode::Unreadable, "cannot read " + content.message());
+    LoadAddressMapText(content.value());
+    return Status();
 }
 
 void TConfigDataUnit::LoadAddressMapText(const std::string& text) {

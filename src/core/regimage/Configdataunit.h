@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
 #include "regimage/Elementsunit.h"
 #include "regimage/RegisterChange.h"
 #include "regimage/RegisterLink.h"
@@ -149,7 +150,8 @@ public:
     std::vector<int> SavedRegisterList() const;
 
     // --- address map
-    bool LoadAddressMap(const std::string& fileName);
+    // A map that cannot be read changes nothing: Unreadable, "cannot read <file>: <reason>".
+    Status LoadAddressMap(const std::string& fileName);
     // An entry whose slot, subaddress or byte count is not a number, whose slot is outside
     // the image, or that gives a register no bytes is passed over (with the name that
     // follows it): each says why in AddressMapProblems().
@@ -159,39 +161,33 @@ public:
     const std::vector<std::string>& AddressMapProblems() const { return mapProblems_; }
 
     // --- configuration files
-    void LoadConfigFile(const std::string& fileName);
-    void LoadChannelFile(const std::string& fileName, int base);
-    // Returns true when the file was written; false when the answer was NO or writing failed.
-    bool SaveConfigFile(const std::string& fileName, const OverwriteQuestion& ask);
-    bool SaveStateFile(const std::string& fileName);
-    bool SaveRegisterRange(const std::string& fileName, int firstSlot, int lastSlot,
-                           const OverwriteQuestion& ask);
+    // A file that cannot be read loads nothing: Unreadable, "cannot read <file>: <reason>".
+    Status LoadConfigFile(const std::string& fileName);
+    Status LoadChannelFile(const std::string& fileName, int base);
+    // The writers never leave a half-written file. Unwritable with "<file>: <reason>" when
+    // writing failed; Refused when there is no name or the answer to replacing was NO.
+    Status SaveConfigFile(const std::string& fileName, const OverwriteQuestion& ask);
+    Status SaveStateFile(const std::string& fileName);
+    Status SaveRegisterRange(const std::string& fileName, int firstSlot, int lastSlot,
+                             const OverwriteQuestion& ask);
     // The registers named, in that order, in the written form of a dump; subaddresses
     // without a register are left out.
-    bool SaveRegisterList(const std::string& fileName, const std::vector<int>& subaddresses,
-                          const OverwriteQuestion& ask, std::string* error = nullptr);
+    Status SaveRegisterList(const std::string& fileName, const std::vector<int>& subaddresses,
+                            const OverwriteQuestion& ask);
     static bool IsSavedRegister(int subaddress);
 
     // The same loaders and writers on text already in memory.
     void LoadConfigText(const std::string& content);
     void LoadChannelText(const std::string& content, int base);
 
-    // The loaders as a load between a mute and an unmute of all channels needs them: the
-    // records of one register (the channel mutes) are neither stored nor sent, so no
-    // channel plays while the rest loads and the final unmute cannot undo the file's own
-    // mutes. Returns that register's bytes from the file's last record of it, empty when
-    // the file holds none (or cannot be read).
-    std::vector<uint8_t> LoadConfigFileExcept(const std::string& fileName, int heldSubaddress);
-    std::vector<uint8_t> LoadChannelFileExcept(const std::string& fileName, int base,
-                                               int heldSubaddress);
-    std::vector<uint8_t> LoadConfigTextExcept(const std::string& content, int heldSubaddress);
-    std::vector<uint8_t> LoadChannelTextExcept(const std::string& content, int base,
-                                               int heldSubaddress);
-    // The one record walk of every loader above: stores the records and sends them in file
-    // order, a channel file's (channel true, placed at base) all stored before the first
-    // is sent: a register it sets twice goes out with its last bytes both times.
-    // Records of heldSubaddress (-1: none) are held back as above. afterSend, when given,
-    // hears of each register sent and ends the walk by returning false.
+    // The one record walk of every loader above and of the device operations' loads
+    // (ops/DeviceOperations): stores the records and sends them in file order, a channel
+    // file's (channel true, placed at base) all stored before the first is sent: a
+    // register it sets twice goes out with its last bytes both times. Records of
+    // heldSubaddress (-1: none) are neither stored nor sent, so a load between a mute and
+    // an unmute of all channels can keep the file's own channel mutes for last; returns
+    // their bytes from the file's last record of it, empty when it holds none. afterSend,
+    // when given, hears of each register sent and ends the walk by returning false.
     std::vector<uint8_t> LoadRecordsText(const std::string& content, bool channel, int base,
                                          int heldSubaddress,
                                          const std::function<bool(int subaddress)>& afterSend = {});

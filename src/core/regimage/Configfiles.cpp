@@ -55,20 +55,10 @@ const char* KindOfFile(mode_t mode) {
 
 }  // namespace
 
-bool ReadTextFile(const std::string& fileName, std::string& content) {
-    std::string error;
-    return ReadTextFile(fileName, content, error);
-}
-
-bool ReadTextFile(const std::string& fileName, std::string& content, std::string& error) {
-    error.clear();
-    if (fileName.empty()) {
-        error = "no file name";
-        return false;
-    }
-    auto fail = [&](const std::string& why) {
-        error = fileName + ": " + why;
-        return false;
+Result<std::string> ReadTextFile(const std::string& fileName) {
+    if (fileName.empty()) return Status::Failure(ErrorCode::Unreadable, "no file name");
+    auto fail = [&](const std::string& why) -> Result<std::string> {
+        return Status::Failure(ErrorCode::Unreadable, fileName + ": " + why);
     };
     // Only regular files are read. A FIFO or a device node would block the program (or
     // have side effects on opening), so it is refused before it is opened; the open
@@ -98,8 +88,7 @@ bool ReadTextFile(const std::string& fileName, std::string& content, std::string
         data.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
-    content = std::move(data);
-    return true;
+    return data;
 }
 
 std::string NormalizeLineEnds(const std::string& raw) {
@@ -191,8 +180,8 @@ bool ConfigFileReader::Next(ConfigRecord& record) {
                 {
                     int d = Get();
                     if (d == kEnd) return false;  // the biquad number was cut off
-                    if (d >= '1' && d <= '7') {
-                        subaddress = (base_ + 80 + (d - '0')) & 0xFF;
+                    if (d >= '1' && d < '1' + kChannelRecordCount) {
+                        subaddress = QRecordSubaddress(base_, d - '0');
                     } else {
                         // Keeps the previous record's register; with none before it the
                         // record addresses nothing and its bytes are read as text.
@@ -204,19 +193,19 @@ bool ConfigFileReader::Next(ConfigRecord& record) {
             case 'T':
             case 't':
                 if (!channelRecords_) continue;
-                subaddress = (base_ - 103) & 0xFF;
+                subaddress = TRecordSubaddress(base_);
                 isRecord = true;
                 break;
             case 'K':
             case 'k':
                 if (!channelRecords_) continue;
-                subaddress = (base_ - 102) & 0xFF;
+                subaddress = KRecordSubaddress(base_);
                 isRecord = true;
                 break;
             case 'O':
             case 'o':
                 if (!channelRecords_) continue;
-                subaddress = (base_ - 101) & 0xFF;
+                subaddress = ORecordSubaddress(base_);
                 isRecord = true;
                 break;
             default:
@@ -272,44 +261,28 @@ void TConfigDataUnit::LoadChannelText(const std::string& text, int base) {
     LoadRecordsText(text, true, base, -1);
 }
 
-std::vector<uint8_t> TConfigDataUnit::LoadConfigTextExcept(const std::string& text,
-                                                           int heldSubaddress) {
-    return LoadRecordsText(text, false, 0, heldSubaddress);
+namespace {
+
+Status CannotRead(const Status& read) {
+    return Status::Failure(ErrorCode::Unreadable, "cannot read " + read.message());
 }
 
-std::vector<uint8_t> TConfigDataUnit::LoadChannelTextExcept(const std::string& text, int base,
-                                                            int heldSubaddress) {
-    return LoadRecordsText(text, true, base, heldSubaddress);
-}
+}  // namespace
 
-std::vector<uint8_t> TConfigDataUnit::LoadConfigFileExcept(const std::string& fileName,
-                                                           int heldSubaddress) {
-    std::string content;
-    if (!ReadTextFile(fileName, content)) return {};
+Status TConfigDataUnit::LoadConfigFile(const std::string& fileName) {
+    const Result<std::string> content = ReadTextFile(fileName);
+    if (!content.ok()) return CannotRead(content.status());
     CauseScope scope(*this, {ChangeKind::FileLoad, LoadLabel(fileName)});
-    return LoadConfigTextExcept(content, heldSubaddress);
+    LoadConfigText(content.value());
+    return Status();
 }
 
-std::vector<uint8_t> TConfigDataUnit::LoadChannelFileExcept(const std::string& fileName, int base,
-                                                            int heldSubaddress) {
-    std::string content;
-    if (!ReadTextFile(fileName, content)) return {};
+Status TConfigDataUnit::LoadChannelFile(const std::string& fileName, int base) {
+    const Result<std::string> content = ReadTextFile(fileName);
+    if (!content.ok()) return CannotRead(content.status());
     CauseScope scope(*this, {ChangeKind::FileLoad, LoadLabel(fileName)});
-    return LoadChannelTextExcept(content, base, heldSubaddress);
-}
-
-void TConfigDataUnit::LoadConfigFile(const std::string& fileName) {
-    std::string content;
-    if (!ReadTextFile(fileName, content)) return;
-    CauseScope scope(*this, {ChangeKind::FileLoad, LoadLabel(fileName)});
-    LoadConfigText(content);
-}
-
-void TConfigDataUnit::LoadChannelFile(const std::string& fileName, int base) {
-    std::string content;
-    if (!ReadTextFile(fileName, content)) return;
-    CauseScope scope(*this, {ChangeKind::FileLoad, LoadLabel(fileName)});
-    LoadChannelText(content, base);
+    LoadChannelText(content.value(), base);
+    return Status();
 }
 
 // ---------------------------------------------------------------------------------
@@ -382,35 +355,37 @@ std::string TConfigDataUnit::RegisterListText(const std::vector<int>& subaddress
     return text;
 }
 
-bool TConfigDataUnit::SaveRegisterList(const std::string& fileName,
-                                       const std::vector<int>& subaddresses,
-                                       const OverwriteQuestion& ask, std::string* error) {
-    if (fileName.empty()) return false;
+namespace {
+
+// Every writer's way: no name, a NO to replacing and a failed write each say so.
+Status SaveText(const std::string& fileName, const OverwriteQuestion& ask,
+                const std::function<std::string()>& text) {
+    if (fileName.empty()) return Status::Failure(ErrorCode::Refused, "no file name");
     std::error_code ec;
-    if (std::filesystem::exists(fileName, ec) && ask && !ask(fileName)) return false;
-    std::string why;
-    const bool written = SafeFileWriter::Write(fileName, RegisterListText(subaddresses), why);
-    if (error) *error = why;
-    return written;
+    if (ask && std::filesystem::exists(fileName, ec) && !ask(fileName))
+        return Status::Failure(ErrorCode::Refused, fileName + ": not replaced");
+    return SafeFileWriter::Write(fileName, text());
 }
 
-bool TConfigDataUnit::SaveConfigFile(const std::string& fileName, const OverwriteQuestion& ask) {
-    if (fileName.empty()) return false;
-    std::error_code ec;
-    if (std::filesystem::exists(fileName, ec) && ask && !ask(fileName)) return false;
-    return SafeFileWriter::Write(fileName, SavedRegistersText());
+}  // namespace
+
+Status TConfigDataUnit::SaveRegisterList(const std::string& fileName,
+                                         const std::vector<int>& subaddresses,
+                                         const OverwriteQuestion& ask) {
+    return SaveText(fileName, ask, [&] { return RegisterListText(subaddresses); });
 }
 
-bool TConfigDataUnit::SaveStateFile(const std::string& fileName) {
-    return SafeFileWriter::Write(fileName, SavedRegistersText());
+Status TConfigDataUnit::SaveConfigFile(const std::string& fileName, const OverwriteQuestion& ask) {
+    return SaveText(fileName, ask, [this] { return SavedRegistersText(); });
 }
 
-bool TConfigDataUnit::SaveRegisterRange(const std::string& fileName, int firstSlot, int lastSlot,
-                                        const OverwriteQuestion& ask) {
-    if (fileName.empty()) return false;
-    std::error_code ec;
-    if (std::filesystem::exists(fileName, ec) && ask && !ask(fileName)) return false;
-    return SafeFileWriter::Write(fileName, RegisterRangeText(firstSlot, lastSlot));
+Status TConfigDataUnit::SaveStateFile(const std::string& fileName) {
+    return SaveText(fileName, {}, [this] { return SavedRegistersText(); });
+}
+
+Status TConfigDataUnit::SaveRegisterRange(const std::string& fileName, int firstSlot, int lastSlot,
+                                          const OverwriteQuestion& ask) {
+    return SaveText(fileName, ask, [&] { return RegisterRangeText(firstSlot, lastSlot); });
 }
 
 }  // namespace vqm

@@ -13,7 +13,6 @@ namespace vqm {
 namespace {
 
 constexpr const char* kTag = "!PEQ";
-constexpr int kFirstQSubaddress = 0x51;  // "Qn" with base 0 lands on 0x50 + n
 
 bool Number(const std::string& token, double& value) { return ParseNumberToken(token, value); }
 
@@ -84,8 +83,10 @@ bool ReadChannelFileSections(const std::string& content,
                              std::array<bool, kDesignBiquads>& present) {
     present.fill(false);
     const std::string text = NormalizeLineEnds(content);
+    // Read with base 0: Qn lands where the reader places it, the design's row n - 1.
+    constexpr int kFirstQ = QRecordSubaddress(0, 1);
     auto sizeOf = [](int sub) -> uint32_t {
-        return sub >= kFirstQSubaddress && sub < kFirstQSubaddress + kDesignBiquads
+        return sub >= kFirstQ && sub < kFirstQ + kDesignBiquads
                    ? static_cast<uint32_t>(kBiquadByteCount)
                    : 0u;
     };
@@ -93,7 +94,7 @@ bool ReadChannelFileSections(const std::string& content,
     ConfigRecord record;
     bool any = false;
     while (reader.Next(record)) {
-        const int row = record.subaddress - kFirstQSubaddress;
+        const int row = record.subaddress - kFirstQ;
         if (row < 0 || row >= kDesignBiquads || record.byteCount != kBiquadByteCount) continue;
         std::copy(record.bytes.begin(), record.bytes.begin() + kBiquadByteCount,
                   sections[static_cast<std::size_t>(row)].begin());

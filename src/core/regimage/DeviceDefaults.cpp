@@ -7,8 +7,9 @@ namespace vqm {
 DeviceRegisters LoadDeviceDefaults(const std::string& addressMapFile,
                                    const std::string& defaultsFile) {
     TConfigDataUnit image(nullptr);
-    image.LoadAddressMap(addressMapFile);
-    image.LoadConfigFile(defaultsFile);
+    // A file that cannot be read leaves its part at zeros, as said above.
+    static_cast<void>(image.LoadAddressMap(addressMapFile));
+    static_cast<void>(image.LoadConfigFile(defaultsFile));
 
     DeviceRegisters registers;
     for (int sub = 0; sub < 256; ++sub) {

@@ -122,13 +122,14 @@ void SafeFileWriter::RemoveStaleTemporaries(const std::string& directory,
     ::closedir(dir);
 }
 
-bool SafeFileWriter::Write(const std::string& fileName, const std::string& content) {
+Status SafeFileWriter::Write(const std::string& fileName, const std::string& content) {
     std::string error;
-    return Write(fileName, content, error);
+    if (WriteWhole(fileName, content, error)) return Status();
+    return Status::Failure(ErrorCode::Unwritable, error);
 }
 
-bool SafeFileWriter::Write(const std::string& fileName, const std::string& content,
-                           std::string& error) {
+bool SafeFileWriter::WriteWhole(const std::string& fileName, const std::string& content,
+                                std::string& error) {
     error.clear();
     if (fileName.empty()) {
         error = "no file name";

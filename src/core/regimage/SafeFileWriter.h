@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/Result.h"
+
 namespace vqm {
 
 // Writes a whole file so that the user's existing file is never left empty or
@@ -14,10 +16,9 @@ namespace vqm {
 // the target is taken away by the next write of that target.
 class SafeFileWriter {
 public:
-    // Returns false (and leaves any existing target untouched) when any step fails.
-    static bool Write(const std::string& fileName, const std::string& content);
-    // The same; error receives "<file>: <reason>" when false is returned.
-    static bool Write(const std::string& fileName, const std::string& content, std::string& error);
+    // Unwritable, "<file>: <reason>" ("no file name" for an empty name), when any step
+    // fails; any existing target is then left untouched.
+    static Status Write(const std::string& fileName, const std::string& content);
 
     // Takes away ".<fileName>.tmpXXXXXX" files in directory that a killed run left: plain
     // files of this user with one name, untouched for a minute and held by no writer
@@ -30,6 +31,10 @@ public:
     // why receives the reason when false is returned.
     static bool WriteThroughTemporaryName(const std::string& target, unsigned mode,
                                           const std::string& content, std::string& why);
+
+private:
+    static bool WriteWhole(const std::string& fileName, const std::string& content,
+                           std::string& error);
 };
 
 }  // namespace vqm

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "link/AdapterList.h"
+
 class DeviceChangeSource;
 class IDialogs;
 class ILauncher;
@@ -26,5 +28,5 @@ struct AppContext {
     DeviceChangeSource* deviceChanges = nullptr;  // may be null: no plug notifications
     // The chip's 7-bit I2C address (--address, VQM7740_ADDRESS): the register window's
     // address field starts with it, and every transfer takes it from there.
-    uint8_t deviceAddress7 = 0x1B;
+    uint8_t deviceAddress7 = vqm::kDefaultDeviceAddress7;
 };

@@ -157,7 +157,7 @@ void EditActions::ShowLinkFailure(const QString& what) {
 void EditActions::Undo() {
     if (!history_->CanUndo()) return;
     const QString label = Text(history_->UndoLabel());
-    const bool ok = history_->Undo();
+    const bool ok = history_->Undo().ok();
     RefreshControls();
     if (ok)
         main_.ShowHelpfulComment("Undone: " + label);
@@ -169,7 +169,7 @@ void EditActions::Undo() {
 void EditActions::Redo() {
     if (!history_->CanRedo()) return;
     const QString label = Text(history_->RedoLabel());
-    const bool ok = history_->Redo();
+    const bool ok = history_->Redo().ok();
     RefreshControls();
     if (ok)
         main_.ShowHelpfulComment("Redone: " + label);
@@ -180,7 +180,7 @@ void EditActions::Redo() {
 
 void EditActions::GoTo(int undoCount) {
     if (undoCount < 0) return;
-    const bool ok = history_->GoTo(static_cast<size_t>(undoCount));
+    const bool ok = history_->GoTo(static_cast<size_t>(undoCount)).ok();
     RefreshControls();
     if (!ok) ShowLinkFailure(QStringLiteral("Going back"));
     UpdateActions();
@@ -269,10 +269,10 @@ void EditActions::ToggleSnapshots() {
         main_.ShowHelpfulComment("Store both snapshots (Edit > Store as Snapshot A / B) before switching.");
         return;
     }
-    bool ok = false;
-    const std::vector<int> written = snapshots_->Toggle(muteAB_->isChecked(), ok);
+    const vqm::Result<std::vector<int>> switched = snapshots_->Toggle(muteAB_->isChecked());
+    const std::vector<int>& written = switched.value();
     RefreshControls();
-    if (ok) {
+    if (switched) {
         const int live = snapshots_->Live();
         ShowSnapshotLive(live, QStringLiteral("Snapshot %1 is live (%2 register%3 written).")
                                    .arg(vqm::TSnapshots::Letter(live))
@@ -290,7 +290,7 @@ void EditActions::SaveSnapshot(int which) {
     const std::string text = snapshots_->ConfigText(which);
     const QString message = SaveExportFile(
         main_, &main_, QStringLiteral("Save Snapshot %1").arg(letter), "cfg",
-        [&](const std::string& file) { return vqm::SafeFileWriter::Write(file, text); },
+        [&](const std::string& file) { return vqm::SafeFileWriter::Write(file, text).ok(); },
         QStringLiteral("Snapshot %1").arg(letter));
     if (!message.isEmpty()) main_.ShowHelpfulComment(message);
 }

@@ -19,6 +19,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/Reporting.h"
 #include "app/Style.h"
 #include "app/Texts.h"
 #include "blocks/Volumeunit.h"
@@ -63,22 +64,6 @@ const char* const kRed = "#ff0000";
 constexpr int kFsPollInterval = 5000;
 const char* const kDetectionOn = "ON";
 const char* const kDetectionOff = "OFF";
-
-// Loads and saves must never take the program down, nor fail unseen: whatever goes wrong
-// inside them is said on the message line (what was being done and why it stopped), and
-// the refreshes that follow still run.
-template <class F>
-void Guarded(TMainForm& form, const char* what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        form.ShowHelpfulComment(QStringLiteral("%1 stopped: %2")
-                                    .arg(QString::fromUtf8(what), QString::fromLocal8Bit(e.what())));
-    } catch (...) {
-        form.ShowHelpfulComment(
-            QStringLiteral("%1 stopped: an unexpected error").arg(QString::fromUtf8(what)));
-    }
-}
 
 }  // namespace
 
@@ -307,7 +292,11 @@ void TMainForm::UpdateStatusDisplay() {
     }
 }
 
-void TMainForm::ShowHelpfulComment(const QString& text) { ui_->HelpfulCommentsLabel->setText(text); }
+void TMainForm::ShowHelpfulComment(const QString& text) {
+    ui_->HelpfulCommentsLabel->setText(text);
+    // A message naming a long path runs past the line's end; pointing at it shows it all.
+    ui_->HelpfulCommentsLabel->setToolTip(text);
+}
 
 void TMainForm::ShowInitialDisplay() {
     for (const PanelEntry& entry : panels_) entry.view->InitialDisplayStep();
@@ -396,7 +385,7 @@ void TMainForm::RefreshFromDevice() {
 }
 
 void TMainForm::LoadInitFile() {
-    Guarded(*this, "Loading the defaults file", [this] {
+    Guarded(MessageLineOf(*this), "Loading the defaults file", [this] {
         openDialog_.defaultExt = "CFG";
         openDialog_.fileName = kInitFile;
         {
@@ -404,26 +393,31 @@ void TMainForm::LoadInitFile() {
             // like any load, even from within a refresh that only reads. The refresh below
             // is read-only again.
             vqm::TConfigDataUnit::ReadOnlyPause load(*image_);
-            image_->LoadConfigFile(openDialog_.fileName.toStdString());
+            ReportFailure(MessageLineOf(*this), "Loading the defaults file",
+                          image_->LoadConfigFile(openDialog_.fileName.toStdString()));
         }
         RefreshMixerButtons();
         RefreshControlsFromImage();
     });
 }
 
-void TMainForm::SaveTempFile() {
-    Guarded(*this, "Saving the state file", [this] {
+bool TMainForm::SaveTempFile() {
+    bool saved = false;
+    Guarded(MessageLineOf(*this), "Saving the state file", [this, &saved] {
         saveDialog_.defaultExt = "CFG";
         saveDialog_.fileName = StartPath(kTempFile);
-        image_->SaveStateFile(saveDialog_.fileName.toStdString());
+        saved = ReportFailure(MessageLineOf(*this), "Saving the state file",
+                              image_->SaveStateFile(saveDialog_.fileName.toStdString()));
     });
+    return saved;
 }
 
 void TMainForm::LoadTempFile() {
-    Guarded(*this, "Loading the state file", [this] {
+    Guarded(MessageLineOf(*this), "Loading the state file", [this] {
         openDialog_.defaultExt = "CFG";
         openDialog_.fileName = StartPath(kTempFile);
-        image_->LoadConfigFile(openDialog_.fileName.toStdString());
+        ReportFailure(MessageLineOf(*this), "Loading the state file",
+                      image_->LoadConfigFile(openDialog_.fileName.toStdString()));
         RefreshMixerButtons();
         RefreshControlsFromImage();
     });
@@ -444,7 +438,13 @@ void TMainForm::RESETsuiButtonClick() {
 void TMainForm::REINITsuiButtonClick() {
     MakeStartDirectoryCurrent();
     vqm::TConfigDataUnit::CauseScope scope(*image_, {vqm::ChangeKind::Reinit, "REINIT"});
-    SaveTempFile();
+    // Without this run's state on disk, the load after the reset would put an older one
+    // (or none) on the chip: REINIT stops with the chip as it is, and the message line
+    // says why.
+    if (!SaveTempFile()) {
+        UpdateStatusDisplay();
+        return;
+    }
     if (Link()) Link()->ResetLink();
     LoadTempFile();
     RebuildFileLists();
@@ -481,7 +481,7 @@ void TMainForm::GUILogicMemoDblClick() { ui_->GUILogicMemo->hide(); }
 // --- files --------------------------------------------------------------------------
 
 void TMainForm::ConfigFileLClick() {
-    Guarded(*this, "Loading the configuration file", [this] {
+    Guarded(MessageLineOf(*this), "Loading the configuration file", [this] {
         openDialog_.defaultExt = "CFG";
         openDialog_.fileName = "*.cfg";
         openDialog_.title = "Load Configuration File";
@@ -492,22 +492,31 @@ void TMainForm::ConfigFileLClick() {
         // before anything plays through it.
         vqm::LoadRules rules;
         rules.beforeUnmute = [this] { RefreshMixerButtons(); };
-        vqm::LoadConfigurationFile(*image_, name.toStdString(), vqm::LoadPlacement{}, rules);
+        const vqm::Result<vqm::LoadOutcome> loaded =
+            vqm::LoadConfigurationFile(*image_, name.toStdString(), vqm::LoadPlacement{}, rules);
+        // A cancelled dialog names no file: the mute and unmute went out, nothing to say.
+        if (!name.isEmpty())
+            ReportFailure(MessageLineOf(*this), "Loading the configuration file", loaded.status());
         RefreshControlsFromImage();
     });
 }
 
 void TMainForm::ConfigFileSClick() {
-    Guarded(*this, "Saving the configuration file", [this] {
+    Guarded(MessageLineOf(*this), "Saving the configuration file", [this] {
         saveDialog_.defaultExt = "CFG";
         saveDialog_.fileName = "*.cfg";
         saveDialog_.title = "Save Configuration File";
         if (!Dialogs().ExecuteSave(this, saveDialog_)) return;
         const QString name = saveDialog_.fileName;
-        image_->SaveConfigFile(name.toStdString(), [this](const std::string& file) {
-            return fileExistsForm_ ? fileExistsForm_->ConfirmOverwrite(QString::fromStdString(file))
-                                   : false;
-        });
+        const vqm::Status saved =
+            image_->SaveConfigFile(name.toStdString(), [this](const std::string& file) {
+                return fileExistsForm_
+                           ? fileExistsForm_->ConfirmOverwrite(QString::fromStdString(file))
+                           : false;
+            });
+        // A NO to replacing the file was the user's own answer.
+        if (saved.code() != vqm::ErrorCode::Refused)
+            ReportFailure(MessageLineOf(*this), "Saving the configuration file", saved);
     });
 }
 

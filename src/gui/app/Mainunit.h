@@ -107,7 +107,8 @@ public:
     // --- device read-back and state files
     void RefreshFromDevice();
     void LoadInitFile();
-    void SaveTempFile();
+    // False when the state file could not be written (the message line says why).
+    bool SaveTempFile();
     void LoadTempFile();
 
     // --- navigation

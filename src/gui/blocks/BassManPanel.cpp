@@ -9,16 +9,18 @@
 #include <QToolButton>
 
 #include "app/PanelHost.h"
+#include "app/Reporting.h"
 #include "blocks/GainGlyphs.h"
 #include "coeff/GainForm.h"
 #include "forms/BassManPanelUi.h"
 #include "forms/MainFormUi.h"
+#include "ops/DeviceOperations.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/ComboBox.h"
 #include "widgets/PictureWidget.h"
 
 BassManPanel::BassManPanel(IPanelHost& main, QFrame* panel)
-    : LazyPanel(main, panel), main_(main), bassMan_(main.Image()), ui_(std::make_unique<BassManPanelUi>()) {
+    : LazyPanel(main, panel), main_(main), ui_(std::make_unique<BassManPanelUi>()) {
     setObjectName("BassManPanel");
 }
 
@@ -108,8 +110,13 @@ void BassManPanel::BassMansuiComboBoxChange() {
     EnsureBuilt();
     // The preset files are named without a directory: they are found in the current
     // directory, which is the start directory for the whole run.
-    bassMan_.LoadPreset(QDir::currentPath().toStdString(),
-                        ui_->BassMansuiComboBox->currentText().toStdString(),
-                        [this] { main_.RefreshMixerButtons(); },
-                        [this] { main_.RefreshControlsFromImage(); });
+    const vqm::Result<vqm::LoadOutcome> loaded =
+        vqm::LoadBassManPreset(main_.Image(), QDir::currentPath().toStdString(),
+                               ui_->BassMansuiComboBox->currentText().toStdString(),
+                               [this] { main_.RefreshMixerButtons(); });
+    // The controls follow the image after the unmute, so the mute boxes show the channels
+    // playing; after a failure they show what the chip was left with.
+    main_.RefreshControlsFromImage();
+    ReportFailure(MessageLineOf(main_),
+                  "Loading the bass management preset", loaded.status());
 }

@@ -68,7 +68,6 @@ private:
     void Connect();
 
     IPanelHost& main_;
-    vqm::TBassMan bassMan_;
     std::unique_ptr<BassManPanelUi> ui_;
     bool highRate_ = false;
 };

@@ -8,9 +8,11 @@
 #include <QPushButton>
 
 #include "app/PanelHost.h"
+#include "app/Reporting.h"
 #include "blocks/ChipMark.h"
 #include "blocks/FileCombo.h"
 #include "forms/DrcPanelUi.h"
+#include "ops/DeviceOperations.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/FileList.h"
 #include "widgets/RadioGroup.h"
@@ -248,8 +250,13 @@ void DrcPanel::FillFileList() {
 void DrcPanel::DRCParameterssuiButtonClick() {
     EnsureBuilt();
     const QString path = main_.StartPath(ui_->DRCParametersComboBox->currentText());
-    compression_->LoadParameterFile(ChannelItem(), vqm::ResolveListedFile(path.toStdString()),
-                                    Muting());
+    const vqm::Result<vqm::LoadOutcome> loaded = vqm::LoadCompressorFile(
+        main_.Image(), vqm::ResolveListedFile(path.toStdString()), ChannelItem());
+    // An empty list names the directory itself: the control word and the mutes went out,
+    // and the list has said already that there are no files.
+    if (!ui_->DRCParametersComboBox->currentText().isEmpty())
+        ReportFailure(MessageLineOf(main_),
+                      "Loading the DRC parameter file", loaded.status());
 }
 
 void DrcPanel::DRCAlphaCalcsuiButtonClick() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/PanelHost.h"
+#include "app/Reporting.h"
 #include "app/Texts.h"
 #include "blocks/Configcontrolunit.h"
 #include "blocks/Dataclocksunit.h"
@@ -167,11 +168,15 @@ void EqPanel::suiButton3Click() {
 
 void EqPanel::EQFileLoadsuiButtonClick() {
     EnsureBuilt();
-    const std::string name =
-        eq_.LoadEqFile(main_.StartDirectory().toStdString(),
-                       ui_->EQFileLoadComboBox->currentText().toStdString(), ChannelIndex());
-    main_.Ui().LabelBiquadUnits->setText(Text(name));
+    const QString listed = ui_->EQFileLoadComboBox->currentText();
+    const vqm::Result<std::string> loaded =
+        eq_.LoadEqFile(main_.StartDirectory().toStdString(), listed.toStdString(), ChannelIndex());
+    main_.Ui().LabelBiquadUnits->setText(Text(loaded.value()));
     ShowBiquad();
+    // An empty list has said already that there are no files.
+    if (!listed.isEmpty())
+        ReportFailure(MessageLineOf(main_),
+                      "Loading the EQ file", loaded.status());
 }
 
 void EqPanel::EQExamplesuiButtonClick() {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/PanelHost.h"
+#include "app/Reporting.h"
 #include "blocks/FileCombo.h"
 #include "forms/LoudnessPanelUi.h"
 #include "regimage/Configdataunit.h"
@@ -156,11 +157,15 @@ void LoudnessPanel::FillFileList() {
 
 void LoudnessPanel::LoudnessFileLoadsuiButtonClick() {
     EnsureBuilt();
-    // An empty list names the directory itself, which loads nothing; the updates still run.
-    const QString path = main_.StartPath(ui_->LoudnessFileLoadComboBox->currentText());
-    loudness_->LoadFilterFile(vqm::ResolveListedFile(path.toStdString()));
+    // An empty list names the directory itself, which loads nothing; the updates still run,
+    // and the list has said already that there are no files.
+    const QString listed = ui_->LoudnessFileLoadComboBox->currentText();
+    const QString path = main_.StartPath(listed);
+    const vqm::Status loaded =
+        loudness_->LoadFilterFile(vqm::ResolveListedFile(path.toStdString()));
     main_.RefreshChannelMode();
     main_.RefreshControlsFromImage();
+    if (!listed.isEmpty()) ReportFailure(MessageLineOf(main_), "Loading the loudness file", loaded);
 }
 
 void LoudnessPanel::LoudnessExamplesuiButtonClick() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/PollSuspension.h"
+#include "app/Reporting.h"
 #include "app/ToolHost.h"
 #include "coeff/Conversions.h"
 #include "forms/CommandLineFormUi.h"
@@ -22,9 +23,6 @@
 #include "regimage/Fileexistsunit.h"
 
 namespace {
-
-// The chip's own address as the address field shows it at design time ("0x36").
-constexpr uint8_t kDesignTimeDeviceAddress8 = 0x36;
 
 constexpr int kFieldCount = CommandLineFormUi::kFieldCount;
 static_assert(kFieldCount <= static_cast<int>(vqm::kMaxRegisterBytes),
@@ -37,6 +35,9 @@ const char* const kConfigExt = "CFG";
 const char* const kConfigPattern = "*.cfg";
 const char* const kSendTitle = "Choose Configuration Data to Send";
 const char* const kDumpTitle = "Pick A File Name to Save Read Data";
+// What the message line names when a block transfer's file fails.
+const char* const kSendWhat = "Sending the block file";
+const char* const kDumpWhat = "Saving the block dump";
 const char* const kShadedProperty = "shaded";
 
 // Subaddresses and bytes: first character the high digit, second the low one, anything
@@ -163,7 +164,8 @@ TCommandLineForm::~TCommandLineForm() {
 
 QString TCommandLineForm::InitialAddressText() const {
     const uint8_t address8 = static_cast<uint8_t>(main_.DeviceAddress7() << 1);
-    if (address8 == kDesignTimeDeviceAddress8)
+    // The chip's own address, as the field shows it at design time ("0x36").
+    if (address8 == vqm::kDefaultDeviceAddress)
         return QString::fromLatin1(CommandLineFormUi::kInitialDeviceAddress);
     return QStringLiteral("0x%1").arg(address8, 2, 16, QLatin1Char('0'));
 }
@@ -309,14 +311,17 @@ void TCommandLineForm::suitempBlockWriteBitBtnClick() {
     const QString name = main_.Dialogs().ExecuteOpen(this, blockWriteDialog_)
                              ? blockWriteDialog_.fileName
                              : QString();
-    try {
-        // No name (cancelled) opens nothing and sends nothing. The register window sends a
-        // file as it stands, its mutes in their place.
-        vqm::LoadRules asWritten;
-        asWritten.muted = false;
-        vqm::LoadConfigurationFile(main_.Image(), name.toStdString(), vqm::LoadPlacement{},
-                                   asWritten);
-    } catch (...) {
+    // No name (cancelled) opens nothing, sends nothing and says nothing. The register
+    // window sends a file as it stands, its mutes in their place.
+    if (!name.isEmpty()) {
+        Guarded(MessageLineOf(main_), kSendWhat, [&] {
+            vqm::LoadRules asWritten;
+            asWritten.muted = false;
+            ReportFailure(MessageLineOf(main_), kSendWhat,
+                          vqm::LoadConfigurationFile(main_.Image(), name.toStdString(),
+                                                     vqm::LoadPlacement{}, asWritten)
+                              .status());
+        });
     }
     if (!name.isEmpty()) blockWriteDialog_.initialDir = QFileInfo(name).absolutePath();
     // What was sent is in the image now; the panels should not go on showing the old.
@@ -342,14 +347,16 @@ void TCommandLineForm::suitempBlockReadBitBtnClick() {
     PrepareConfigDialog(blockReadDialog_, kDumpTitle);
     if (main_.Dialogs().ExecuteSave(this, blockReadDialog_)) {
         const QString name = blockReadDialog_.fileName;
-        try {
-            image.SaveRegisterList(
-                name.toStdString(), read, [this](const std::string& file) {
+        Guarded(MessageLineOf(main_), kDumpWhat, [&] {
+            const vqm::Status saved =
+                image.SaveRegisterList(name.toStdString(), read, [this](const std::string& file) {
                     TFileExistsForm* question = main_.FileExistsForm();
                     return question && question->ConfirmOverwrite(QString::fromStdString(file));
                 });
-        } catch (...) {
-        }
+            // A NO to replacing the file was the user's own answer.
+            if (saved.code() != vqm::ErrorCode::Refused)
+                ReportFailure(MessageLineOf(main_), kDumpWhat, saved);
+        });
         blockReadDialog_.initialDir = QFileInfo(name).absolutePath();
     }
     // The registers were read whether or not a dump was written; the panels show them

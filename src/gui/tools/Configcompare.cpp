@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "app/Reporting.h"
 #include "app/ToolHost.h"
 #include "app/PollSuspension.h"
 #include "regimage/Configdataunit.h"
@@ -132,14 +133,21 @@ void TConfigCompareForm::Browse(int slot) {
 
 void TConfigCompareForm::Send(int slot) {
     const std::string name = List(slot)->currentText().toStdString();
-    try {
-        // A name that cannot be opened sends nothing and says nothing.
-        vqm::TConfigDataUnit::CauseScope scope(
-            main_.Image(), {vqm::ChangeKind::Compare, "send " + vqm::LoadLabel(name).substr(5)});
-        vqm::LoadRules asWritten;
-        asWritten.muted = false;
-        vqm::LoadConfigurationFile(main_.Image(), name, vqm::LoadPlacement{}, asWritten);
-    } catch (...) {
+    // An empty entry sends nothing and says nothing; a name that cannot be opened sends
+    // nothing and says why on the message line.
+    if (!name.empty()) {
+        const char* const what = "Sending the configuration";
+        Guarded(MessageLineOf(main_), what, [&] {
+            vqm::TConfigDataUnit::CauseScope scope(
+                main_.Image(),
+                {vqm::ChangeKind::Compare, "send " + vqm::LoadLabel(name).substr(5)});
+            vqm::LoadRules asWritten;
+            asWritten.muted = false;
+            ReportFailure(MessageLineOf(main_), what,
+                          vqm::LoadConfigurationFile(main_.Image(), name, vqm::LoadPlacement{},
+                                                     asWritten)
+                              .status());
+        });
     }
     main_.RefreshMixerButtons();
     main_.RefreshControlsFromImage();

@@ -31,7 +31,7 @@ QString SaveWriteSequence(IToolHost& main, QWidget* parent, const vqm::WriteSequ
     const QString title = QStringLiteral("Export as %1").arg(vqm::ExportFormatTitle(format));
     return SaveExportFile(
         main, parent, title, QString::fromLatin1(vqm::ExportExtension(format)),
-        [&](const std::string& file) { return vqm::WriteExportFile(file, writes, format); },
+        [&](const std::string& file) { return vqm::WriteExportFile(file, writes, format).ok(); },
         QStringLiteral("%1 register writes").arg(writes.writes.size()));
 }
 

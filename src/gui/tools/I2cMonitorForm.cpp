@@ -164,7 +164,7 @@ void I2cMonitorForm::ExportRows(bool jsonLines) {
             text += jsonLines ? vqm::TransferJsonLine(*r, name) + "\n"
                               : vqm::TransferCsvLine(*r, name) + "\r\n";
         }
-        return vqm::SafeFileWriter::Write(file, text);
+        return vqm::SafeFileWriter::Write(file, text).ok();
     };
     const QString message = SaveExportFile(
         main_, this, jsonLines ? "Export Rows as JSON Lines" : "Export Rows as CSV",

@@ -657,13 +657,13 @@ void ParametricEqForm::WriteBanksButtonClick() {
             return;
     }
     const bool wasWriting = std::exchange(writing_, true);
-    const vqm::BankWriteOutcome outcome =
+    const vqm::Result<vqm::BankWriteOutcome> outcome =
         vqm::WriteBanks(main_.Image(), plan, {vqm::ChangeKind::ParametricEq, "write to all banks"});
     writing_ = wasWriting;
     Remember(channel_, false);
     UpdateOverlay();
-    if (!outcome.complete) {
-        const QString where = outcome.refusedBank >= 0 ? QStringLiteral("while writing bank %1").arg(outcome.refusedBank + 1)
+    if (!outcome) {
+        const QString where = outcome->refusedBank >= 0 ? QStringLiteral("while writing bank %1").arg(outcome->refusedBank + 1)
                                                        : QStringLiteral("when register 0x40 was put back");
         ShowMessage(QStringLiteral("Ch%1: the device refused a write %2, and nothing more was sent. The chip may "
                                    "still be updating a bank instead of playing: once the link is back, choose "
@@ -696,7 +696,11 @@ bool ParametricEqForm::ChooseAndRead(const QString& pattern, const QString& titl
     openState_.initialDir = last.isEmpty() ? openFolder_ : last;
     if (!main_.Dialogs().ExecuteOpen(this, openState_)) return false;
     last = openFolder_ = QFileInfo(openState_.fileName).absolutePath();
-    if (vqm::ReadTextFile(openState_.fileName.toStdString(), content)) return true;
+    vqm::Result<std::string> read = vqm::ReadTextFile(openState_.fileName.toStdString());
+    if (read) {
+        content = std::move(read).value();
+        return true;
+    }
     ShowMessage(QStringLiteral("Cannot read %1.").arg(openState_.fileName), true);
     return false;
 }
