@@ -503,12 +503,12 @@ void SystemForm::ChooseMeasurement(int output) {
     openState_.initialDir = measurementFolder_;
     if (!host_.Dialogs().ExecuteOpen(this, openState_)) return;
     measurementFolder_ = QFileInfo(openState_.fileName).absolutePath();
-    std::string content;
-    if (!vqm::ReadTextFile(openState_.fileName.toStdString(), content)) {
+    vqm::Result<std::string> read = vqm::ReadTextFile(openState_.fileName.toStdString());
+    if (!read) {
         ShowMessage(QStringLiteral("Cannot read %1.").arg(openState_.fileName), true);
         return;
     }
-    LoadMeasurementText(output, content, QFileInfo(openState_.fileName).fileName());
+    LoadMeasurementText(output, std::move(read).value(), QFileInfo(openState_.fileName).fileName());
 }
 
 bool SystemForm::LoadMeasurementText(int output, const std::string& text, const QString& name,
