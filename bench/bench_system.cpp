@@ -5,8 +5,8 @@
 // and phase), a biquad of Ch1 changed, the model read from the image again, every curve of
 // the view computed and the chart painted offscreen at the window's size. Arguments: rate
 // in Hz, the view (0 magnitude, 2 unwrapped phase, 4 group delay, 5 impulse response: the
-// model evaluated again on the time grid and one inverse FFT per curve). The program is built whole on the simulated device, as it runs.
-// Run with QT_QPA_PLATFORM=offscreen.
+// model evaluated again on the time grid and one inverse FFT per curve). The program is built whole
+// on the simulated device, as it runs. Run with QT_QPA_PLATFORM=offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -40,7 +40,7 @@
 namespace {
 
 class NoDialogs : public IDialogs {
-public:
+  public:
     bool ExecuteOpen(QWidget*, FileDialogState&) override { return false; }
     bool ExecuteSave(QWidget*, FileDialogState&) override { return false; }
     int Exec(QDialog&) override { return QDialog::Rejected; }
@@ -48,7 +48,7 @@ public:
 };
 
 class NoLauncher : public ILauncher {
-public:
+  public:
     int RunAndWait(QWidget*, const QString&, const QString&) override { return 1; }
 };
 
@@ -104,14 +104,16 @@ std::string DriverText(const std::vector<vqm::FilterParams>& parts, double level
     for (const vqm::FilterParams& p : parts) {
         std::vector<vqm::BiquadCoefficients> one;
         std::string error;
-        if (vqm::DesignFilter(p, 192000.0, one, error)) sections.insert(sections.end(), one.begin(), one.end());
+        if (vqm::DesignFilter(p, 192000.0, one, error))
+            sections.insert(sections.end(), one.begin(), one.end());
     }
     const std::vector<double> hz = vqm::LogFrequencies(10.0, 40000.0, 48);
     std::vector<std::complex<double>> h;
     vqm::ResponseGrid(hz, 192000.0).CascadeComplex(sections, h);
     std::string text;
     for (std::size_t i = 0; i < h.size(); ++i)
-        text += std::to_string(hz[i]) + " " + std::to_string(level + 20.0 * std::log10(std::abs(h[i]))) + " " +
+        text += std::to_string(hz[i]) + " " +
+                std::to_string(level + 20.0 * std::log10(std::abs(h[i]))) + " " +
                 std::to_string(std::arg(h[i]) * 180.0 / M_PI) + "\n";
     return text;
 }
@@ -150,8 +152,13 @@ void BM_SystemFollowsAChange(benchmark::State& state) {
     form.SetInput(1);
     form.SetWays({0, 1});
     form.SetView(static_cast<SystemForm::View>(state.range(1)));
-    form.LoadMeasurementText(0, DriverText({Part(vqm::FilterType::HighPass, 45, 0.9), Part(vqm::FilterType::LowPass, 3500, 0.8)}, 87.0), "woofer.frd");
-    form.LoadMeasurementText(1, DriverText({Part(vqm::FilterType::HighPass, 800, 1.1)}, 88.0), "tweeter.frd");
+    form.LoadMeasurementText(0,
+                             DriverText({Part(vqm::FilterType::HighPass, 45, 0.9),
+                                         Part(vqm::FilterType::LowPass, 3500, 0.8)},
+                                        87.0),
+                             "woofer.frd");
+    form.LoadMeasurementText(1, DriverText({Part(vqm::FilterType::HighPass, 800, 1.1)}, 88.0),
+                             "tweeter.frd");
     QApplication::processEvents();
     SystemChart* chart = form.findChild<SystemChart*>("SystemChart");
     QImage picture(chart->size(), QImage::Format_ARGB32_Premultiplied);
@@ -174,8 +181,10 @@ void BM_SystemFollowsAChange(benchmark::State& state) {
 }
 BENCHMARK(BM_SystemFollowsAChange)
     ->ArgsProduct({{48000, 192000},
-                   {static_cast<int>(SystemForm::View::Magnitude), static_cast<int>(SystemForm::View::UnwrappedPhase),
-                    static_cast<int>(SystemForm::View::GroupDelay), static_cast<int>(SystemForm::View::Impulse)}})
+                   {static_cast<int>(SystemForm::View::Magnitude),
+                    static_cast<int>(SystemForm::View::UnwrappedPhase),
+                    static_cast<int>(SystemForm::View::GroupDelay),
+                    static_cast<int>(SystemForm::View::Impulse)}})
     ->ArgNames({"fs", "view"})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)

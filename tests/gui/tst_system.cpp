@@ -43,7 +43,8 @@ SystemForm* Open(TestApp& app) {
 // A 5.23 word, most significant byte first.
 void PutWord(std::vector<uint8_t>& bytes, std::size_t word, double value) {
     const auto v = static_cast<uint32_t>(static_cast<int32_t>(std::lround(value * 8388608.0)));
-    for (int b = 0; b < 4; ++b) bytes[4 * word + static_cast<std::size_t>(b)] = static_cast<uint8_t>(v >> (24 - 8 * b));
+    for (int b = 0; b < 4; ++b)
+        bytes[4 * word + static_cast<std::size_t>(b)] = static_cast<uint8_t>(v >> (24 - 8 * b));
 }
 
 // Writes the input mixer word of input `input` (1 = A) into DAP channel n as a panel
@@ -104,27 +105,29 @@ double PowerSumDbAt(const SystemForm* form, double f) {
 
 class SystemTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void controlsAreNamedAndReachedFromTheToolsMenu() {
         TestApp app;
         app.Main().show();
         SystemForm* form = Open(app);
         QVERIFY(form && form->isVisible() && form->isWindow());
         QCOMPARE(form->windowTitle(), QStringLiteral("System"));
-        const char* names[] = {"SystemInputComboBox", "SystemViewComboBox", "SumCheckBox", "PowerSumCheckBox",
-                               "AcousticCheckBox", "DelaySpinBox", "DelayFitButton", "SystemChart", "NotModelledLabel", "SystemMessageLabel",
-                               "SystemCloseButton"};
+        const char* names[] = {"SystemInputComboBox", "SystemViewComboBox", "SumCheckBox",
+                               "PowerSumCheckBox",    "AcousticCheckBox",   "DelaySpinBox",
+                               "DelayFitButton",      "SystemChart",        "NotModelledLabel",
+                               "SystemMessageLabel",  "SystemCloseButton"};
         for (const char* name : names) QVERIFY2(form->findChild<QWidget*>(name), name);
         for (char letter : {'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z'}) {
-            for (const char* kind : {"WayCheckBox", "WayNameEdit", "WayMeasurementButton", "WayClearButton",
-                                     "WayMeasurementLabel"}) {
+            for (const char* kind : {"WayCheckBox", "WayNameEdit", "WayMeasurementButton",
+                                     "WayClearButton", "WayMeasurementLabel"}) {
                 const QString name = QString::fromLatin1(kind) + QChar(letter);
                 QVERIFY2(form->findChild<QWidget*>(name), qPrintable(name));
             }
         }
         // Nothing a user reaches goes without a name of its own.
         for (QWidget* w : form->findChildren<QWidget*>()) {
-            if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QComboBox*>(w) && !qobject_cast<QLineEdit*>(w))
+            if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QComboBox*>(w) &&
+                !qobject_cast<QLineEdit*>(w))
                 continue;
             if (qobject_cast<QComboBox*>(w->parentWidget())) continue;  // a list's own edit
             QVERIFY2(!w->objectName().isEmpty(), w->metaObject()->className());
@@ -194,7 +197,8 @@ private slots:
         form->SetView(SystemForm::View::UnwrappedPhase);
         const SystemChart::Trace* sum = traceOf("Sum");
         QVERIFY(sum);
-        for (std::size_t i = 1; i < sum->y.size(); ++i) QVERIFY(std::abs(sum->y[i] - sum->y[i - 1]) < 30.0);
+        for (std::size_t i = 1; i < sum->y.size(); ++i)
+            QVERIFY(std::abs(sum->y[i] - sum->y[i - 1]) < 30.0);
         QVERIFY(std::abs(sum->y.front()) < 2.0);
         QVERIFY(std::abs(sum->y.back() + 360.0) < 10.0);
         QVERIFY(std::abs(sum->y[IndexNear(sum->x, kCrossoverHz)] + 180.0) < 1.0);
@@ -210,7 +214,8 @@ private slots:
         form->SetView(SystemForm::View::PhaseWithoutDelay);
         QVERIFY(form->Ui().DelaySpinBox->isVisible() && form->Ui().DelayFitButton->isVisible());
         QVERIFY(form->DelaySeconds() > 0.0 && form->DelaySeconds() < 0.001);
-        QVERIFY(std::abs(form->Ui().DelaySpinBox->value() - form->DelaySeconds() * 1000.0) <= 0.00005);
+        QVERIFY(std::abs(form->Ui().DelaySpinBox->value() - form->DelaySeconds() * 1000.0) <=
+                0.00005);
         QVERIFY(chart->CurrentScale().caption.contains("ms removed"));
         form->Ui().DelaySpinBox->setValue(0.0);
         const SystemChart::Trace* raw = traceOf("Sum");
@@ -226,13 +231,15 @@ private slots:
         const double settled[] = {1.0, 0.0, 1.0};
         for (std::size_t i = 0; i < 3; ++i) {
             const std::vector<double>& step = form->TimeResponses()[i].step;
-            QVERIFY2(std::abs(step[step.size() / 2] - settled[i]) < 1e-3, qPrintable(QString::number(step[step.size() / 2])));
+            QVERIFY2(std::abs(step[step.size() / 2] - settled[i]) < 1e-3,
+                     qPrintable(QString::number(step[step.size() / 2])));
         }
         QVERIFY(traceOf("Sum") && traceOf("S") && traceOf("T"));
         // The impulse of the sum starts at time 0: nothing before it.
         form->SetView(SystemForm::View::Impulse);
         const vqm::TimeResponse& t = form->TimeResponses().back();
-        for (int i = 0; i < 48; ++i) QVERIFY(std::abs(t.impulse[static_cast<std::size_t>(i)]) < 1e-6);
+        for (int i = 0; i < 48; ++i)
+            QVERIFY(std::abs(t.impulse[static_cast<std::size_t>(i)]) < 1e-6);
         QVERIFY(std::abs(t.impulse[48]) > 0.01);
         // Leaving the time views drops the time responses.
         form->SetView(SystemForm::View::Magnitude);
@@ -253,12 +260,14 @@ private slots:
         QCOMPARE(form->RecomputeCount(), before);  // not while the event is being handled
         QApplication::processEvents();
         QCOMPARE(form->RecomputeCount(), before + 1);
-        QVERIFY2(SumDbAt(form, kCrossoverHz) < -40.0, qPrintable(QString::number(SumDbAt(form, kCrossoverHz))));
+        QVERIFY2(SumDbAt(form, kCrossoverHz) < -40.0,
+                 qPrintable(QString::number(SumDbAt(form, kCrossoverHz))));
         QVERIFY(std::abs(PowerSumDbAt(form, kCrossoverHz) + 3.0) < 0.1);
 
         Trigger(app, "UndoAction");
         QApplication::processEvents();
-        QVERIFY2(std::abs(SumDbAt(form, kCrossoverHz)) < 0.05, qPrintable(QString::number(SumDbAt(form, kCrossoverHz))));
+        QVERIFY2(std::abs(SumDbAt(form, kCrossoverHz)) < 0.05,
+                 qPrintable(QString::number(SumDbAt(form, kCrossoverHz))));
         Trigger(app, "RedoAction");
         QApplication::processEvents();
         QVERIFY(SumDbAt(form, kCrossoverHz) < -40.0);
@@ -321,7 +330,8 @@ private slots:
         QVERIFY2(form->Ui().NotModelledLabel->text().contains("DAP Ch1 tone (0x89)"),
                  qPrintable(form->Ui().NotModelledLabel->text()));
         form->SetWays({1});
-        QCOMPARE(form->Ui().NotModelledLabel->text(), QStringLiteral("Every block on these paths is in the model."));
+        QCOMPARE(form->Ui().NotModelledLabel->text(),
+                 QStringLiteral("Every block on these paths is in the model."));
         form->SetInput(2);
         QVERIFY(form->Ui().MessageLabel->text().isEmpty());
     }
@@ -331,12 +341,14 @@ private slots:
         app.Main().show();
         MakeTwoWay(app);
         SystemForm* form = Open(app);
-        const std::string withPhase = "* made for the test\r\n20 80 -10\r\n1000 90 -45\r\n20000 85 -170\r\n";
+        const std::string withPhase =
+            "* made for the test\r\n20 80 -10\r\n1000 90 -45\r\n20000 85 -170\r\n";
         QVERIFY(form->LoadMeasurementText(0, withPhase, "woofer.frd"));
         QCOMPARE(form->Measurement(0).Size(), std::size_t{3});
         QCOMPARE(form->Measurement(0).phase.size(), std::size_t{3});
-        QVERIFY2(form->Ui().MeasurementLabels[0]->text().contains("woofer.frd: magnitude and phase"),
-                 qPrintable(form->Ui().MeasurementLabels[0]->text()));
+        QVERIFY2(
+            form->Ui().MeasurementLabels[0]->text().contains("woofer.frd: magnitude and phase"),
+            qPrintable(form->Ui().MeasurementLabels[0]->text()));
         QVERIFY(form->Ui().ClearButtons[0]->isEnabled());
         QVERIFY(!form->Ui().ClearButtons[1]->isEnabled());
 
@@ -348,7 +360,8 @@ private slots:
         // A file that is not a measurement changes nothing and says so.
         QVERIFY(!form->LoadMeasurementText(1, "frequency,level\nabc,def\n", "broken.csv"));
         QCOMPARE(form->Measurement(1).Size(), std::size_t{3});
-        QVERIFY2(form->Ui().MessageLabel->text().contains("broken.csv"), qPrintable(form->Ui().MessageLabel->text()));
+        QVERIFY2(form->Ui().MessageLabel->text().contains("broken.csv"),
+                 qPrintable(form->Ui().MessageLabel->text()));
 
         form->Ui().ClearButtons[0]->click();
         QVERIFY(form->Measurement(0).Empty());
@@ -372,7 +385,8 @@ private slots:
         }
         QVERIFY(form->LoadMeasurementText(0, woofer, "woofer.frd"));
         QVERIFY(!form->Acoustic());  // T has no driver yet: the chip's paths, said so
-        QVERIFY2(form->Ui().MessageLabel->text().contains("No driver for T"), qPrintable(form->Ui().MessageLabel->text()));
+        QVERIFY2(form->Ui().MessageLabel->text().contains("No driver for T"),
+                 qPrintable(form->Ui().MessageLabel->text()));
         QVERIFY(form->LoadMeasurementText(1, tweeter, "tweeter.frd"));
         QVERIFY(form->Acoustic());
         QVERIFY(!form->Driver(1).minimumPhase);
@@ -381,7 +395,8 @@ private slots:
         QVERIFY(chart->CurrentScale().caption.contains("predicted acoustic"));
         // Each way at 80 - 6 dB at the crossover and half a period apart: they cancel there,
         // while their powers still add to 77 dB.
-        QVERIFY2(SumDbAt(form, kCrossoverHz) < 60.0, qPrintable(QString::number(SumDbAt(form, kCrossoverHz))));
+        QVERIFY2(SumDbAt(form, kCrossoverHz) < 60.0,
+                 qPrintable(QString::number(SumDbAt(form, kCrossoverHz))));
         QVERIFY(std::abs(PowerSumDbAt(form, kCrossoverHz) - 77.0) < 0.2);
         // Well below the crossover the woofer alone plays: 80 dB.
         QVERIFY(std::abs(SumDbAt(form, 100.0) - 80.0) < 0.1);

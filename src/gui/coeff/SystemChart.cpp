@@ -28,7 +28,8 @@ double NiceStep(double range, int lines) {
 }
 
 QString Number(double v, double step) {
-    const int decimals = step >= 1.0 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step))));
+    const int decimals =
+        step >= 1.0 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step))));
     return QString::number(v, 'f', decimals);
 }
 
@@ -44,7 +45,8 @@ SystemChart::SystemChart(QWidget* parent) : QWidget(parent) {
 }
 
 QRectF SystemChart::Plot() const {
-    return QRectF(kLeft, kTop, std::max(10, width() - kLeft - kRight), std::max(10, height() - kTop - kBottom));
+    return QRectF(kLeft, kTop, std::max(10, width() - kLeft - kRight),
+                  std::max(10, height() - kTop - kBottom));
 }
 
 QPointF SystemChart::ToPixel(double x, double y) const {
@@ -81,7 +83,8 @@ void SystemChart::FindRange() {
         double hi = -lo;
         for (const Trace& t : traces_) {
             for (std::size_t i = 0; i < t.x.size() && i < t.y.size(); ++i) {
-                if (!std::isfinite(t.y[i]) || t.x[i] < scale_.minX || t.x[i] > scale_.maxX) continue;
+                if (!std::isfinite(t.y[i]) || t.x[i] < scale_.minX || t.x[i] > scale_.maxX)
+                    continue;
                 lo = std::min(lo, t.y[i]);
                 hi = std::max(hi, t.y[i]);
             }
@@ -191,18 +194,21 @@ void SystemChart::paintEvent(QPaintEvent*) {
                 p.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
                 if (m == 1 || m == 2 || m == 5) {
                     p.setPen(kText);
-                    p.drawText(QRectF(x - 20, r.bottom() + 2, 40, 14), Qt::AlignHCenter, FrequencyLabel(f));
+                    p.drawText(QRectF(x - 20, r.bottom() + 2, 40, 14), Qt::AlignHCenter,
+                               FrequencyLabel(f));
                 }
             }
         }
     } else {
         const double step = NiceStep((scale_.maxX - scale_.minX) * 1000.0, 10) / 1000.0;
-        for (double t = std::ceil(scale_.minX / step) * step; t <= scale_.maxX + step * 1e-6; t += step) {
+        for (double t = std::ceil(scale_.minX / step) * step; t <= scale_.maxX + step * 1e-6;
+             t += step) {
             const double x = ToPixel(t, minY_).x();
             p.setPen(std::abs(t) < step * 1e-6 ? kGrid.lighter(170) : kGrid);
             p.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
             p.setPen(kText);
-            p.drawText(QRectF(x - 24, r.bottom() + 2, 48, 14), Qt::AlignHCenter, Number(t * 1000.0, step * 1000.0));
+            p.drawText(QRectF(x - 24, r.bottom() + 2, 48, 14), Qt::AlignHCenter,
+                       Number(t * 1000.0, step * 1000.0));
         }
     }
     const double step = GridStep();
@@ -214,15 +220,18 @@ void SystemChart::paintEvent(QPaintEvent*) {
         p.drawText(QRectF(0, y - 7, kLeft - 4, 14), Qt::AlignRight | Qt::AlignVCenter,
                    Number(std::abs(v) < step * 1e-6 ? 0.0 : v, step));
     }
-    const QString xUnit = scale_.axis == Axis::LogFrequency ? QStringLiteral("Hz") : QStringLiteral("ms");
+    const QString xUnit =
+        scale_.axis == Axis::LogFrequency ? QStringLiteral("Hz") : QStringLiteral("ms");
     p.drawText(QRectF(r.left(), r.bottom() + 15, r.width(), 14), Qt::AlignRight,
-               QStringLiteral("%1    %2%3").arg(xUnit, scale_.unit,
-                                               scale_.caption.isEmpty() ? QString() : "    " + scale_.caption));
+               QStringLiteral("%1    %2%3")
+                   .arg(xUnit, scale_.unit,
+                        scale_.caption.isEmpty() ? QString() : "    " + scale_.caption));
 
     p.setClipRect(r.adjusted(-1, -1, 1, 1));
     p.setRenderHint(QPainter::Antialiasing, true);
     for (std::size_t i = 0; i < traces_.size() && i < lines_.size(); ++i) {
-        p.setPen(QPen(traces_[i].colour, traces_[i].width, traces_[i].dashed ? Qt::DashLine : Qt::SolidLine));
+        p.setPen(QPen(traces_[i].colour, traces_[i].width,
+                      traces_[i].dashed ? Qt::DashLine : Qt::SolidLine));
         for (const QPolygonF& part : lines_[i]) p.drawPolyline(part);
     }
     // The legend, top right inside the plot, on a shade so it reads over the curves.
@@ -230,13 +239,15 @@ void SystemChart::paintEvent(QPaintEvent*) {
     int widest = 0;
     for (const Trace& t : traces_) widest = std::max(widest, metrics.horizontalAdvance(t.label));
     if (!traces_.empty()) {
-        const QRectF box(r.right() - widest - 44, r.top() + 4, widest + 38, 14.0 * traces_.size() + 6);
+        const QRectF box(r.right() - widest - 44, r.top() + 4, widest + 38,
+                         14.0 * traces_.size() + 6);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.fillRect(box, QColor(0x10, 0x18, 0x40, 210));
         p.setRenderHint(QPainter::Antialiasing, true);
         for (std::size_t i = 0; i < traces_.size(); ++i) {
             const double y = box.top() + 10 + 14.0 * static_cast<double>(i);
-            p.setPen(QPen(traces_[i].colour, 2.0, traces_[i].dashed ? Qt::DashLine : Qt::SolidLine));
+            p.setPen(
+                QPen(traces_[i].colour, 2.0, traces_[i].dashed ? Qt::DashLine : Qt::SolidLine));
             p.drawLine(QPointF(box.left() + 6, y), QPointF(box.left() + 26, y));
             p.setPen(kText);
             p.drawText(QPointF(box.left() + 32, y + 4), traces_[i].label);

@@ -13,7 +13,7 @@
 // Painted by hand, like the Parametric EQ window's chart, so a redraw fits in a frame.
 class SystemChart : public QWidget {
     Q_OBJECT
-public:
+  public:
     enum class Axis { LogFrequency, Time };
     struct Trace {
         std::vector<double> x;  // Hz or seconds, ascending
@@ -51,11 +51,11 @@ public:
     const std::vector<std::vector<QPolygonF>>& Lines() const { return lines_; }
     QPointF ToPixel(double x, double y) const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     QRectF Plot() const;
     void FindRange();
     void Rebuild();

@@ -34,7 +34,8 @@ void SystemFormUi::setupUi(QWidget* window) {
     for (std::size_t k = 0; k < vqm::kInputLetters.size(); ++k) {
         const vqm::SerialInputLabels& l = vqm::kSerialInputLabels[k / 2];
         // "CH1 (A)" names the letter again: the channel's name alone follows it.
-        const QString channel = QString::fromLatin1(k % 2 == 0 ? l.firstChannel : l.secondChannel).section(' ', 0, 0);
+        const QString channel =
+            QString::fromLatin1(k % 2 == 0 ? l.firstChannel : l.secondChannel).section(' ', 0, 0);
         InputComboBox->addItem(QStringLiteral("%1  (%2 %3)")
                                    .arg(QChar(vqm::kInputLetters[k]))
                                    .arg(QString::fromLatin1(l.input), channel));
@@ -53,28 +54,33 @@ void SystemFormUi::setupUi(QWidget* window) {
     DelaySpinBox->setDecimals(4);
     DelaySpinBox->setSingleStep(0.01);
     DelaySpinBox->setSuffix(" ms");
-    DelaySpinBox->setToolTip("The delay taken out of every phase curve (the same for all, so the ways' "
-                             "phases stay comparable)");
+    DelaySpinBox->setToolTip(
+        "The delay taken out of every phase curve (the same for all, so the ways' "
+        "phases stay comparable)");
     DelayLabel->setBuddy(DelaySpinBox);
     DelayFitButton = new QPushButton("&Fit", window);
     DelayFitButton->setObjectName("DelayFitButton");
     DelayFitButton->setAccessibleName("Fit delay to the sum");
-    DelayFitButton->setToolTip("The delay that leaves the sum's phase flattest from 100 Hz to 20 kHz");
+    DelayFitButton->setToolTip(
+        "The delay that leaves the sum's phase flattest from 100 Hz to 20 kHz");
     RateLabel = new QLabel(window);
     RateLabel->setObjectName("SystemRateLabel");
     SumCheckBox = new QCheckBox("Su&m", window);
     SumCheckBox->setObjectName("SumCheckBox");
-    SumCheckBox->setToolTip("The ways added as the air adds them: with their phases (coherent sum)");
+    SumCheckBox->setToolTip(
+        "The ways added as the air adds them: with their phases (coherent sum)");
     SumCheckBox->setChecked(true);
     PowerSumCheckBox = new QCheckBox("&Power sum", window);
     PowerSumCheckBox->setObjectName("PowerSumCheckBox");
-    PowerSumCheckBox->setToolTip("The ways added without interference (sum of powers): where the sum "
-                                 "falls below it, the ways cancel");
+    PowerSumCheckBox->setToolTip(
+        "The ways added without interference (sum of powers): where the sum "
+        "falls below it, the ways cancel");
     PowerSumCheckBox->setChecked(true);
     AcousticCheckBox = new QCheckBox("&Drivers", window);
     AcousticCheckBox->setObjectName("AcousticCheckBox");
-    AcousticCheckBox->setToolTip("Show each way with a measured driver as the driver's response through "
-                                 "the chip's path (the predicted acoustic response), and the sum of those");
+    AcousticCheckBox->setToolTip(
+        "Show each way with a measured driver as the driver's response through "
+        "the chip's path (the predicted acoustic response), and the sum of those");
     AcousticCheckBox->setChecked(true);
     top->addWidget(inputLabel);
     top->addWidget(InputComboBox);
@@ -106,15 +112,17 @@ void SystemFormUi::setupUi(QWidget* window) {
         auto* name = new QLineEdit(window);
         name->setObjectName("WayNameEdit" + letter);
         name->setAccessibleName(QStringLiteral("Name of way %1").arg(letter));
-        name->setPlaceholderText(p == 0 ? QStringLiteral("e.g. woofer") : p == 1 ? QStringLiteral("e.g. tweeter") : QString());
+        name->setPlaceholderText(p == 0   ? QStringLiteral("e.g. woofer")
+                                 : p == 1 ? QStringLiteral("e.g. tweeter")
+                                          : QString());
         name->setMaxLength(24);
         name->setMaximumWidth(160);
         auto* measure = new QPushButton("Driver...", window);
         measure->setObjectName("WayMeasurementButton" + letter);
         measure->setAccessibleName(QStringLiteral("Driver measurement for %1").arg(letter));
-        measure->setToolTip(QStringLiteral(
-            "Read the measured response of the driver on output %1: REW's text export, .frd, CSV, "
-            "Klippel or Audio Precision text")
+        measure->setToolTip(QStringLiteral("Read the measured response of the driver on output %1: "
+                                           "REW's text export, .frd, CSV, "
+                                           "Klippel or Audio Precision text")
                                 .arg(letter));
         auto* clear = new QPushButton("Clear", window);
         clear->setObjectName("WayClearButton" + letter);

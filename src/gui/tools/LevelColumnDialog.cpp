@@ -24,7 +24,9 @@ bool ChooseLevelColumn(IDialogs& dialogs, QWidget* parent, const QString& fileNa
     box->setObjectName("LevelColumnComboBox");
     box->setAccessibleName("Level column");
     for (const vqm::MeasurementColumn& c : columns)
-        box->addItem(QStringLiteral("%1 (column %2)").arg(QString::fromStdString(c.name)).arg(c.number), c.number);
+        box->addItem(
+            QStringLiteral("%1 (column %2)").arg(QString::fromStdString(c.name)).arg(c.number),
+            c.number);
     label->setBuddy(box);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -36,4 +38,3 @@ bool ChooseLevelColumn(IDialogs& dialogs, QWidget* parent, const QString& fileNa
     chosenNumber = box->currentData().toInt();
     return true;
 }
-

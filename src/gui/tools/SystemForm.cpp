@@ -45,7 +45,9 @@ QString Hz(double v) {
     return v >= 1000.0 ? QString::number(v / 1000.0) + " kHz" : QString::number(v) + " Hz";
 }
 
-char OutputLetter(int output) { return vqm::kOutputMappings[static_cast<std::size_t>(output)].letter; }
+char OutputLetter(int output) {
+    return vqm::kOutputMappings[static_cast<std::size_t>(output)].letter;
+}
 
 bool Silent(const vqm::PathResponse& r) {
     return std::all_of(r.response.begin(), r.response.end(),
@@ -70,11 +72,13 @@ SystemForm::SystemForm(IToolHost& host)
       rateTimer_(new QTimer(this)) {
     setObjectName("SystemForm");
     ui_->setupUi(this);
-    const std::pair<const char*, View> views[] = {
-        {"Magnitude", View::Magnitude},           {"Phase", View::Phase},
-        {"Phase, unwrapped", View::UnwrappedPhase}, {"Phase without delay", View::PhaseWithoutDelay},
-        {"Group delay", View::GroupDelay},        {"Impulse response", View::Impulse},
-        {"Step response", View::Step}};
+    const std::pair<const char*, View> views[] = {{"Magnitude", View::Magnitude},
+                                                  {"Phase", View::Phase},
+                                                  {"Phase, unwrapped", View::UnwrappedPhase},
+                                                  {"Phase without delay", View::PhaseWithoutDelay},
+                                                  {"Group delay", View::GroupDelay},
+                                                  {"Impulse response", View::Impulse},
+                                                  {"Step response", View::Step}};
     for (const auto& [name, view] : views) ui_->ViewComboBox->addItem(name, static_cast<int>(view));
     ShowDelayControls();
     for (int p = 0; p < kOutputs; ++p) {
@@ -86,14 +90,16 @@ SystemForm::SystemForm(IToolHost& host)
     rateTimer_->setInterval(kRateCheckIntervalMs);
     openState_.title = "Open driver measurement";
     Connect();
-    observerId_ = host_.Image().AddChangeObserver([this](const vqm::RegisterChange& c) { ImageChanged(c); });
+    observerId_ =
+        host_.Image().AddChangeObserver([this](const vqm::RegisterChange& c) { ImageChanged(c); });
     Recompute();
 }
 
 SystemForm::~SystemForm() { host_.Image().RemoveChangeObserver(observerId_); }
 
 void SystemForm::Connect() {
-    connect(ui_->InputComboBox, &QComboBox::activated, this, [this](int index) { SetInput(index + 1); });
+    connect(ui_->InputComboBox, &QComboBox::activated, this,
+            [this](int index) { SetInput(index + 1); });
     connect(ui_->ViewComboBox, &QComboBox::activated, this, [this](int index) {
         SetView(static_cast<View>(ui_->ViewComboBox->itemData(index).toInt()));
     });
@@ -115,8 +121,10 @@ void SystemForm::Connect() {
             Recompute();
         });
         connect(ui_->WayNameEdits[i], &QLineEdit::textEdited, this, [this] { Draw(); });
-        connect(ui_->MeasurementButtons[i], &QPushButton::clicked, this, [this, p] { ChooseMeasurement(p); });
-        connect(ui_->ClearButtons[i], &QPushButton::clicked, this, [this, p] { ClearMeasurement(p); });
+        connect(ui_->MeasurementButtons[i], &QPushButton::clicked, this,
+                [this, p] { ChooseMeasurement(p); });
+        connect(ui_->ClearButtons[i], &QPushButton::clicked, this,
+                [this, p] { ClearMeasurement(p); });
     }
     connect(rateTimer_, &QTimer::timeout, this, [this] {
         if (host_.DataClocks().GetSampleRateHz() != fs_) ScheduleRecompute();
@@ -211,7 +219,8 @@ void SystemForm::SetWayName(int output, const QString& name) {
 void SystemForm::SetView(View view) {
     const bool wasTime = IsTimeView(view_);
     view_ = view;
-    ui_->ViewComboBox->setCurrentIndex(std::max(0, ui_->ViewComboBox->findData(static_cast<int>(view))));
+    ui_->ViewComboBox->setCurrentIndex(
+        std::max(0, ui_->ViewComboBox->findData(static_cast<int>(view))));
     // The first look at the phase without delay takes out the sum's own delay.
     if (view_ == View::PhaseWithoutDelay && !delayFitted_) FitDelay();
     ShowDelayControls();
@@ -229,7 +238,9 @@ void SystemForm::SetDelaySeconds(double seconds) {
 
 bool SystemForm::FitDelay() {
     double delay = 0.0;
-    if (!vqm::BestFitDelaySeconds(sum_, kDelayFitLowHz, std::min(kDelayFitHighHz, fs_ / 2.0), delay)) return false;
+    if (!vqm::BestFitDelaySeconds(sum_, kDelayFitLowHz, std::min(kDelayFitHighHz, fs_ / 2.0),
+                                  delay))
+        return false;
     delaySeconds_ = delay;
     delayFitted_ = true;
     ShowDelayControls();
@@ -241,7 +252,8 @@ void SystemForm::ShowDelayControls() {
     showingDelay_ = true;
     ui_->DelaySpinBox->setValue(delaySeconds_ * 1000.0);
     showingDelay_ = false;
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->DelayLabel, ui_->DelaySpinBox, ui_->DelayFitButton})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui_->DelayLabel, ui_->DelaySpinBox, ui_->DelayFitButton})
         w->setVisible(shown);
     // Powers have no phase and no time response.
     ui_->PowerSumCheckBox->setEnabled(view_ == View::Magnitude);
@@ -287,7 +299,8 @@ void SystemForm::ComputeTimeResponses() {
     std::vector<vqm::PathResponse> paths;
     for (int p : ways_) paths.push_back(model.Response(input_, p + 1));
     paths = Shown(std::move(paths));
-    for (const vqm::PathResponse& r : paths) timeResponses_.push_back(vqm::TimeResponses(r, fs_, lead));
+    for (const vqm::PathResponse& r : paths)
+        timeResponses_.push_back(vqm::TimeResponses(r, fs_, lead));
     timeResponses_.push_back(vqm::TimeResponses(vqm::CoherentSum(paths), fs_, lead));
 }
 
@@ -306,7 +319,8 @@ void SystemForm::PrepareDrivers() {
 std::vector<vqm::PathResponse> SystemForm::Shown(std::vector<vqm::PathResponse> paths) const {
     if (!acoustic_) return paths;
     for (std::size_t i = 0; i < paths.size(); ++i)
-        paths[i] = vqm::AcousticResponse(paths[i], measurements_[static_cast<std::size_t>(ways_[i])].driver.response);
+        paths[i] = vqm::AcousticResponse(
+            paths[i], measurements_[static_cast<std::size_t>(ways_[i])].driver.response);
     return paths;
 }
 
@@ -336,7 +350,8 @@ QString SystemForm::Caption() const {
     return QStringLiteral("fs %1 kHz, input %2%3")
         .arg(fs_ / 1000.0)
         .arg(QChar(vqm::kInputLetters[static_cast<std::size_t>(input_ - 1)]))
-        .arg(acoustic_ ? QStringLiteral(", predicted acoustic (drivers through the chip)") : QString());
+        .arg(acoustic_ ? QStringLiteral(", predicted acoustic (drivers through the chip)")
+                       : QString());
 }
 
 void SystemForm::Draw() {
@@ -363,7 +378,8 @@ void SystemForm::Draw() {
             break;
         case View::PhaseWithoutDelay:
             scale.unit = QStringLiteral("degrees");
-            scale.caption += QStringLiteral(", delay %1 ms removed").arg(delaySeconds_ * 1000.0, 0, 'f', 4);
+            scale.caption +=
+                QStringLiteral(", delay %1 ms removed").arg(delaySeconds_ * 1000.0, 0, 'f', 4);
             break;
         case View::GroupDelay:
             scale.unit = QStringLiteral("ms");
@@ -431,11 +447,13 @@ void SystemForm::DrawTime() {
     scale.minX = -kTimeLeadSeconds;
     scale.maxX = std::min(end * 1.1, kTimeResponseSeconds);
     std::vector<SystemChart::Trace> traces;
-    auto trace = [&](const vqm::TimeResponse& r, const QColor& colour, const QString& label, double width) {
+    auto trace = [&](const vqm::TimeResponse& r, const QColor& colour, const QString& label,
+                     double width) {
         SystemChart::Trace t;
         const std::vector<double>& y = view_ == View::Step ? r.step : r.impulse;
         t.x.resize(y.size());
-        for (std::size_t i = 0; i < y.size(); ++i) t.x[i] = (r.firstSample + static_cast<double>(i)) / r.sampleRate;
+        for (std::size_t i = 0; i < y.size(); ++i)
+            t.x[i] = (r.firstSample + static_cast<double>(i)) / r.sampleRate;
         t.y = y;
         t.colour = colour;
         t.label = label;
@@ -460,14 +478,20 @@ void SystemForm::ShowNotes() {
     if (ways_.empty()) {
         text = QStringLiteral("Tick the outputs that make the loudspeaker.");
     } else if (!silent.isEmpty()) {
-        text = QStringLiteral("Input %1 does not reach %2 (input mixer, routing or output mapping).")
-                   .arg(input, silent.join(", "));
+        text =
+            QStringLiteral("Input %1 does not reach %2 (input mixer, routing or output mapping).")
+                .arg(input, silent.join(", "));
     }
     const QString drivers = DriverNote();
     if (!drivers.isEmpty()) text += (text.isEmpty() ? "" : " ") + drivers;
-    if (sum_.unstable) text += (text.isEmpty() ? "" : " ") + QStringLiteral("A biquad on these paths is unstable: its curve is not a steady response.");
-    if (!text.isEmpty()) ShowMessage(text, false);
-    else ui_->MessageLabel->clear();
+    if (sum_.unstable)
+        text += (text.isEmpty() ? "" : " ") +
+                QStringLiteral(
+                    "A biquad on these paths is unstable: its curve is not a steady response.");
+    if (!text.isEmpty())
+        ShowMessage(text, false);
+    else
+        ui_->MessageLabel->clear();
 
     QStringList blocks;
     for (const std::string& s : sum_.notModelled) blocks << Text(s);
@@ -486,8 +510,10 @@ QString SystemForm::DriverNote() const {
     if (!any) return QString();
     QStringList without;
     for (int p : ways_)
-        if (measurements_[static_cast<std::size_t>(p)].response.Empty()) without << QString(QChar(OutputLetter(p)));
-    return QStringLiteral("No driver for %1: the curves are the chip's paths alone.").arg(without.join(", "));
+        if (measurements_[static_cast<std::size_t>(p)].response.Empty())
+            without << QString(QChar(OutputLetter(p)));
+    return QStringLiteral("No driver for %1: the curves are the chip's paths alone.")
+        .arg(without.join(", "));
 }
 
 void SystemForm::ShowMessage(const QString& text, bool error) {
@@ -499,16 +525,17 @@ void SystemForm::ChooseMeasurement(int output) {
     openState_.fileName = "*.txt";
     openState_.defaultExt = "txt";
     openState_.nameFilter = MeasurementPanel::kMeasurementFilter;
-    openState_.title = QStringLiteral("Open the driver measurement of output %1").arg(QChar(OutputLetter(output)));
+    openState_.title =
+        QStringLiteral("Open the driver measurement of output %1").arg(QChar(OutputLetter(output)));
     openState_.initialDir = measurementFolder_;
     if (!host_.Dialogs().ExecuteOpen(this, openState_)) return;
     measurementFolder_ = QFileInfo(openState_.fileName).absolutePath();
-    std::string content;
-    if (!vqm::ReadTextFile(openState_.fileName.toStdString(), content)) {
+    vqm::Result<std::string> read = vqm::ReadTextFile(openState_.fileName.toStdString());
+    if (!read) {
         ShowMessage(QStringLiteral("Cannot read %1.").arg(openState_.fileName), true);
         return;
     }
-    LoadMeasurementText(output, content, QFileInfo(openState_.fileName).fileName());
+    LoadMeasurementText(output, std::move(read).value(), QFileInfo(openState_.fileName).fileName());
 }
 
 bool SystemForm::LoadMeasurementText(int output, const std::string& text, const QString& name,
@@ -520,11 +547,12 @@ bool SystemForm::LoadMeasurementText(int output, const std::string& text, const 
     if (!read.ok && read.columnNeeded && column.isEmpty()) {
         int number = 0;
         if (!ChooseLevelColumn(host_.Dialogs(), this, name, read.levelColumns, number)) {
-            ShowMessage(QStringLiteral("%1 has %2 level columns and none was chosen - nothing read for %3.")
-                            .arg(name)
-                            .arg(read.levelColumns.size())
-                            .arg(letter),
-                        true);
+            ShowMessage(
+                QStringLiteral("%1 has %2 level columns and none was chosen - nothing read for %3.")
+                    .arg(name)
+                    .arg(read.levelColumns.size())
+                    .arg(letter),
+                true);
             return false;
         }
         for (const vqm::MeasurementColumn& c : read.levelColumns)
@@ -532,7 +560,9 @@ bool SystemForm::LoadMeasurementText(int output, const std::string& text, const 
         read = vqm::ReadFrequencyResponse(text, std::to_string(number));
     }
     if (!read.ok) {
-        ShowMessage(QStringLiteral("%1, %2 - nothing read for %3.").arg(name, Text(read.error), letter), true);
+        ShowMessage(
+            QStringLiteral("%1, %2 - nothing read for %3.").arg(name, Text(read.error), letter),
+            true);
         return false;
     }
     if (read.levelColumns.empty()) column.clear();

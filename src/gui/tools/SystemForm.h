@@ -36,9 +36,17 @@ struct RegisterChange;
 // is handled, however many registers it touched.
 class SystemForm : public QWidget {
     Q_OBJECT
-public:
+  public:
     // In the order the view list offers them.
-    enum class View { Magnitude, Phase, UnwrappedPhase, PhaseWithoutDelay, GroupDelay, Impulse, Step };
+    enum class View {
+        Magnitude,
+        Phase,
+        UnwrappedPhase,
+        PhaseWithoutDelay,
+        GroupDelay,
+        Impulse,
+        Step
+    };
     static constexpr int kOutputs = 8;
     // The frequencies of every curve: log-spaced from kLowHz to fs/2.
     static constexpr double kLowHz = 10.0;
@@ -111,11 +119,11 @@ public:
     // per change; tests and the benchmark call it).
     void Recompute();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     struct DriverMeasurement {
         vqm::FrequencyResponse response;
         QString name;
@@ -143,7 +151,8 @@ private:
     void ShowMessage(const QString& text, bool error);
     QString WayLabel(int output) const;
     QString Caption() const;
-    QString DriverNote() const;  // why the curves are not acoustic although drivers are read  // under the chart: rate, input, what the curves are
+    QString DriverNote() const;  // why the curves are not acoustic although drivers are read  //
+                                 // under the chart: rate, input, what the curves are
 
     IToolHost& host_;
     std::unique_ptr<SystemFormUi> ui_;
