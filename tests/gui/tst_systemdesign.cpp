@@ -78,6 +78,9 @@ class SystemDesignTest : public QObject {
         QVERIFY2(dialog->PlanText()->toPlainText().contains("LR4 low pass 2000 Hz in biquads 6-7"),
                  qPrintable(dialog->PlanText()->toPlainText()));
         QVERIFY(dialog->PlanText()->toPlainText().contains("left for EQ: 1-5"));
+        // A low pass has no high pass to set, a high pass no low pass.
+        QVERIFY(!dialog->Ways()[0].highHz->isEnabled() && dialog->Ways()[0].lowHz->isEnabled());
+        QVERIFY(dialog->Ways()[1].highHz->isEnabled() && !dialog->Ways()[1].lowHz->isEnabled());
         QVERIFY(Slots(app) == before);
         // Enter applies (Apply is the default button).
         dialog->activateWindow();
@@ -110,6 +113,25 @@ class SystemDesignTest : public QObject {
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!form->findChild<CrossoverDialog*>("CrossoverDialog") ||
                     !form->findChild<CrossoverDialog*>("CrossoverDialog")->isVisible());
+    }
+
+    // The biquads left for EQ keep what they hold: the plan follows a change made to them
+    // elsewhere while the dialog is open.
+    void thePlanFollowsTheImage() {
+        TestApp app;
+        app.Main().show();
+        SystemForm* form = Open(app);
+        form->SetWays({0, 1});
+        CrossoverDialog* dialog = form->OpenCrossover();
+        vqm::TConfigDataUnit& image = app.Main().Image();
+        const int sub = vqm::TEQ::BiquadSubaddress(0, 0);
+        const vqm::RegisterBytes held = image.GetRegister(sub);
+        std::vector<uint8_t> bytes(held.begin(), held.begin() + 20);
+        bytes[3] ^= 1;
+        image.SetRegister(sub, bytes);
+        image.SendRegister(sub);
+        QTRY_VERIFY(std::equal(bytes.begin(), bytes.end(),
+                               dialog->Plan().ways[0].result.rows[0].bytes.begin()));
     }
 
     // Designs that cannot be built on the channel: the reason is shown, Apply is off and

@@ -137,7 +137,19 @@ CrossoverDialog::CrossoverDialog(IToolHost& host, SystemForm& form)
     building_ = false;
     ShowEnabled();
     Replan();
+    // The plan keeps the biquads the design does not take as they are: it is made again
+    // when anything changes them (once per event that changed the image).
+    observerId_ = host_.Image().AddChangeObserver([this](const vqm::RegisterChange&) {
+        if (replanPending_) return;
+        replanPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            replanPending_ = false;
+            Replan();
+        });
+    });
 }
+
+CrossoverDialog::~CrossoverDialog() { host_.Image().RemoveChangeObserver(observerId_); }
 
 void CrossoverDialog::AddWay(int output, int index, int count) {
     WayControls w;

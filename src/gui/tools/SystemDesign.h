@@ -57,6 +57,7 @@ class CrossoverDialog : public QDialog {
     };
 
     CrossoverDialog(IToolHost& host, SystemForm& form);
+    ~CrossoverDialog() override;
 
     // The ways are the System window's at the moment the dialog is made.
     std::vector<WayControls>& Ways() { return ways_; }
@@ -88,6 +89,8 @@ class CrossoverDialog : public QDialog {
     QPushButton* close_ = nullptr;
     vqm::CrossoverPlan plan_;
     bool building_ = true;
+    int observerId_ = 0;
+    bool replanPending_ = false;
 };
 
 // The System window's alignment of two measured ways: the search runs on a copy of the
