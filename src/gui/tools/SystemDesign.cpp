@@ -461,6 +461,10 @@ AlignDialog::AlignDialog(IToolHost& host, SystemForm& form)
     connect(apply_, &QPushButton::clicked, this, [this] { Apply(); });
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
 
+    ShowWays();
+}
+
+void AlignDialog::ShowWays() {
     QStringList measured;
     for (int output : form_.Ways())
         if (!form_.Measurement(output).Empty())
@@ -482,6 +486,7 @@ AlignDialog::~AlignDialog() {
 
 bool AlignDialog::Start() {
     if (Running()) return false;
+    ShowWays();  // the window's ways may have changed since the dialog opened
     const std::vector<int> outputs = form_.Ways();
     if (outputs.size() != 2 || form_.Measurement(outputs[0]).Empty() ||
         form_.Measurement(outputs[1]).Empty()) {
@@ -558,8 +563,12 @@ void AlignDialog::SetRunning(bool running) {
     sections_->setEnabled(!running);
     polarity_->setEnabled(!running);
     cancel_->setVisible(running);
-    if (!running) progress_->hide();
-    if (running) cancel_->setFocus();
+    if (running) {
+        cancel_->setFocus();
+    } else {
+        progress_->hide();
+        align_->setFocus();
+    }
 }
 
 void AlignDialog::ShowResult() {
@@ -603,7 +612,10 @@ void AlignDialog::ShowResult() {
     for (const std::string& n : result_.notes) text += " " + Text(n) + ".";
     resultLabel_->setText(text);
     apply_->setEnabled(!result_.writes.empty());
-    if (apply_->isEnabled()) apply_->setDefault(true);
+    if (apply_->isEnabled()) {
+        apply_->setDefault(true);
+        apply_->setFocus();
+    }
 }
 
 bool AlignDialog::Apply() {

@@ -136,6 +136,7 @@ class AlignDialog : public QDialog {
         vqm::AlignmentOptions options;
         vqm::AlignmentResult result;  // read only after done
     };
+    void ShowWays();
     void Poll();
     void SetRunning(bool running);
     void ShowResult();
