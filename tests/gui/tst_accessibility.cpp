@@ -96,6 +96,7 @@ private slots:
         Trigger(app, "I2cMonitorMenuItem");
         check(&app.App().MonitorForm(), "monitor");
         check(TopLevel(app, "ParametricEqMenuItem", "ParametricEqForm"), "parametric");
+        check(TopLevel(app, "SystemMenuItem", "SystemForm"), "system");
         check(TopLevel(app, "HistoryAction", "HistoryWindow"), "history");
         app.App().I2CForm().show();
         check(&app.App().I2CForm(), "USB Check");

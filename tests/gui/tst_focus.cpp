@@ -1,13 +1,16 @@
 // Keyboard use of the panels: showing a panel puts the focus on its first control, Tab
 // walks its controls as they read (top to bottom, left to right), the EQ chart is passed by.
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
+#include "tools/SystemForm.h"
 
 namespace {
 
@@ -107,6 +110,40 @@ private slots:
             QTest::keyClick(first, Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), walk[1]);
         }
+    }
+
+    // A tool window: opened from the menu, the focus is on its first control, and Tab
+    // walks the rest as they read (the chart, a picture, is passed by).
+    void systemWindowIsWalkedInReadingOrder() {
+        TestApp app;
+        app.Main().show();
+        app.Find<QAction>("SystemMenuItem")->trigger();
+        auto* window = app.Find<QWidget>("SystemForm");
+        QVERIFY(window && window->isVisible());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY(first);
+        QCOMPARE(first->objectName(), QStringLiteral("SystemInputComboBox"));
+        QList<QWidget*> controls;
+        for (QWidget* w : window->findChildren<QWidget*>())
+            if (TakesTab(w, window)) controls << w;
+        const QList<QWidget*> walk = TabWalk(first, window);
+        QCOMPARE(walk.size(), controls.size());
+        for (int i = 1; i < walk.size(); ++i) {
+            const QRect a = InPanel(walk[i - 1], window), b = InPanel(walk[i], window);
+            const int tolerance = std::max(a.height(), b.height()) / 2;
+            const bool sameRow = std::abs(b.center().y() - a.center().y()) <= tolerance;
+            QVERIFY2(b.center().y() > a.center().y() || (sameRow && b.left() >= a.left()),
+                     qPrintable(Describe(walk[i - 1], window) + " then " + Describe(walk[i], window)));
+        }
+        QVERIFY(!app.Find<QWidget>("SystemChart")->focusPolicy());
+        // Space on a way's box takes the output in or out, as a click does.
+        auto* way = app.Find<QCheckBox>("WayCheckBoxU");
+        way->setFocus();
+        QTest::keyClick(way, Qt::Key_Space);
+        QVERIFY(way->isChecked());
+        QCOMPARE(app.Find<SystemForm>("SystemForm")->Ways(), (std::vector<int>{0, 1, 2}));
     }
 
     void eqChartTakesNoFocus() {

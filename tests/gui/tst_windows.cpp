@@ -72,6 +72,12 @@ QWidget* OpenWindow(TestApp& app, const QString& which) {
             if (w->isWindow()) return w;
         return nullptr;
     }
+    if (which == "system") {
+        Trigger(app, "SystemMenuItem");
+        for (QWidget* w : app.Main().findChildren<QWidget*>("SystemForm"))
+            if (w->isWindow()) return w;
+        return nullptr;
+    }
     if (which == "history") {
         Trigger(app, "HistoryAction");
         for (QWidget* w : app.Main().findChildren<QWidget*>("HistoryWindow"))
@@ -114,7 +120,7 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("how");
         for (const char* window : {"gain", "register", "compare", "simulated", "error", "working",
-                                   "monitor", "parametric", "history"})
+                                   "monitor", "parametric", "system", "history"})
             for (const char* how : {"EXIT", "e&Xit", "close"})
                 QTest::addRow("%s, %s", window, how) << QString(window) << QString(how);
     }
@@ -153,11 +159,11 @@ private slots:
         const QStringList hostUsers = {"VolumePanel", "DataFormatPanel", "BankSelectPanel",
                                        "TonePanel", "MixerPanel", "BassManPanel", "LoudnessPanel",
                                        "DrcPanel", "EqPanel", "TGainForm", "ParametricEqForm",
-                                       "SimulatedDeviceForm", "I2cMonitorForm"};
+                                       "SystemForm", "SimulatedDeviceForm", "I2cMonitorForm"};
         auto app = std::make_unique<TestApp>();
         QWidget* main = &app->Main();
         main->show();
-        for (const char* which : {"gain", "simulated", "monitor", "parametric", "history"})
+        for (const char* which : {"gain", "simulated", "monitor", "parametric", "system", "history"})
             QVERIFY(OpenWindow(*app, which));
         app->Find<QPushButton>("DRCsuiButton")->click();
         // The focus needs an active window, which a compositor without a seat (the headless
@@ -205,7 +211,7 @@ private slots:
                 problems << which + ": does not belong to the main window";
         };
         for (const char* which : {"gain", "register", "compare", "simulated", "error", "working",
-                                  "monitor", "parametric", "history"})
+                                  "monitor", "parametric", "system", "history"})
             check(OpenWindow(app, which), which);
         OnNextModal(app, [&check](QDialog& d) { check(&d, "About"); });
         Trigger(app, "SelectAbout");
@@ -242,7 +248,7 @@ private slots:
         const QList<QPair<QString, QString>> titles = {
             {"gain", "Mixer Settings"},     {"register", "Register Read/Write"},
             {"compare", "Compare Audio Configurations"}, {"simulated", "Simulated Device"},
-            {"error", "COMMUNICATION ERROR"}, {"working", "WORKING"},
+            {"error", "COMMUNICATION ERROR"}, {"working", "WORKING"}, {"system", "System"},
         };
         for (const auto& [which, title] : titles) {
             QWidget* w = OpenWindow(app, which);
@@ -324,7 +330,7 @@ private slots:
         app.Find<QPushButton>("BassMansuiButton")->click();
         app.Find<QToolButton>("BassManCh1toCh8MixButton")->click();
         check(app.Main().GainForm(), "gain, bass management");
-        for (const char* which : {"register", "compare", "simulated", "error", "working", "monitor", "parametric", "history"})
+        for (const char* which : {"register", "compare", "simulated", "error", "working", "monitor", "parametric", "system", "history"})
             check(OpenWindow(app, which), which);
         app.App().I2CForm().show();
         check(&app.App().I2CForm(), "USB Check");

@@ -26,6 +26,7 @@
 #include <QWidget>
 #include <clocale>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -39,10 +40,13 @@
 #include "app/Style.h"
 #include "app/Texts.h"
 #include "blocks/Dataclocksunit.h"
+#include "blocks/Equnit.h"
+#include "blocks/Mixersunit.h"
 #include "coeff/FilterDesign.h"
 #include "coeff/Measurement.h"
 #include "tools/EqFitPanel.h"
 #include "tools/ParametricEqForm.h"
+#include "tools/SystemForm.h"
 #include "regimage/Configdataunit.h"
 #include "link/AckErrorDialog.h"
 #include "link/I2cLink.h"
@@ -339,6 +343,8 @@ public:
                                                      (clock & vqm::kMclkRatioMask) >> vqm::kMclkRatioShift);
         }
 
+        SystemShots();
+
         // The window an engineer meets when the chip stops answering: the device refuses
         // every transfer from now on, then a volume change is sent.
         auto* device = dynamic_cast<vqm::SimulatedDevice*>(
@@ -359,6 +365,107 @@ public:
         // The monitor at the end of the walk: the last transfers, the refused one in red.
         Click("I2cMonitorMenuItem");
         Save(Find<QWidget>("I2cMonitorForm"), "monitor-window");
+    }
+
+    // A two-way loudspeaker on input A: the woofer on S through DAP Ch1 (Linkwitz-Riley
+    // low pass at 2 kHz), the tweeter on T through DAP Ch2 (high pass), Ch2 fed from A;
+    // measured drivers (made up here: a woofer rolling off above 3 kHz with a break-up peak,
+    // a tweeter with its resonance near 800 Hz, 0.1 ms behind the woofer) on both; at 48 kHz
+    // and, designed again for it, at 192 kHz.
+    void SystemShots() {
+        vqm::TConfigDataUnit& image = app_.MainForm().Image();
+        auto send = [&image](int sub, const std::vector<uint8_t>& bytes) {
+            image.SetRegister(sub, bytes);
+            image.SendRegister(sub);
+        };
+        auto crossover = [&](double fs) {
+            for (int channel = 0; channel < 2; ++channel) {
+                vqm::ChannelDesign d;
+                d.rows[0].type = channel == 0 ? vqm::FilterType::LinkwitzRileyLowPass
+                                              : vqm::FilterType::LinkwitzRileyHighPass;
+                d.rows[0].frequencyHz = 2000.0;
+                vqm::NormaliseRows(d);
+                const vqm::ChannelResult r = vqm::DesignChannel(d, fs);
+                for (int q = 0; q < vqm::kDesignBiquads; ++q) {
+                    const auto& b = r.rows[static_cast<std::size_t>(q)].bytes;
+                    send(vqm::TEQ::BiquadSubaddress(channel, q), std::vector<uint8_t>(b.begin(), b.end()));
+                }
+            }
+        };
+        // Ch2 takes input A at unity, B not at all.
+        std::vector<uint8_t> mixer(32, 0);
+        mixer[1] = 0x80;
+        send(vqm::TMixers::InputMixerSubaddress(2), mixer);
+        crossover(48000.0);
+
+        auto driver = [this](const QString& name, const std::vector<vqm::FilterParams>& parts, double level,
+                             double delaySeconds) {
+            std::vector<vqm::BiquadCoefficients> sections;
+            for (const vqm::FilterParams& p : parts) {
+                std::vector<vqm::BiquadCoefficients> one;
+                std::string error;
+                if (vqm::DesignFilter(p, 192000.0, one, error)) sections.insert(sections.end(), one.begin(), one.end());
+            }
+            const std::vector<double> hz = vqm::LogFrequencies(10.0, 40000.0, 48);
+            std::vector<std::complex<double>> h;
+            vqm::ResponseGrid(hz, 192000.0).CascadeComplex(sections, h);
+            QFile file(Path(name));
+            if (!file.open(QIODevice::WriteOnly)) return;
+            file.write("* Driver response made up for the user's guide\r\n* Freq(Hz) SPL(dB) Phase(degrees)\r\n");
+            for (std::size_t i = 0; i < h.size(); ++i) {
+                const std::complex<double> v =
+                    h[i] * std::polar(1.0, -2.0 * M_PI * hz[i] * delaySeconds);
+                file.write(QString::asprintf("%.3f %.2f %.2f\r\n", hz[i], level + 20.0 * std::log10(std::abs(v)),
+                                             std::arg(v) * 180.0 / M_PI)
+                               .toLatin1());
+            }
+        };
+        auto part = [](vqm::FilterType type, double f, double g, double q) {
+            vqm::FilterParams p;
+            p.type = type;
+            p.frequencyHz = f;
+            p.gainDb = g;
+            p.q = q;
+            return p;
+        };
+        driver("woofer.frd",
+               {part(vqm::FilterType::HighPass, 45, 0, 0.9), part(vqm::FilterType::LowPass, 3500, 0, 0.8),
+                part(vqm::FilterType::Peak, 5200, 7, 3.0), part(vqm::FilterType::Peak, 900, -1.5, 1.2)},
+               87.0, 0.0);
+        driver("tweeter.frd",
+               {part(vqm::FilterType::HighPass, 800, 0, 1.1), part(vqm::FilterType::HighShelf, 9000, 1.5, 0.7),
+                part(vqm::FilterType::LowPass, 30000, 0, 0.7)},
+               88.5, 0.0001);
+
+        Click("SystemMenuItem");
+        auto* form = Find<SystemForm>("SystemForm");
+        if (!form) {
+            Fail("no System window");
+            return;
+        }
+        form->SetInput(1);
+        form->SetWays({0, 1});
+        form->SetWayName(0, "woofer");
+        form->SetWayName(1, "tweeter");
+        for (int way = 0; way < 2; ++way) {
+            QFile file(Path(way == 0 ? "woofer.frd" : "tweeter.frd"));
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            form->LoadMeasurementText(way, file.readAll().toStdString(), way == 0 ? "woofer.frd" : "tweeter.frd");
+        }
+        Settle();
+        Save(form, "system-window");
+        form->hide();
+        const uint8_t clock = image.GetRegister(0x00)[0];
+        app_.MainForm().DataClocks().SetClockCodes(7, (clock & vqm::kMclkRatioMask) >> vqm::kMclkRatioShift);
+        crossover(192000.0);
+        form->show();
+        form->SetView(SystemForm::View::Phase);
+        Settle();
+        Save(form, "system-window-192k");
+        form->SetView(SystemForm::View::Magnitude);
+        form->hide();
+        app_.MainForm().DataClocks().SetClockCodes((clock & vqm::kSampleRateMask) >> vqm::kSampleRateShift,
+                                                 (clock & vqm::kMclkRatioMask) >> vqm::kMclkRatioShift);
     }
 
 private:

@@ -49,6 +49,7 @@
 #include "regimage/Configdataunit.h"
 #include "regimage/Fileexistsunit.h"
 #include "tools/ParametricEqForm.h"
+#include "tools/SystemForm.h"
 #include "tools/SimulatedDeviceForm.h"
 #include "widgets/FocusOrder.h"
 #include "widgets/PictureWidget.h"
@@ -101,6 +102,9 @@ TMainForm::TMainForm(AppContext& context)
     QAction* parametricEq = ui_->ToolsMenu->addAction("&Parametric EQ...");
     parametricEq->setObjectName("ParametricEqMenuItem");
     connect(parametricEq, &QAction::triggered, this, [this] { ShowParametricEqForm(*this); });
+    QAction* system = ui_->ToolsMenu->addAction("&System...");
+    system->setObjectName("SystemMenuItem");
+    connect(system, &QAction::triggered, this, [this] { ShowSystemForm(*this); });
     ConnectFrame();
     viewObserverId_ =
         image_->AddChangeObserver([this](const vqm::RegisterChange& c) { ImageChanged(c); });

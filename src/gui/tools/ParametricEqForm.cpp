@@ -27,6 +27,7 @@
 #include "regimage/Configdataunit.h"
 #include "regimage/DesignerFile.h"
 #include "regimage/SafeFileWriter.h"
+#include "tools/LevelColumnDialog.h"
 #include "tools/MeasurementPanel.h"
 
 namespace {
@@ -47,36 +48,6 @@ constexpr double kMaxQ = 50.0;
 QString Number(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
-
-// Which level column of a file to read: a small modal window with the file's columns.
-bool ChooseLevelColumn(IDialogs& dialogs, QWidget* parent, const QString& fileName,
-                       const std::vector<vqm::MeasurementColumn>& columns, int& chosenNumber) {
-    QDialog dialog(parent);
-    dialog.setObjectName("LevelColumnDialog");
-    dialog.setWindowTitle("Level column");
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* label =
-        new QLabel(QStringLiteral("%1 holds %2 level columns. Which one is the measurement?")
-                       .arg(fileName)
-                       .arg(columns.size()),
-                   &dialog);
-    label->setWordWrap(true);
-    auto* box = new QComboBox(&dialog);
-    box->setObjectName("LevelColumnComboBox");
-    box->setAccessibleName("Level column");
-    for (const vqm::MeasurementColumn& c : columns)
-        box->addItem(QStringLiteral("%1 (column %2)").arg(Text(c.name)).arg(c.number), c.number);
-    label->setBuddy(box);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(label);
-    layout->addWidget(box);
-    layout->addWidget(buttons);
-    if (dialogs.Exec(dialog) != QDialog::Accepted || box->currentIndex() < 0) return false;
-    chosenNumber = box->currentData().toInt();
-    return true;
-}
 
 }  // namespace
 
