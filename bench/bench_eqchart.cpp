@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "coeff/BiquadResponse.h"
-#include "coeff/EqChart.h"
+#include "charts/EqChart.h"
 #include "EqSections.h"
 
 namespace {

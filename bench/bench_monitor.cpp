@@ -17,7 +17,7 @@
 #include "link/I2cLink.h"
 #include "link/MonitoringTransport.h"
 #include "link/TransferRing.h"
-#include "tools/TransferTableModel.h"
+#include "windows/TransferTableModel.h"
 
 namespace {
 

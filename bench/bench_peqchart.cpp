@@ -20,8 +20,8 @@
 
 #include "coeff/FilterDesign.h"
 #include "coeff/Measurement.h"
-#include "coeff/PeqChart.h"
-#include "tools/MeasurementPanel.h"
+#include "charts/PeqChart.h"
+#include "windows/MeasurementPanel.h"
 
 namespace {
 

@@ -31,11 +31,11 @@
 #include "blocks/Mixersunit.h"
 #include "coeff/FilterDesign.h"
 #include "coeff/Measurement.h"
-#include "coeff/SystemChart.h"
-#include "forms/SystemFormUi.h"
+#include "charts/SystemChart.h"
+#include "windows/SystemFormUi.h"
 #include "link/TransportFactory.h"
 #include "regimage/Configdataunit.h"
-#include "tools/SystemForm.h"
+#include "windows/SystemForm.h"
 
 namespace {
 

@@ -18,15 +18,15 @@
 #include "app/Application.h"
 #include "app/Mainunit.h"
 #include "app/Style.h"
-#include "coeff/GainForm.h"
-#include "link/AckErrorDialog.h"
-#include "link/I2cunit.h"
+#include "windows/GainForm.h"
+#include "dialogs/AckErrorDialog.h"
+#include "device/I2cunit.h"
 #include "link/SimulatedDevice.h"
-#include "link/Workingunit.h"
+#include "dialogs/Workingunit.h"
 #include "widgets/UpDown.h"
-#include "tools/Commandline.h"
-#include "tools/Configcompare.h"
-#include "tools/I2cMonitorForm.h"
+#include "windows/Commandline.h"
+#include "windows/Configcompare.h"
+#include "windows/I2cMonitorForm.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
-#include "coeff/GainForm.h"
+#include "windows/GainForm.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/PictureWidget.h"

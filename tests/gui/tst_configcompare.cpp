@@ -19,7 +19,7 @@
 #include "app/Mainunit.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
-#include "tools/Configcompare.h"
+#include "windows/Configcompare.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <QTest>
 
 #include "TestHarness.h"
-#include "blocks/ChipMark.h"
+#include "panels/ChipMark.h"
 #include "app/Mainunit.h"
 #include "blocks/Configcontrolunit.h"
-#include "blocks/DataFormatPanel.h"
+#include "panels/DataFormatPanel.h"
 #include "blocks/Dataclocksunit.h"
-#include "forms/DataFormatPanelUi.h"
+#include "panels/DataFormatPanelUi.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/RadioGroup.h"

@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "TestHarness.h"
-#include "blocks/ChipMark.h"
+#include "panels/ChipMark.h"
 #include "app/Mainunit.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/RadioGroup.h"

@@ -18,8 +18,8 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
-#include "blocks/EqPanel.h"
-#include "coeff/EqChart.h"
+#include "panels/EqPanel.h"
+#include "charts/EqChart.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/RadioGroup.h"

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <thread>
 
-#include "tools/EqFitPanel.h"
+#include "windows/EqFitPanel.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
-#include "tools/SystemForm.h"
+#include "windows/SystemForm.h"
 
 namespace {
 

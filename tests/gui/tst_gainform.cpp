@@ -9,7 +9,7 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
-#include "coeff/GainForm.h"
+#include "windows/GainForm.h"
 #include "regimage/Configdataunit.h"
 
 namespace {

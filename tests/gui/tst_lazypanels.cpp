@@ -19,10 +19,10 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
-#include "blocks/LazyPanel.h"
-#include "blocks/TonePanel.h"
-#include "forms/MainFormUi.h"
-#include "forms/TonePanelUi.h"
+#include "panels/LazyPanel.h"
+#include "panels/TonePanel.h"
+#include "app/MainFormUi.h"
+#include "panels/TonePanelUi.h"
 #include "link/SimulatedDevice.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
-#include "blocks/GainGlyphs.h"
+#include "panels/GainGlyphs.h"
 #include "blocks/Mixersunit.h"
-#include "coeff/GainForm.h"
+#include "windows/GainForm.h"
 #include "regimage/Configdataunit.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include "link/TransferRing.h"
 #include "ops/FirmwareExport.h"
 #include "regimage/Configdataunit.h"
-#include "tools/I2cMonitorForm.h"
-#include "tools/TransferTableModel.h"
+#include "windows/I2cMonitorForm.h"
+#include "windows/TransferTableModel.h"
 #include "widgets/UpDown.h"
 
 namespace {

@@ -25,12 +25,12 @@
 #include "app/Mainunit.h"
 #include "blocks/Dataclocksunit.h"
 #include "blocks/Equnit.h"
-#include "coeff/PeqChart.h"
-#include "forms/ParametricEqFormUi.h"
+#include "charts/PeqChart.h"
+#include "windows/ParametricEqFormUi.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
-#include "tools/MeasurementPanel.h"
-#include "tools/ParametricEqForm.h"
+#include "windows/MeasurementPanel.h"
+#include "windows/ParametricEqForm.h"
 #include "widgets/RadioGroup.h"
 
 namespace {

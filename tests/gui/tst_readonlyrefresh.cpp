@@ -15,7 +15,7 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
-#include "blocks/ChipMark.h"
+#include "panels/ChipMark.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/RadioGroup.h"

@@ -22,10 +22,10 @@
 #include "blocks/Mixersunit.h"
 #include "blocks/Toneunit.h"
 #include "coeff/FilterDesign.h"
-#include "coeff/SystemChart.h"
-#include "forms/SystemFormUi.h"
+#include "charts/SystemChart.h"
+#include "windows/SystemFormUi.h"
 #include "regimage/Configdataunit.h"
-#include "tools/SystemForm.h"
+#include "windows/SystemForm.h"
 
 namespace {
 

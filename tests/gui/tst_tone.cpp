@@ -12,9 +12,9 @@
 #include <QTest>
 
 #include "TestHarness.h"
-#include "blocks/ChipMark.h"
+#include "panels/ChipMark.h"
 #include "app/Mainunit.h"
-#include "blocks/TonePanel.h"
+#include "panels/TonePanel.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/TrackBarBand.h"
 

@@ -22,14 +22,14 @@
 #include "app/Application.h"
 #include "app/EditActions.h"
 #include "app/Mainunit.h"
-#include "coeff/GainForm.h"
-#include "forms/MainFormUi.h"
+#include "windows/GainForm.h"
+#include "app/MainFormUi.h"
 #include "link/SimulatedDevice.h"
 #include "link/TransferRing.h"
 #include "ops/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
-#include "tools/I2cMonitorForm.h"
-#include "tools/TransferTableModel.h"
+#include "windows/I2cMonitorForm.h"
+#include "windows/TransferTableModel.h"
 #include "widgets/RadioGroup.h"
 
 namespace {

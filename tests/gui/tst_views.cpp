@@ -28,13 +28,13 @@
 #include "blocks/Toneunit.h"
 #include "blocks/Volumeunit.h"
 #include "coeff/FilterDesign.h"
-#include "coeff/GainForm.h"
+#include "windows/GainForm.h"
 #include "ops/Gainformunit.h"
-#include "forms/ParametricEqFormUi.h"
+#include "windows/ParametricEqFormUi.h"
 #include "link/SimulatedDevice.h"
 #include "ops/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
-#include "tools/ParametricEqForm.h"
+#include "windows/ParametricEqForm.h"
 #include "widgets/RadioGroup.h"
 
 namespace {

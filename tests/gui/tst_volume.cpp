@@ -10,8 +10,8 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
-#include "blocks/VolumePanel.h"
-#include "forms/VolumePanelUi.h"
+#include "panels/VolumePanel.h"
+#include "panels/VolumePanelUi.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/UpDown.h"

@@ -21,15 +21,15 @@
 #include "app/QtSeams.h"
 #include "app/Style.h"
 #include "app/Texts.h"
-#include "coeff/GainForm.h"
-#include "link/AckErrorDialog.h"
-#include "link/I2cunit.h"
+#include "windows/GainForm.h"
+#include "dialogs/AckErrorDialog.h"
+#include "device/I2cunit.h"
 #include "link/SimulatedDevice.h"
-#include "link/Workingunit.h"
-#include "regimage/Fileexistsunit.h"
-#include "tools/Commandline.h"
-#include "tools/Configcompare.h"
-#include "tools/I2cMonitorForm.h"
+#include "dialogs/Workingunit.h"
+#include "dialogs/Fileexistsunit.h"
+#include "windows/Commandline.h"
+#include "windows/Configcompare.h"
+#include "windows/I2cMonitorForm.h"
 
 namespace {
 

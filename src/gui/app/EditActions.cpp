@@ -13,12 +13,12 @@
 #include <QVBoxLayout>
 
 #include "app/Mainunit.h"
-#include "forms/MainFormUi.h"
+#include "app/MainFormUi.h"
 #include "link/I2cLink.h"
 #include "ops/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/SafeFileWriter.h"
-#include "tools/FirmwareExportActions.h"
+#include "windows/FirmwareExportActions.h"
 
 namespace {
 

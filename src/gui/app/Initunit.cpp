@@ -2,7 +2,7 @@
 
 #include "app/Mainunit.h"
 #include "link/I2cLink.h"
-#include "link/Workingunit.h"
+#include "dialogs/Workingunit.h"
 #include "regimage/Configdataunit.h"
 
 TInitForm::TInitForm(TMainForm& mainForm, TWorkingForm& working) : QWidget(nullptr) {

@@ -14,11 +14,11 @@
 #include "app/QtSeams.h"
 #include "app/Style.h"
 #include "app/Texts.h"
-#include "link/AckErrorDialog.h"
+#include "dialogs/AckErrorDialog.h"
 #include "link/AdapterList.h"
 #include "link/SimulatedDevice.h"
 #include "link/TransportFactory.h"
-#include "link/UdevWatcher.h"
+#include "device/UdevWatcher.h"
 
 namespace {
 
