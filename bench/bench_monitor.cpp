@@ -19,6 +19,8 @@
 #include "link/TransferRing.h"
 #include "windows/TransferTableModel.h"
 
+using namespace vqm::gui;
+
 namespace {
 
 constexpr uint8_t kDevice = 0x36;

@@ -18,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "charts/PeqChart.h"
 #include "coeff/FilterDesign.h"
 #include "coeff/Measurement.h"
-#include "charts/PeqChart.h"
 #include "windows/MeasurementPanel.h"
+
+using namespace vqm::gui;
 
 namespace {
 

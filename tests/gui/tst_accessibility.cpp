@@ -18,15 +18,17 @@
 #include "app/Application.h"
 #include "app/Mainunit.h"
 #include "app/Style.h"
-#include "windows/GainForm.h"
-#include "dialogs/AckErrorDialog.h"
 #include "device/I2cunit.h"
-#include "link/SimulatedDevice.h"
+#include "dialogs/AckErrorDialog.h"
 #include "dialogs/Workingunit.h"
+#include "link/SimulatedDevice.h"
 #include "widgets/UpDown.h"
 #include "windows/Commandline.h"
 #include "windows/Configcompare.h"
+#include "windows/GainForm.h"
 #include "windows/I2cMonitorForm.h"
+
+using namespace vqm::gui;
 
 namespace {
 

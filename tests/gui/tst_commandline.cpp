@@ -19,6 +19,8 @@
 #include "regimage/Configdataunit.h"
 #include "windows/Commandline.h"
 
+using namespace vqm::gui;
+
 namespace {
 
 constexpr int kFields = 40;

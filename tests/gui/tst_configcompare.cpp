@@ -21,6 +21,8 @@
 #include "regimage/Configdataunit.h"
 #include "windows/Configcompare.h"
 
+using namespace vqm::gui;
+
 namespace {
 
 QComboBox* List(TestApp& app, const char* slot) {

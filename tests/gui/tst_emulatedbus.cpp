@@ -17,6 +17,8 @@
 #include "device/I2cunit.h"
 #include "regimage/Configdataunit.h"
 
+using namespace vqm::gui;
+
 namespace {
 
 QString Env(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }

@@ -17,6 +17,8 @@
 
 #include "windows/EqFitPanel.h"
 
+using namespace vqm::gui;
+
 namespace {
 
 vqm::FitRequest Problem() {

@@ -12,6 +12,8 @@
 #include "app/Mainunit.h"
 #include "windows/SystemForm.h"
 
+using namespace vqm::gui;
+
 namespace {
 
 QRect InPanel(QWidget* w, QWidget* panel) {

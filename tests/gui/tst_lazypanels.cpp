@@ -18,12 +18,14 @@
 #include <QToolButton>
 
 #include "TestHarness.h"
+#include "app/MainFormUi.h"
 #include "app/Mainunit.h"
+#include "link/SimulatedDevice.h"
 #include "panels/LazyPanel.h"
 #include "panels/TonePanel.h"
-#include "app/MainFormUi.h"
 #include "panels/TonePanelUi.h"
-#include "link/SimulatedDevice.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -26,12 +26,14 @@
 #include "blocks/Dataclocksunit.h"
 #include "blocks/Equnit.h"
 #include "charts/PeqChart.h"
-#include "windows/ParametricEqFormUi.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
+#include "widgets/RadioGroup.h"
 #include "windows/MeasurementPanel.h"
 #include "windows/ParametricEqForm.h"
-#include "widgets/RadioGroup.h"
+#include "windows/ParametricEqFormUi.h"
+
+using namespace vqm::gui;
 
 namespace {
 

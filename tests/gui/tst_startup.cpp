@@ -22,14 +22,16 @@
 
 #include "TestHarness.h"
 #include "app/Application.h"
-#include "app/Mainunit.h"
 #include "app/MainFormUi.h"
+#include "app/Mainunit.h"
+#include "device/I2cunit.h"
 #include "dialogs/AckErrorDialog.h"
 #include "link/I2cLink.h"
-#include "device/I2cunit.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/PictureWidget.h"
+
+using namespace vqm::gui;
 
 namespace {
 

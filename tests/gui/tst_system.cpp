@@ -21,11 +21,13 @@
 #include "blocks/Equnit.h"
 #include "blocks/Mixersunit.h"
 #include "blocks/Toneunit.h"
-#include "coeff/FilterDesign.h"
 #include "charts/SystemChart.h"
-#include "windows/SystemFormUi.h"
+#include "coeff/FilterDesign.h"
 #include "regimage/Configdataunit.h"
 #include "windows/SystemForm.h"
+#include "windows/SystemFormUi.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -21,16 +21,18 @@
 #include "TestHarness.h"
 #include "app/Application.h"
 #include "app/EditActions.h"
-#include "app/Mainunit.h"
-#include "windows/GainForm.h"
 #include "app/MainFormUi.h"
+#include "app/Mainunit.h"
 #include "link/SimulatedDevice.h"
 #include "link/TransferRing.h"
 #include "ops/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
+#include "widgets/RadioGroup.h"
+#include "windows/GainForm.h"
 #include "windows/I2cMonitorForm.h"
 #include "windows/TransferTableModel.h"
-#include "widgets/RadioGroup.h"
+
+using namespace vqm::gui;
 
 namespace {
 

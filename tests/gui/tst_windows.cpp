@@ -21,15 +21,17 @@
 #include "app/QtSeams.h"
 #include "app/Style.h"
 #include "app/Texts.h"
-#include "windows/GainForm.h"
-#include "dialogs/AckErrorDialog.h"
 #include "device/I2cunit.h"
-#include "link/SimulatedDevice.h"
-#include "dialogs/Workingunit.h"
+#include "dialogs/AckErrorDialog.h"
 #include "dialogs/Fileexistsunit.h"
+#include "dialogs/Workingunit.h"
+#include "link/SimulatedDevice.h"
 #include "windows/Commandline.h"
 #include "windows/Configcompare.h"
+#include "windows/GainForm.h"
 #include "windows/I2cMonitorForm.h"
+
+using namespace vqm::gui;
 
 namespace {
 
@@ -181,7 +183,7 @@ private slots:
         QStringList found;
         QStringList lateGoers;
         for (QObject* o : objects) {
-            const QString name = o->metaObject()->className();
+            const QString name = QString::fromLatin1(o->metaObject()->className()).remove("vqm::gui::");
             if (!hostUsers.contains(name)) continue;
             found << name;
             connect(o, &QObject::destroyed, [main, name, &lateGoers] {

@@ -44,15 +44,17 @@
 #include "blocks/Mixersunit.h"
 #include "coeff/FilterDesign.h"
 #include "coeff/Measurement.h"
-#include "windows/EqFitPanel.h"
-#include "windows/ParametricEqForm.h"
-#include "windows/SystemForm.h"
-#include "regimage/Configdataunit.h"
 #include "dialogs/AckErrorDialog.h"
 #include "link/I2cLink.h"
 #include "link/SimulatedDevice.h"
 #include "link/TransportFactory.h"
+#include "regimage/Configdataunit.h"
 #include "widgets/UpDown.h"
+#include "windows/EqFitPanel.h"
+#include "windows/ParametricEqForm.h"
+#include "windows/SystemForm.h"
+
+using namespace vqm::gui;
 
 namespace {
 

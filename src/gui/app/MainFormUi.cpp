@@ -12,9 +12,11 @@
 #include <QTimer>
 
 #include "app/Texts.h"
-#include "widgets/UiBuilders.h"
 #include "widgets/PictureWidget.h"
+#include "widgets/UiBuilders.h"
 #include "widgets/UpDown.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -249,3 +251,5 @@ void MainFormUi::setupUi(QMainWindow* window, const QString& startDirectory) {
     FrontPanelImage->setGeometry(0, 570, kClientWidth, kClientHeight - 570);
     FrontPanelImage->load(path("FrontPanel.svg"));
 }
+
+}  // namespace vqm::gui

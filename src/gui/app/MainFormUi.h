@@ -12,6 +12,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QWidget;
+
+namespace vqm::gui {
+
 class PictureWidget;
 class UpDown;
 
@@ -94,3 +97,5 @@ struct MainFormUi {
 
     PictureWidget* FrontPanelImage = nullptr;
 };
+
+}  // namespace vqm::gui

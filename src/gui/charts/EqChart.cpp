@@ -13,6 +13,8 @@
 
 #include "widgets/UpDown.h"
 
+namespace vqm::gui {
+
 namespace {
 
 // The chart's look and its settings at start.
@@ -179,3 +181,5 @@ void EqChart::FitGainTicks() {
     const double span = yAxis_->max() - yAxis_->min();
     yAxis_->setTickInterval(span <= 30.0 ? 5.0 : span <= 60.0 ? 10.0 : 20.0);
 }
+
+}  // namespace vqm::gui

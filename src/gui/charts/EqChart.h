@@ -10,6 +10,9 @@ class QLabel;
 class QLineSeries;
 class QLogValueAxis;
 class QValueAxis;
+
+namespace vqm::gui {
+
 class UpDown;
 
 // The magnitude-response chart of the EQ panel with its two up-downs for the level axis.
@@ -56,3 +59,5 @@ private:
     UpDown* maxUpDown_;
     UpDown* minUpDown_;
 };
+
+}  // namespace vqm::gui

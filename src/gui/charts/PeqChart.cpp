@@ -11,6 +11,8 @@
 #include "charts/PeqChartAccessible.h"
 #include "coeff/ResponseEngine.h"
 
+namespace vqm::gui {
+
 namespace {
 
 constexpr int kLeft = 44, kRight = 12, kTop = 10, kBottom = 26;
@@ -450,3 +452,5 @@ void PeqChart::NotifyAccessibility() {
         QAccessible::updateAccessibility(&value);
     }
 }
+
+}  // namespace vqm::gui

@@ -9,6 +9,8 @@
 
 #include "coeff/BiquadResponse.h"
 
+namespace vqm::gui {
+
 // The Parametric EQ window's chart: level over log frequency, with the channel's cascade
 // (computed at every whole hertz up to fs/2, as the EQ graph does, then thinned to the
 // pixel columns), each filter's own curve, a handle per filter to drag its frequency and
@@ -133,3 +135,5 @@ private:
     int selected_ = -1;
     int dragging_ = -1;
 };
+
+}  // namespace vqm::gui

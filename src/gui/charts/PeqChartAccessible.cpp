@@ -11,6 +11,8 @@
 
 #include "charts/PeqChart.h"
 
+namespace vqm::gui {
+
 namespace {
 
 // One handle, known by its place in the chart's Handles().
@@ -180,7 +182,7 @@ private:
 };
 
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
-    if (className == QLatin1String("PeqChart") && object && object->isWidgetType())
+    if (className == QLatin1String("vqm::gui::PeqChart") && object && object->isWidgetType())
         return new AccessiblePeqChart(static_cast<QWidget*>(object));
     return nullptr;
 }
@@ -194,3 +196,5 @@ void InstallPeqChartAccessibility() {
     }();
     (void)installed;
 }
+
+}  // namespace vqm::gui

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace vqm::gui {
+
 namespace {
 
 constexpr int kLeft = 56, kRight = 14, kTop = 10, kBottom = 30;
@@ -254,3 +256,5 @@ void SystemChart::paintEvent(QPaintEvent*) {
         }
     }
 }
+
+}  // namespace vqm::gui

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <vector>
 
+namespace vqm::gui {
+
 // The System window's chart: curves over log frequency (magnitude, phase, group delay) or
 // over time (impulse and step response), each drawn as given. The vertical scale is set
 // by the caller or found from the curves; a curve may break where it wraps (the phase
@@ -67,3 +69,5 @@ class SystemChart : public QWidget {
     double minY_ = 0.0;
     double maxY_ = 1.0;
 };
+
+}  // namespace vqm::gui

@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QTimer>
 
+namespace vqm::gui {
+
 BusyCursor::BusyCursor(int thresholdMs, QObject* parent)
     : QObject(parent), thresholdMs_(thresholdMs) {}
 
@@ -32,3 +34,5 @@ void BusyCursor::End() {
         QApplication::restoreOverrideCursor();
     }
 }
+
+}  // namespace vqm::gui

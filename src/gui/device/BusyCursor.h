@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+namespace vqm::gui {
+
 // Shows the wait cursor while a blocking sequence of transfers runs on: a RESET reads
 // 255 registers and a load sends ~170, half a second on a real adapter, during which the
 // interface cannot answer. A sequence is every transfer until the event loop runs again;
@@ -25,3 +27,5 @@ private:
     bool inSequence_ = false;
     bool shown_ = false;
 };
+
+}  // namespace vqm::gui

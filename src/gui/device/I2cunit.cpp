@@ -6,11 +6,13 @@
 
 #include "app/LinkHost.h"
 #include "app/Style.h"
-#include "dialogs/AckErrorDialog.h"
 #include "device/BusyCursor.h"
+#include "dialogs/AckErrorDialog.h"
 #include "link/I2cLink.h"
 #include "link/IPMBusTransport.h"
 #include "link/LinuxI2cTransport.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -123,3 +125,5 @@ void TI2CForm::ShowAdapterNotice() {
     mainForm_.ShowHelpfulComment(noticeText_->text());
     if (QLabel* status = mainForm_.LabelStatusUnits()) status->setToolTip(noticeText_->text());
 }
+
+}  // namespace vqm::gui

@@ -8,14 +8,17 @@
 
 class QLabel;
 class QStatusBar;
-class ILinkHost;
-class TACK_ErrorDialogForm;
-class BusyCursor;
 
 namespace vqm {
 class I2cLink;
 class IPMBusTransport;
 }  // namespace vqm
+
+namespace vqm::gui {
+
+class ILinkHost;
+class TACK_ErrorDialogForm;
+class BusyCursor;
 
 // The "USB Check" window: never shown by a menu, it owns the device link and shows its
 // connection texts in the first panel of its status line. It reports link failures to
@@ -64,3 +67,5 @@ private:
     QLabel* noticeText_;
     std::string shownDescription_;
 };
+
+}  // namespace vqm::gui

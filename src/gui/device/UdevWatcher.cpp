@@ -4,6 +4,8 @@
 
 #include <QSocketNotifier>
 
+namespace vqm::gui {
+
 UdevWatcher::UdevWatcher(QObject* parent) : DeviceChangeSource(parent) {
     udev_ = udev_new();
     if (udev_) monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
@@ -36,3 +38,5 @@ void UdevWatcher::OnReadable() {
     }
     if (any) emit devicesChanged();
 }
+
+}  // namespace vqm::gui

@@ -6,6 +6,8 @@ class QSocketNotifier;
 struct udev;
 struct udev_monitor;
 
+namespace vqm::gui {
+
 // Plug and unplug notifications from udev for i2c-dev and USB devices. Where udev is not
 // available (a container, a build machine) it stays silent and says so.
 class UdevWatcher : public DeviceChangeSource {
@@ -23,3 +25,5 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     QString availability_;
 };
+
+}  // namespace vqm::gui

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace vqm::gui {
+
 namespace {
 
 const QStringList kErrorLines = {
@@ -63,3 +65,5 @@ QStringList TACK_ErrorDialogForm::Lines() const {
     for (int i = 0; i < list_->count(); ++i) lines << list_->item(i)->text();
     return lines;
 }
+
+}  // namespace vqm::gui

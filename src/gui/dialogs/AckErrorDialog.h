@@ -4,6 +4,8 @@
 
 class QListWidget;
 
+namespace vqm::gui {
+
 // "COMMUNICATION ERROR": shown once until the next reset when a transfer fails. It stays
 // on top and does not block the main window.
 class TACK_ErrorDialogForm : public QDialog {
@@ -16,3 +18,5 @@ public:
 private:
     QListWidget* list_;
 };
+
+}  // namespace vqm::gui

@@ -8,6 +8,8 @@
 
 #include "app/Seams.h"
 
+namespace vqm::gui {
+
 TFileExistsForm::TFileExistsForm(IDialogs& dialogs, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs) {
     setObjectName("FileExistsForm");
@@ -42,3 +44,5 @@ bool TFileExistsForm::ConfirmOverwrite(const QString& fileName) {
     // Only YES replaces the file; closing the question any other way keeps it.
     return dialogs_.Exec(*this) == QDialog::Accepted;
 }
+
+}  // namespace vqm::gui

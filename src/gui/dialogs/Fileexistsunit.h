@@ -3,6 +3,9 @@
 #include <QDialog>
 
 class QLabel;
+
+namespace vqm::gui {
+
 class IDialogs;
 
 // The overwrite question: "Save As" / "<file> Already Exists," / "Do You Want to
@@ -19,3 +22,5 @@ private:
     IDialogs& dialogs_;
     QLabel* message_;
 };
+
+}  // namespace vqm::gui

@@ -8,6 +8,8 @@
 
 #include "app/Style.h"
 
+namespace vqm::gui {
+
 TWorkingForm::TWorkingForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint) {
     setObjectName("WorkingForm");
@@ -32,3 +34,5 @@ void TWorkingForm::ShowNow() {
     raise();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
+
+}  // namespace vqm::gui

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace vqm::gui {
+
 // "WORKING": shown while the start-up read-back blocks the program.
 class TWorkingForm : public QWidget {
     Q_OBJECT
@@ -10,3 +12,5 @@ public:
     // Shows the window and lets it paint before the blocking work starts.
     void ShowNow();
 };
+
+}  // namespace vqm::gui

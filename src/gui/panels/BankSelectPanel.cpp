@@ -4,13 +4,15 @@
 #include <QFrame>
 #include <QLabel>
 
+#include "app/MainFormUi.h"
 #include "app/PanelHost.h"
-#include "panels/ChipMark.h"
 #include "blocks/Configcontrolunit.h"
 #include "panels/BankSelectPanelUi.h"
-#include "app/MainFormUi.h"
+#include "panels/ChipMark.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/RadioGroup.h"
+
+namespace vqm::gui {
 
 static_assert(BankSelectPanelUi::kRateCount == vqm::kBankRateCount);
 
@@ -97,3 +99,5 @@ void BankSelectPanel::BankSelectRadioGroupClick() {
     // What was written is what the groups show now.
     ShowChipMark(ui_->BankSelectRadioGroup, image_, {});
 }
+
+}  // namespace vqm::gui

@@ -6,13 +6,16 @@
 #include "app/PanelView.h"
 
 class QFrame;
-class IPanelHost;
-struct BankSelectPanelUi;
 
 namespace vqm {
 class TConfigControl;
 class TConfigDataUnit;
 }  // namespace vqm
+
+namespace vqm::gui {
+
+class IPanelHost;
+struct BankSelectPanelUi;
 
 // The bank selection panel: the bank mode and the rate-to-bank table, both in register
 // 0x40, and the BANK field of the status area. The groups show the register as the image
@@ -60,3 +63,5 @@ class BankSelectPanel : public QObject, public IPanelView {
     // register from groups not all moved yet.
     bool showing_ = false;
 };
+
+}  // namespace vqm::gui

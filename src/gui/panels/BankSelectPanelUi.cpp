@@ -11,6 +11,8 @@
 #include "widgets/RadioGroup.h"
 #include "widgets/UiBuilders.h"
 
+namespace vqm::gui {
+
 namespace {
 
 constexpr int kPanelWidth = 614;
@@ -134,3 +136,5 @@ void BankSelectPanelUi::setupUi(QFrame* panel) {
         y += kNoteHeights[n] + 2;
     }
 }
+
+}  // namespace vqm::gui

@@ -5,6 +5,9 @@
 class QFrame;
 class QGroupBox;
 class QLabel;
+
+namespace vqm::gui {
+
 class RadioGroup;
 
 // The bank selection panel's controls, built in code: names, captions, items, notes and
@@ -27,3 +30,5 @@ struct BankSelectPanelUi {
     std::array<RadioGroup*, kRateCount> rateGroups{};
     std::array<QLabel*, kNoteCount> notes{};
 };
+
+}  // namespace vqm::gui

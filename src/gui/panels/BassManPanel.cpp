@@ -8,16 +8,18 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/MainFormUi.h"
 #include "app/PanelHost.h"
 #include "app/Reporting.h"
-#include "panels/GainGlyphs.h"
-#include "windows/GainForm.h"
-#include "panels/BassManPanelUi.h"
-#include "app/MainFormUi.h"
 #include "ops/DeviceOperations.h"
+#include "panels/BassManPanelUi.h"
+#include "panels/GainGlyphs.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/ComboBox.h"
 #include "widgets/PictureWidget.h"
+#include "windows/GainForm.h"
+
+namespace vqm::gui {
 
 BassManPanel::BassManPanel(IPanelHost& main, QFrame* panel)
     : LazyPanel(main, panel), main_(main), ui_(std::make_unique<BassManPanelUi>()) {
@@ -120,3 +122,5 @@ void BassManPanel::BassMansuiComboBoxChange() {
     ReportFailure(MessageLineOf(main_),
                   "Loading the bass management preset", loaded.status());
 }
+
+}  // namespace vqm::gui

@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "app/PanelView.h"
-#include "panels/LazyPanel.h"
 #include "blocks/Bassmanunit.h"
 #include "blocks/Mixersunit.h"
+#include "panels/LazyPanel.h"
 
 class QFrame;
 class QToolButton;
+
+namespace vqm::gui {
+
 class IPanelHost;
 struct BassManPanelUi;
 
@@ -71,3 +74,5 @@ private:
     std::unique_ptr<BassManPanelUi> ui_;
     bool highRate_ = false;
 };
+
+}  // namespace vqm::gui

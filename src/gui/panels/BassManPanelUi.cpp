@@ -9,9 +9,11 @@
 #include <QToolButton>
 
 #include "panels/GainGlyphs.h"
-#include "widgets/UiBuilders.h"
-#include "widgets/PictureWidget.h"
 #include "widgets/ComboBox.h"
+#include "widgets/PictureWidget.h"
+#include "widgets/UiBuilders.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -175,3 +177,5 @@ void BassManPanelUi::setupUi(QFrame* panel) {
                   kPicY + 224, kRightWidth, 76, Qt::AlignLeft | Qt::AlignTop);
     OtherChannelsNoteLabel->setWordWrap(true);
 }
+
+}  // namespace vqm::gui

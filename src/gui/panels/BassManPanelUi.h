@@ -10,6 +10,9 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
+
+namespace vqm::gui {
+
 class PictureWidget;
 
 // The bass-management panel's controls, built in code: the block diagram with the gain,
@@ -36,3 +39,5 @@ struct BassManPanelUi {
     std::array<QLabel*, 3> legendGlyphs{};  // zero, one, other
     QLabel* OtherChannelsNoteLabel = nullptr;
 };
+
+}  // namespace vqm::gui

@@ -8,6 +8,8 @@
 #include "coeff/Conversions.h"
 #include "regimage/Configdataunit.h"
 
+namespace vqm::gui {
+
 namespace {
 
 // The control's own tool tip while the mark's stands in for it.
@@ -58,3 +60,5 @@ void ShowChipMark(QWidget* control, const vqm::TConfigDataUnit& image,
         Restyle(control);
     }
 }
+
+}  // namespace vqm::gui

@@ -8,6 +8,8 @@ namespace vqm {
 class TConfigDataUnit;
 }
 
+namespace vqm::gui {
+
 // A control whose positions cannot stand for what the chip holds shows the nearest one;
 // read-only refreshes leave the chip alone, so the control says so instead: a dashed amber
 // frame and a tool tip naming the chip's bytes. `differing` lists the registers whose
@@ -20,3 +22,5 @@ bool HasChipMark(const QWidget* control);
 
 // The dynamic property the style sheet draws the mark from.
 inline constexpr const char* kChipMarkProperty = "chipDiffers";
+
+}  // namespace vqm::gui

@@ -3,14 +3,16 @@
 #include <QFrame>
 #include <QLabel>
 
+#include "app/MainFormUi.h"
 #include "app/PanelHost.h"
-#include "panels/ChipMark.h"
 #include "blocks/Configcontrolunit.h"
 #include "blocks/Dataclocksunit.h"
+#include "panels/ChipMark.h"
 #include "panels/DataFormatPanelUi.h"
-#include "app/MainFormUi.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/RadioGroup.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -120,3 +122,5 @@ void DataFormatPanel::NumOfChannelsRadioGroupClick() {
         config_.SelectSixChannels();
     image_.SendRegister(vqm::kChannelConfigSubaddress);
 }
+
+}  // namespace vqm::gui

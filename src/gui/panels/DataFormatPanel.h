@@ -6,14 +6,17 @@
 #include "app/PanelView.h"
 
 class QFrame;
-class IPanelHost;
-struct DataFormatPanelUi;
 
 namespace vqm {
 class TConfigControl;
 class TConfigDataUnit;
 class TDataClocks;
 }  // namespace vqm
+
+namespace vqm::gui {
+
+class IPanelHost;
+struct DataFormatPanelUi;
 
 // The serial interface and clock panel: the serial data format (0x0E) and the six/eight
 // channel choice (D1 of 0xE0), plus the status-area fields that show the format and
@@ -70,3 +73,5 @@ class DataFormatPanel : public QObject, public IPanelView {
     vqm::TConfigControl& config_;
     std::unique_ptr<DataFormatPanelUi> ui_;
 };
+
+}  // namespace vqm::gui

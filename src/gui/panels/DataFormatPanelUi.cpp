@@ -10,6 +10,8 @@
 #include "widgets/RadioGroup.h"
 #include "widgets/UiBuilders.h"
 
+namespace vqm::gui {
+
 namespace {
 
 constexpr int kPanelWidth = 614;
@@ -53,3 +55,5 @@ void DataFormatPanelUi::setupUi(QFrame* panel) {
     CrystalModeNoteLabel->setGeometry(24, 306, kPanelWidth - 48, 20);
     CrystalModeNoteLabel->setStyleSheet(kNoteStyle);
 }
+
+}  // namespace vqm::gui

@@ -2,6 +2,9 @@
 
 class QFrame;
 class QLabel;
+
+namespace vqm::gui {
+
 class RadioGroup;
 
 // The serial interface and clock panel's controls, built in code: names, captions,
@@ -16,3 +19,5 @@ struct DataFormatPanelUi {
     RadioGroup* NumOfChannelsRadioGroup = nullptr;  // "8 Channel" (at start), "6 Channel"
     QLabel* CrystalModeNoteLabel = nullptr;
 };
+
+}  // namespace vqm::gui

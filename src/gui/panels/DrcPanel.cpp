@@ -9,13 +9,15 @@
 
 #include "app/PanelHost.h"
 #include "app/Reporting.h"
-#include "panels/ChipMark.h"
-#include "panels/FileCombo.h"
-#include "panels/DrcPanelUi.h"
 #include "ops/DeviceOperations.h"
+#include "panels/ChipMark.h"
+#include "panels/DrcPanelUi.h"
+#include "panels/FileCombo.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/FileList.h"
 #include "widgets/RadioGroup.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -289,3 +291,5 @@ void DrcPanel::DRCExamplesuiButtonClick() {
                                     main_.StartDirectory()) == -1)
         main_.ShowHelpfulComment(vqm::kDrcDocumentError);
 }
+
+}  // namespace vqm::gui

@@ -8,8 +8,12 @@
 #include "panels/LazyPanel.h"
 #include "panels/ShownRegisters.h"
 
+class QLineEdit;
 class QEvent;
 class QFrame;
+
+namespace vqm::gui {
+
 class IPanelHost;
 struct DrcPanelUi;
 
@@ -81,7 +85,7 @@ private:
     void Show(const vqm::DrcTexts& texts);
     // The error of a strict conversion, shown in the message line and on the offending
     // box, without taking the focus from the user who may still be typing.
-    void ReportConversion(const std::string& error, class QLineEdit* box);
+    void ReportConversion(const std::string& error, QLineEdit* box);
     vqm::MuteActions Muting();
     int ChannelItem() const;
     void Connect();
@@ -98,3 +102,5 @@ private:
     ShownRegisters shown_;
     QString conversionError_;
 };
+
+}  // namespace vqm::gui

@@ -9,11 +9,16 @@
 #include <QString>
 #include <QStringList>
 
+#include "widgets/ComboBox.h"
 #include "widgets/RadioGroup.h"
 #include "widgets/UiBuilders.h"
-#include "widgets/ComboBox.h"
+
+namespace vqm::gui {
 
 namespace {
+
+// The builders' four-argument form beside this file's own.
+using vqm::gui::MakeEdit;
 
 // The alphas fill the left, the compressor and mode choices and the calculator the right
 // column, the file list and the panel's buttons the strip under the alphas. The panel
@@ -52,7 +57,7 @@ const std::array<const char*, 4> kColumnCaptions{{"31:24", "23:16", "15:8", "7:0
 
 QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QString& text, const QRect& r,
                     bool enabled) {
-    QLineEdit* edit = ::MakeEdit(parent, name, text, r);
+    QLineEdit* edit = vqm::gui::MakeEdit(parent, name, text, r);
     edit->setEnabled(enabled);
     // The complement boxes only show what the alpha gives; greyed, but still readable.
     if (!enabled) edit->setStyleSheet(kReadOnlyStyle);
@@ -228,3 +233,5 @@ void DrcPanelUi::setupUi(QFrame* panel) {
         Of(names.filter).calculatorUpdate->setStyleSheet("padding: 0px;");
     }
 }
+
+}  // namespace vqm::gui

@@ -11,6 +11,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace vqm::gui {
+
 class RadioGroup;
 
 // The compression panel's controls, built in code: names, captions, items and geometry.
@@ -54,3 +57,5 @@ struct DrcPanelUi {
     QLineEdit* AlphaEdit = nullptr;
     QPushButton* DRCAlphaCalcsuiButton = nullptr;
 };
+
+}  // namespace vqm::gui

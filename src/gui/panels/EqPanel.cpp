@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "app/MainFormUi.h"
 #include "app/PanelHost.h"
 #include "app/Reporting.h"
 #include "app/Texts.h"
@@ -16,8 +17,9 @@
 #include "blocks/Dataclocksunit.h"
 #include "charts/EqChart.h"
 #include "panels/EqPanelUi.h"
-#include "app/MainFormUi.h"
 #include "widgets/RadioGroup.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -257,3 +259,5 @@ void EqPanel::EQGraphsuiButtonClick() {
     ShowStability(chart.Response().unstable);
     chart.ShowResponse(fs);
 }
+
+}  // namespace vqm::gui

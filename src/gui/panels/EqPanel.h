@@ -8,6 +8,9 @@
 #include "panels/ShownRegisters.h"
 
 class QFrame;
+
+namespace vqm::gui {
+
 class EqChart;
 class IPanelHost;
 struct EqPanelUi;
@@ -87,3 +90,5 @@ private:
     // The biquad the boxes were last filled from.
     ShownRegisters shown_;
 };
+
+}  // namespace vqm::gui

@@ -10,8 +10,10 @@
 
 #include "blocks/Equnit.h"
 #include "charts/EqChart.h"
-#include "widgets/RadioGroup.h"
 #include "widgets/ComboBox.h"
+#include "widgets/RadioGroup.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -155,3 +157,5 @@ void EqPanelUi::setupUi(QFrame* panel) {
     Chart = new EqChart(panel);
     Chart->setGeometry(314, 36, 296, 308);
 }
+
+}  // namespace vqm::gui

@@ -10,6 +10,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace vqm::gui {
+
 class EqChart;
 class RadioGroup;
 
@@ -40,3 +43,5 @@ struct EqPanelUi {
     QPushButton* EQGraphsuiButton = nullptr;
     EqChart* Chart = nullptr;
 };
+
+}  // namespace vqm::gui

@@ -9,6 +9,8 @@
 #include "app/Texts.h"
 #include "regimage/FileList.h"
 
+namespace vqm::gui {
+
 bool ScanParameterFiles(IDialogs& dialogs, QWidget* parent, std::vector<std::string>& list,
                         const char* pattern, const char* emptyMessage) {
     list = vqm::BuildFileList(QDir::currentPath().toStdString(), pattern);
@@ -34,3 +36,5 @@ void ShowParameterFiles(const std::vector<std::string>& list, bool found, QCombo
     // Selections set here run nothing: the lists only act on the user's choice.
     combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
 }
+
+}  // namespace vqm::gui

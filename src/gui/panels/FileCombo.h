@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
-class IDialogs;
 class QComboBox;
 class QWidget;
+
+namespace vqm::gui {
+
+class IDialogs;
 
 // A panel's parameter-file list, rebuilt from the files of the current directory that
 // match `pattern` (ignoring case, upper-cased, at most the list limit), in two halves.
@@ -17,3 +20,5 @@ bool ScanParameterFiles(IDialogs& dialogs, QWidget* parent, std::vector<std::str
 // Then the drop-down list shows what the read found; after a read that found nothing it
 // keeps the items it had. In both cases its first item is selected, silently.
 void ShowParameterFiles(const std::vector<std::string>& list, bool found, QComboBox* combo);
+
+}  // namespace vqm::gui

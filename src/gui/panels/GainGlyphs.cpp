@@ -10,6 +10,8 @@
 
 #include "widgets/PixelIcon.h"
 
+namespace vqm::gui {
+
 namespace {
 
 constexpr int kGlyphSize = 12;
@@ -70,3 +72,5 @@ QToolButton* MakeGlyphButton(QWidget* parent, const QString& name, int x, int y)
     button->setProperty("gainGlyph", -1);
     return button;
 }
+
+}  // namespace vqm::gui

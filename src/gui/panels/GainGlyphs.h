@@ -8,6 +8,8 @@
 
 class QToolButton;
 
+namespace vqm::gui {
+
 // The three gain glyphs (zero, one, other) as one refresh of the glyph buttons uses them:
 // each file read once from the start directory. A file that is missing or unreadable
 // gets a drawn stand-in of the same colour and shape, so a button never keeps the colour
@@ -30,3 +32,5 @@ private:
 
 // A 12 x 12 flat glyph button of the mixer and bass-management panels.
 QToolButton* MakeGlyphButton(QWidget* parent, const QString& name, int x, int y);
+
+}  // namespace vqm::gui

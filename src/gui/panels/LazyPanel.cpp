@@ -5,6 +5,8 @@
 
 #include "app/PanelHost.h"
 
+namespace vqm::gui {
+
 namespace {
 
 // Past this many kept steps (a poll left running for minutes) the controls are built
@@ -67,3 +69,5 @@ bool LazyPanel::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+}  // namespace vqm::gui

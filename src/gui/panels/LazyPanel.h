@@ -7,8 +7,11 @@
 
 #include "regimage/Configdataunit.h"
 
-class IPanelHost;
 class QFrame;
+
+namespace vqm::gui {
+
+class IPanelHost;
 
 // A block panel whose controls are built the first time they are needed: the panel is
 // shown, its controls are asked for (Ui()), one of its handlers runs, or a refresh may
@@ -56,3 +59,5 @@ private:
     bool built_ = false;
     std::vector<Step> owed_;
 };
+
+}  // namespace vqm::gui

@@ -12,6 +12,8 @@
 #include "regimage/Configdataunit.h"
 #include "regimage/FileList.h"
 
+namespace vqm::gui {
+
 namespace {
 
 constexpr vqm::LoudnessParameter kParameters[] = {
@@ -174,3 +176,5 @@ void LoudnessPanel::LoudnessExamplesuiButtonClick() {
                                     main_.StartDirectory()) == -1)
         main_.ShowHelpfulComment(vqm::kLoudnessDocumentError);
 }
+
+}  // namespace vqm::gui

@@ -3,11 +3,14 @@
 #include <memory>
 
 #include "app/PanelView.h"
-#include "panels/LazyPanel.h"
 #include "blocks/Loudnessunit.h"
+#include "panels/LazyPanel.h"
 #include "panels/ShownRegisters.h"
 
 class QFrame;
+
+namespace vqm::gui {
+
 class IPanelHost;
 struct LoudnessPanelUi;
 
@@ -65,3 +68,5 @@ private:
     std::unique_ptr<LoudnessPanelUi> ui_;
     ShownRegisters shown_;
 };
+
+}  // namespace vqm::gui

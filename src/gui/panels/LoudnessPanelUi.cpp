@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QString>
 
+namespace vqm::gui {
+
 namespace {
 
 // The parameters box fills the top; its rows are name, decimal box with ENTER, the byte
@@ -159,3 +161,5 @@ void LoudnessPanelUi::setupUi(QFrame* panel) {
         MakeButton(LoudnessFilesGroupBox, "LoudnessFileLoadsuiButton", vqm::kLoudnessLoadText,
                    QRect(316, 18, 210, 24), vqm::kLoudnessLoadHint);
 }
+
+}  // namespace vqm::gui

@@ -12,6 +12,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace vqm::gui {
+
 // The loudness panel's controls, built in code: names, captions and geometry.
 struct LoudnessPanelUi {
     // The controls of one parameter; bytes holds 4 boxes (LG, G) or 8 (LO, O: bytes 0-3
@@ -48,3 +50,5 @@ struct LoudnessPanelUi {
     QComboBox* LoudnessFileLoadComboBox = nullptr;
     QPushButton* LoudnessFileLoadsuiButton = nullptr;
 };
+
+}  // namespace vqm::gui

@@ -11,11 +11,13 @@
 #include "app/PanelHost.h"
 #include "panels/ChipMark.h"
 #include "panels/GainGlyphs.h"
-#include "windows/GainForm.h"
 #include "panels/MixerPanelUi.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/ComboBox.h"
 #include "widgets/FocusOrder.h"
+#include "windows/GainForm.h"
+
+namespace vqm::gui {
 
 MixerPanel::MixerPanel(IPanelHost& main, QFrame* panel)
     : LazyPanel(main, panel), main_(main), mixers_(main.Image()), ui_(std::make_unique<MixerPanelUi>()) {
@@ -152,3 +154,5 @@ void MixerPanel::ShowChannelMode() {
     for (QGroupBox* box : ui_->dapGroups) box->show();
     ui_->MixerBlankGroupBox->hide();
 }
+
+}  // namespace vqm::gui

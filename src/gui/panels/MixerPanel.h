@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "app/PanelView.h"
-#include "panels/LazyPanel.h"
 #include "blocks/Mixersunit.h"
+#include "panels/LazyPanel.h"
 #include "panels/ShownRegisters.h"
 
 class QFrame;
 class QToolButton;
+
+namespace vqm::gui {
+
 class IPanelHost;
 struct MixerPanelUi;
 
@@ -70,3 +73,5 @@ private:
     std::unique_ptr<MixerPanelUi> ui_;
     ShownRegisters shown_;
 };
+
+}  // namespace vqm::gui

@@ -11,6 +11,8 @@
 #include "panels/GainGlyphs.h"
 #include "widgets/UiBuilders.h"
 
+namespace vqm::gui {
+
 namespace {
 
 // The input and output groups share the left of the panel; the two view buttons and the
@@ -148,3 +150,5 @@ void MixerPanelUi::setupUi(QFrame* panel) {
     MixerInputGroupBox->raise();
     MixerOutputGroupBox->hide();
 }
+
+}  // namespace vqm::gui

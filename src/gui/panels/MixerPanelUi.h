@@ -12,6 +12,8 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
+namespace vqm::gui {
+
 // The mixer panel's controls, built in code. DAP channels, inputs and outputs count from
 // 1 and output words from 1 (a) to 3 (c), as in the control names.
 struct MixerPanelUi {
@@ -43,3 +45,5 @@ struct MixerPanelUi {
     QFrame* MapPanel = nullptr;
     std::array<QLabel*, 3> legendGlyphs{};  // zero, one, other
 };
+
+}  // namespace vqm::gui

@@ -4,6 +4,8 @@
 
 #include "regimage/Configdataunit.h"
 
+namespace vqm::gui {
+
 void ShownRegisters::SetSubaddresses(std::vector<int> subaddresses) {
     if (subaddresses == subaddresses_) return;
     subaddresses_ = std::move(subaddresses);
@@ -28,3 +30,5 @@ std::vector<std::vector<uint8_t>> ShownRegisters::Bytes(const vqm::TConfigDataUn
     }
     return bytes;
 }
+
+}  // namespace vqm::gui

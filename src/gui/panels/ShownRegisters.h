@@ -7,6 +7,8 @@ namespace vqm {
 class TConfigDataUnit;
 }
 
+namespace vqm::gui {
+
 // The bytes of the registers a group of edit boxes was last filled from. Boxes the user
 // types into and then applies (compression, loudness, a biquad, the gain window) are
 // filled again only when these registers changed since: a change elsewhere, or a poll
@@ -28,3 +30,5 @@ class ShownRegisters {
     std::vector<std::vector<uint8_t>> shown_;
     bool remembered_ = false;
 };
+
+}  // namespace vqm::gui

@@ -8,11 +8,13 @@
 #include <QSlider>
 
 #include "app/PanelHost.h"
-#include "panels/ChipMark.h"
-#include "regimage/Configdataunit.h"
 #include "blocks/Toneunit.h"
+#include "panels/ChipMark.h"
 #include "panels/TonePanelUi.h"
+#include "regimage/Configdataunit.h"
 #include "widgets/ComboBox.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -254,3 +256,5 @@ void TonePanel::BassTonesuiButtonClick(int group) {
     // The mixer and bass-management glyphs show these registers too.
     main_.RefreshMixerButtons();
 }
+
+}  // namespace vqm::gui

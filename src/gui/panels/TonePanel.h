@@ -4,11 +4,14 @@
 #include <memory>
 
 #include "app/PanelView.h"
-#include "panels/LazyPanel.h"
 #include "blocks/Toneunit.h"
+#include "panels/LazyPanel.h"
 
 class QComboBox;
 class QFrame;
+
+namespace vqm::gui {
+
 class IPanelHost;
 struct TonePanelUi;
 
@@ -83,3 +86,5 @@ private:
     vqm::TTone& tone_;
     std::unique_ptr<TonePanelUi> ui_;
 };
+
+}  // namespace vqm::gui

@@ -13,9 +13,11 @@
 #include <QStringList>
 
 #include "blocks/Toneunit.h"
-#include "widgets/UiBuilders.h"
-#include "widgets/TrackBarBand.h"
 #include "widgets/ComboBox.h"
+#include "widgets/TrackBarBand.h"
+#include "widgets/UiBuilders.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -280,3 +282,5 @@ void TonePanelUi::setupUi(QFrame* panel) {
     PanelGreaterThan96K->hide();
 
 }
+
+}  // namespace vqm::gui

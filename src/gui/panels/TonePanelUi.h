@@ -13,6 +13,8 @@ class QPushButton;
 class QScrollBar;
 class QSlider;
 
+namespace vqm::gui {
+
 // The tone panel's controls, built in code: names, captions, items, ranges and geometry.
 // Groups are 1..4 throughout, as in the control names.
 struct TonePanelUi {
@@ -73,3 +75,5 @@ struct TonePanelUi {
     QLabel* GreaterThan96KLabel = nullptr;
     QLabel* SixChToneLabel = nullptr;
 };
+
+}  // namespace vqm::gui

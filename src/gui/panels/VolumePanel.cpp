@@ -7,11 +7,13 @@
 #include <QSlider>
 
 #include "app/PanelHost.h"
-#include "panels/ChipMark.h"
 #include "blocks/Volumeunit.h"
+#include "panels/ChipMark.h"
 #include "panels/VolumePanelUi.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/UpDown.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -205,3 +207,5 @@ void VolumePanel::ChVMutesuiButtonClick(int channel) {
     main_.RefreshControlsFromImage();
     image_.SendRegister(sub);
 }
+
+}  // namespace vqm::gui

@@ -8,13 +8,16 @@
 class QFrame;
 class QString;
 class QWidget;
-class IPanelHost;
-struct VolumePanelUi;
 
 namespace vqm {
 class TConfigDataUnit;
 class TVolume;
 }  // namespace vqm
+
+namespace vqm::gui {
+
+class IPanelHost;
+struct VolumePanelUi;
 
 // The volume panel: master and eight channel levels, mutes, and the main window's master
 // display. Every change is stored into the register image and sent at once; the controls
@@ -77,3 +80,5 @@ private:
     // Until the first refresh the labels show the form's placeholder texts.
     bool levelsShown_ = false;
 };
+
+}  // namespace vqm::gui

@@ -9,9 +9,11 @@
 #include <QString>
 
 #include "blocks/Volumeunit.h"
-#include "widgets/UiBuilders.h"
 #include "widgets/TrackBarBand.h"
+#include "widgets/UiBuilders.h"
 #include "widgets/UpDown.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -171,3 +173,5 @@ void VolumePanelUi::setupUi(QFrame* panel) {
 
     panel->hide();
 }
+
+}  // namespace vqm::gui

@@ -7,6 +7,9 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QSlider;
+
+namespace vqm::gui {
+
 class UpDown;
 
 // The volume panel's controls, built in code: names, captions, ranges and geometry.
@@ -39,3 +42,5 @@ struct VolumePanelUi {
     QFrame* BlankVolumePanel = nullptr;
     QLabel* BlankVolumeLabel = nullptr;
 };
+
+}  // namespace vqm::gui

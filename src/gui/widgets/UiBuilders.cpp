@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace vqm::gui {
+
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& r,
                   Qt::Alignment align) {
     auto* label = new QLabel(text, parent);
@@ -35,3 +37,5 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QString& text, c
     edit->setGeometry(r);
     return edit;
 }
+
+}  // namespace vqm::gui

@@ -11,6 +11,8 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+namespace vqm::gui {
+
 // Small builders the panel descriptions share: a control with its objectName, geometry
 // and text in one call.
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& r,
@@ -29,3 +31,5 @@ QStringList ItemTexts(const std::array<const char*, N>& texts) {
     for (const char* t : texts) out << QString::fromLatin1(t);
     return out;
 }
+
+}  // namespace vqm::gui

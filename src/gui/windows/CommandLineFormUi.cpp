@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace vqm::gui {
+
 namespace {
 
 const char* const kByteTitles[4] = {"(31:24)", "(23:16)", "(15:8)", "(7:0)"};
@@ -197,3 +199,5 @@ void CommandLineFormUi::setupUi(QDialog* form) {
     column->addLayout(closeRow);
     column->setSizeConstraint(QLayout::SetFixedSize);
 }
+
+}  // namespace vqm::gui

@@ -9,6 +9,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace vqm::gui {
+
 // The register read/write window's controls, built in code.
 struct CommandLineFormUi {
     // Ten 32-bit words of four byte fields each: one register of up to 40 bytes.
@@ -44,3 +46,5 @@ struct CommandLineFormUi {
 
     QPushButton* CloseButton = nullptr;
 };
+
+}  // namespace vqm::gui

@@ -16,11 +16,13 @@
 #include "app/Reporting.h"
 #include "app/ToolHost.h"
 #include "coeff/Conversions.h"
-#include "windows/CommandLineFormUi.h"
+#include "dialogs/Fileexistsunit.h"
 #include "link/I2cLink.h"
 #include "ops/DeviceOperations.h"
 #include "regimage/Configdataunit.h"
-#include "dialogs/Fileexistsunit.h"
+#include "windows/CommandLineFormUi.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -367,3 +369,5 @@ void TCommandLineForm::suitempBlockReadBitBtnClick() {
 }
 
 void TCommandLineForm::suitempCloseButtonClick() { hide(); }
+
+}  // namespace vqm::gui

@@ -7,6 +7,9 @@
 #include "app/Seams.h"
 
 class QLineEdit;
+
+namespace vqm::gui {
+
 class IToolHost;
 struct CommandLineFormUi;
 
@@ -65,3 +68,5 @@ class TCommandLineForm : public QDialog {
     FileDialogState blockWriteDialog_;
     FileDialogState blockReadDialog_;
 };
+
+}  // namespace vqm::gui

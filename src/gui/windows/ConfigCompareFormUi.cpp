@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace vqm::gui {
+
 namespace {
 
 const char* const kNoteText =
@@ -126,3 +128,5 @@ void ConfigCompareFormUi::setupUi(QDialog* form) {
     closeRow->addWidget(CloseButton);
     column->addLayout(closeRow);
 }
+
+}  // namespace vqm::gui

@@ -10,6 +10,8 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
+namespace vqm::gui {
+
 // The configuration compare window's controls, built in code.
 struct ConfigCompareFormUi {
     static constexpr int kSlotCount = 3;  // A, B, C
@@ -55,3 +57,5 @@ struct ConfigCompareFormUi {
 
     QPushButton* CloseButton = nullptr;
 };
+
+}  // namespace vqm::gui

@@ -8,15 +8,17 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "app/PollSuspension.h"
 #include "app/Reporting.h"
 #include "app/ToolHost.h"
-#include "app/PollSuspension.h"
-#include "regimage/Configdataunit.h"
-#include "windows/ConfigCompareFormUi.h"
 #include "ops/DeviceOperations.h"
 #include "regimage/ConfigDiff.h"
 #include "regimage/Configdataunit.h"
+#include "regimage/Configdataunit.h"
 #include "widgets/ComboBox.h"
+#include "windows/ConfigCompareFormUi.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -228,3 +230,5 @@ void TConfigCompareForm::CompareSlots(int first, int second) {
                                                .arg(count == 1 ? "" : "s")
                                                .arg(count == 1 ? "s" : "")));
 }
+
+}  // namespace vqm::gui

@@ -6,6 +6,9 @@
 #include "app/Seams.h"
 
 class QComboBox;
+
+namespace vqm::gui {
+
 class IToolHost;
 struct ConfigCompareFormUi;
 
@@ -53,3 +56,5 @@ class TConfigCompareForm : public QDialog {
     // One open dialog serves all three slots.
     FileDialogState openDialog_;
 };
+
+}  // namespace vqm::gui

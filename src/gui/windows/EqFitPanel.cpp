@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace vqm::gui {
+
 namespace {
 
 QDoubleSpinBox* Spin(QWidget* parent, const char* name, const QString& accessible, double min, double max,
@@ -253,3 +255,5 @@ void EqFitPanel::ShowResult(const vqm::FitResult& r) {
     for (const std::string& note : r.notes) text += QStringLiteral(" (") + QString::fromStdString(note) + ")";
     ResultLabel->setText(text);
 }
+
+}  // namespace vqm::gui

@@ -17,6 +17,8 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
+namespace vqm::gui {
+
 // The Parametric EQ window's "Fit": the fit range and limits, a lock per row, the Fit
 // button, progress and Cancel, and the deviation before and after. The search runs on a
 // worker thread; the panel polls it from the GUI thread and hands the result over there,
@@ -94,3 +96,5 @@ private:
     QString unavailableWhy_;
     bool available_ = true;
 };
+
+}  // namespace vqm::gui

@@ -6,9 +6,11 @@
 
 #include "app/Seams.h"
 #include "app/ToolHost.h"
+#include "dialogs/Fileexistsunit.h"
 #include "ops/FirmwareExport.h"
 #include "regimage/Configdataunit.h"
-#include "dialogs/Fileexistsunit.h"
+
+namespace vqm::gui {
 
 QString SaveExportFile(IToolHost& main, QWidget* parent, const QString& title,
                        const QString& extension,
@@ -65,3 +67,5 @@ void InstallFirmwareExportMenu(IToolHost& main, QMenu* fileMenu, QAction* before
         });
     }
 }
+
+}  // namespace vqm::gui

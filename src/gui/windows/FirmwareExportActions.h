@@ -7,12 +7,15 @@
 class QAction;
 class QMenu;
 class QWidget;
-class IToolHost;
 
 namespace vqm {
 struct WriteSequence;
 enum class ExportFormat;
 }  // namespace vqm
+
+namespace vqm::gui {
+
+class IToolHost;
 
 // Asks where to save a file of the given extension ("h", "csv", ...), with the program's
 // own overwrite question, and lets write produce it. Returns a sentence for the message
@@ -29,3 +32,5 @@ QString SaveWriteSequence(IToolHost& main, QWidget* parent, const vqm::WriteSequ
 // File > Export with one item per format: the whole configuration the image holds. The
 // submenu goes into fileMenu before the item before.
 void InstallFirmwareExportMenu(IToolHost& main, QMenu* fileMenu, QAction* before);
+
+}  // namespace vqm::gui

@@ -11,9 +11,11 @@
 
 #include "app/PanelHost.h"
 #include "app/Style.h"
-#include "windows/GainFormUi.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/WindowOwner.h"
+#include "windows/GainFormUi.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -209,3 +211,5 @@ void TGainForm::AOKBitBtnClick() {
 void TGainForm::CancelBitBtnClick() { hide(); }
 
 void TGainForm::reject() { CancelBitBtnClick(); }
+
+}  // namespace vqm::gui

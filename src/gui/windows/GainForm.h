@@ -3,8 +3,10 @@
 #include <QDialog>
 #include <memory>
 
-#include "panels/ShownRegisters.h"
 #include "ops/Gainformunit.h"
+#include "panels/ShownRegisters.h"
+
+namespace vqm::gui {
 
 class IPanelHost;
 struct GainFormUi;
@@ -67,3 +69,5 @@ private:
     int observerId_ = 0;
     bool followScheduled_ = false;
 };
+
+}  // namespace vqm::gui

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QString>
 
+namespace vqm::gui {
+
 namespace {
 
 // One word group: the byte boxes with their bit labels on top, then the decimal, the
@@ -121,3 +123,5 @@ void GainFormUi::setupUi(QDialog* window) {
     CancelBitBtn->setObjectName("CancelBitBtn");
     CancelBitBtn->setAutoDefault(true);
 }
+
+}  // namespace vqm::gui

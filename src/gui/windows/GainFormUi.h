@@ -11,6 +11,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace vqm::gui {
+
 // The gain entry window's controls, built in code: eight word groups in two rows of four,
 // the header columns, the address box and the three buttons. Words are 1..8 as in the
 // control names.
@@ -37,3 +39,5 @@ struct GainFormUi {
     QPushButton* ApplyBitBtn = nullptr;
     QPushButton* CancelBitBtn = nullptr;
 };
+
+}  // namespace vqm::gui

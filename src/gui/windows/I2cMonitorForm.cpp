@@ -13,14 +13,16 @@
 #include <vector>
 
 #include "app/ToolHost.h"
-#include "windows/I2cMonitorFormUi.h"
 #include "link/TransferRing.h"
 #include "link/TransferText.h"
 #include "ops/FirmwareExport.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/SafeFileWriter.h"
 #include "windows/FirmwareExportActions.h"
+#include "windows/I2cMonitorFormUi.h"
 #include "windows/TransferTableModel.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -190,3 +192,5 @@ void I2cMonitorForm::ReplayWrites(vqm::ExportFormat format) {
     }
     ShowStatus();
 }
+
+}  // namespace vqm::gui

@@ -5,14 +5,17 @@
 #include <memory>
 
 class QTimer;
-class IToolHost;
-class TransferTableModel;
-struct I2cMonitorFormUi;
 
 namespace vqm {
 class TransferRing;
 enum class ExportFormat;
 }  // namespace vqm
+
+namespace vqm::gui {
+
+class IToolHost;
+class TransferTableModel;
+struct I2cMonitorFormUi;
 
 // "I2C Monitor": every transfer the link made, from the ring the monitoring transport
 // fills. The table takes new rows in batches from a timer while the window is shown;
@@ -57,3 +60,5 @@ private:
     QTimer* flushTimer_;
     QString lastMessage_;
 };
+
+}  // namespace vqm::gui

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+namespace vqm::gui {
+
 namespace {
 
 // Scoped by object name so nothing of it reaches the standard dialogs this window opens.
@@ -123,3 +125,5 @@ void I2cMonitorFormUi::setupUi(QWidget* form) {
     layout->addWidget(TransferTableView, 1);
     layout->addLayout(bottom);
 }
+
+}  // namespace vqm::gui

@@ -8,6 +8,8 @@ class QPushButton;
 class QTableView;
 class QWidget;
 
+namespace vqm::gui {
+
 // The I2C monitor window's controls: filters, pause and clear, the two export menus,
 // the table and a status line.
 struct I2cMonitorFormUi {
@@ -29,3 +31,5 @@ struct I2cMonitorFormUi {
     QTableView* TransferTableView = nullptr;
     QLabel* MonitorStatusLabel = nullptr;
 };
+
+}  // namespace vqm::gui

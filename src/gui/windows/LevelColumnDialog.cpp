@@ -8,6 +8,8 @@
 
 #include "app/Seams.h"
 
+namespace vqm::gui {
+
 bool ChooseLevelColumn(IDialogs& dialogs, QWidget* parent, const QString& fileName,
                        const std::vector<vqm::MeasurementColumn>& columns, int& chosenNumber) {
     QDialog dialog(parent);
@@ -38,3 +40,5 @@ bool ChooseLevelColumn(IDialogs& dialogs, QWidget* parent, const QString& fileNa
     chosenNumber = box->currentData().toInt();
     return true;
 }
+
+}  // namespace vqm::gui

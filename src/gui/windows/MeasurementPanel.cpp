@@ -10,6 +10,8 @@
 #include <cmath>
 #include <utility>
 
+namespace vqm::gui {
+
 namespace {
 
 const QColor kMeasuredColour(0xb8, 0xc4, 0xe8);
@@ -373,3 +375,5 @@ void MeasurementPanel::Draw() {
     }
     chart_->SetTraces(std::move(traces));
 }
+
+}  // namespace vqm::gui

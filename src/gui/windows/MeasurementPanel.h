@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "coeff/Measurement.h"
 #include "charts/PeqChart.h"
+#include "coeff/Measurement.h"
 
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
+
+namespace vqm::gui {
 
 // The Parametric EQ window's measurement area: per DAP channel a measured response (read
 // from a REW text export, .frd or CSV file), a target (flat, a tilt in dB per octave, or a
@@ -130,3 +132,5 @@ private:
     double measuredOffset_ = 0.0;
     double predictedOffset_ = 0.0;
 };
+
+}  // namespace vqm::gui

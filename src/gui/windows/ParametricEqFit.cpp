@@ -9,10 +9,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "windows/ParametricEqFormUi.h"
 #include "windows/EqFitPanel.h"
 #include "windows/MeasurementPanel.h"
 #include "windows/ParametricEqForm.h"
+#include "windows/ParametricEqFormUi.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -113,3 +115,5 @@ void ParametricEqForm::FitFinished(const vqm::FitResult& result) {
     }
     ShowMessage(text, false);
 }
+
+}  // namespace vqm::gui

@@ -19,9 +19,8 @@
 
 #include "app/ToolHost.h"
 #include "blocks/Dataclocksunit.h"
-#include "coeff/EqText.h"
 #include "charts/PeqChart.h"
-#include "windows/ParametricEqFormUi.h"
+#include "coeff/EqText.h"
 #include "ops/BankWrite.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
@@ -29,6 +28,9 @@
 #include "regimage/SafeFileWriter.h"
 #include "windows/LevelColumnDialog.h"
 #include "windows/MeasurementPanel.h"
+#include "windows/ParametricEqFormUi.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -850,3 +852,5 @@ void ParametricEqForm::SaveButtonClick() {
                     .arg(fs_ / 1000.0),
                 false);
 }
+
+}  // namespace vqm::gui

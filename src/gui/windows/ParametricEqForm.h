@@ -12,9 +12,12 @@
 #include "coeff/Measurement.h"
 #include "regimage/RegisterChange.h"
 
+class QTimer;
+
+namespace vqm::gui {
+
 class EqFitPanel;
 class MeasurementPanel;
-class QTimer;
 class IToolHost;
 struct ParametricEqFormUi;
 
@@ -159,3 +162,5 @@ private:
 
 // Shows the main window's one Parametric EQ window, creating it on first use.
 ParametricEqForm* ShowParametricEqForm(IToolHost& main);
+
+}  // namespace vqm::gui

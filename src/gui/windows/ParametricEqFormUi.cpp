@@ -11,8 +11,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "coeff/FilterDesign.h"
 #include "charts/PeqChart.h"
+#include "coeff/FilterDesign.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -128,3 +130,5 @@ void ParametricEqFormUi::setupUi(QWidget* window) {
     MessageLabel->setMinimumHeight(34);
     layout->addWidget(MessageLabel);
 }
+
+}  // namespace vqm::gui

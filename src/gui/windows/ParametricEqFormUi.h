@@ -8,6 +8,9 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class QWidget;
+
+namespace vqm::gui {
+
 class PeqChart;
 
 // The Parametric EQ window's controls: channel and mode on top, the chart, the table of
@@ -36,3 +39,5 @@ struct ParametricEqFormUi {
 
     void setupUi(QWidget* window);
 };
+
+}  // namespace vqm::gui

@@ -6,9 +6,11 @@
 
 #include "app/ToolHost.h"
 #include "blocks/Dataclocksunit.h"
-#include "windows/SimulatedDeviceFormUi.h"
 #include "link/IPMBusTransport.h"
 #include "link/SimulatedDevice.h"
+#include "windows/SimulatedDeviceFormUi.h"
+
+namespace vqm::gui {
 
 SimulatedDeviceForm::SimulatedDeviceForm(IToolHost& main, vqm::SimulatedDevice& device)
     : QWidget(&main.HostWindow(), Qt::Window),
@@ -69,3 +71,5 @@ void SimulatedDeviceForm::AnswerButtonClick() {
     device_.FailFromTransfer(answering_ ? 0 : device_.TransferCount() + 1);
     ShowLinkState();
 }
+
+}  // namespace vqm::gui

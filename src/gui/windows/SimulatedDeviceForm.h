@@ -3,12 +3,15 @@
 #include <QWidget>
 #include <memory>
 
-class IToolHost;
-struct SimulatedDeviceFormUi;
 
 namespace vqm {
 class SimulatedDevice;
 }
+
+namespace vqm::gui {
+
+class IToolHost;
+struct SimulatedDeviceFormUi;
 
 // A small window for working without hardware: sets the clock the simulated device
 // reports, plugs and unplugs it, and makes it stop answering. Offered only while the
@@ -44,3 +47,5 @@ class SimulatedDeviceForm : public QWidget {
     bool pluggedIn_ = true;
     bool answering_ = true;
 };
+
+}  // namespace vqm::gui

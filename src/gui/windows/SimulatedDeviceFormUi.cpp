@@ -11,6 +11,8 @@
 
 #include "blocks/Dataclocksunit.h"
 
+namespace vqm::gui {
+
 namespace {
 
 // Code 7 names no ratio; the tool shows it as 256 * fs, which is worth trying out.
@@ -83,3 +85,5 @@ void SimulatedDeviceFormUi::setupUi(QWidget* form) {
     form->ensurePolished();
     form->setMinimumHeight(column->totalHeightForWidth(kWidth));
 }
+
+}  // namespace vqm::gui

@@ -5,6 +5,8 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
+namespace vqm::gui {
+
 // The simulated device window's controls, built in code.
 struct SimulatedDeviceFormUi {
     void setupUi(QWidget* form);
@@ -18,3 +20,5 @@ struct SimulatedDeviceFormUi {
     QLabel* NoteLabel = nullptr;
     QPushButton* CloseButton = nullptr;
 };
+
+}  // namespace vqm::gui

@@ -16,14 +16,16 @@
 #include "app/ToolHost.h"
 #include "blocks/Dataclocksunit.h"
 #include "blocks/Mixersunit.h"
-#include "coeff/Measurement.h"
 #include "charts/SystemChart.h"
-#include "windows/SystemFormUi.h"
+#include "coeff/Measurement.h"
 #include "regimage/ConfigFileReader.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/RegisterChange.h"
 #include "windows/LevelColumnDialog.h"
 #include "windows/MeasurementPanel.h"
+#include "windows/SystemFormUi.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -580,3 +582,5 @@ void SystemForm::ShowMeasurementState(int output) {
     label->setText(label->fontMetrics().elidedText(m.name, Qt::ElideMiddle, 260) + ": " + what);
     label->setToolTip(m.name);
 }
+
+}  // namespace vqm::gui

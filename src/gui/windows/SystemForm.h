@@ -12,13 +12,16 @@
 #include "coeff/ResponseEngine.h"
 #include "ops/SignalPath.h"
 
-class IToolHost;
 class QTimer;
-struct SystemFormUi;
 
 namespace vqm {
 struct RegisterChange;
 }
+
+namespace vqm::gui {
+
+class IToolHost;
+struct SystemFormUi;
 
 // "System": the loudspeaker made of several PWM outputs, seen from one serial input. Per
 // way (an output taken as part of the loudspeaker) and for their sum it shows what the
@@ -175,3 +178,5 @@ class SystemForm : public QWidget {
 
 // Shows the main window's one System window, creating it on first use.
 SystemForm* ShowSystemForm(IToolHost& host);
+
+}  // namespace vqm::gui

@@ -13,6 +13,8 @@
 #include "blocks/Mixersunit.h"
 #include "charts/SystemChart.h"
 
+namespace vqm::gui {
+
 void SystemFormUi::setupUi(QWidget* window) {
     window->setWindowTitle("System");
     // The application's dark-blue look for this window only; the shared style sheet and
@@ -164,3 +166,5 @@ void SystemFormUi::setupUi(QWidget* window) {
     bottom->addWidget(CloseButton, 0, Qt::AlignTop);
     layout->addLayout(bottom);
 }
+
+}  // namespace vqm::gui

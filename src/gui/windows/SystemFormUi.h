@@ -9,6 +9,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+
+namespace vqm::gui {
+
 class SystemChart;
 
 // The System window's controls: the input and the view on top, one row per PWM output
@@ -39,3 +42,5 @@ struct SystemFormUi {
 
     void setupUi(QWidget* window);
 };
+
+}  // namespace vqm::gui

@@ -7,6 +7,8 @@
 #include "link/TransferRing.h"
 #include "link/TransferText.h"
 
+namespace vqm::gui {
+
 namespace {
 
 const QColor kErrorText(0xff, 0x70, 0x70);
@@ -169,3 +171,5 @@ QVariant TransferTableModel::headerData(int section, Qt::Orientation orientation
     if (section < 0 || section >= ColumnCount) return QVariant();
     return QString::fromUtf8(kHeaders[section]);
 }
+
+}  // namespace vqm::gui

@@ -12,6 +12,8 @@ class TransferRing;
 struct TransferRecord;
 }  // namespace vqm
 
+namespace vqm::gui {
+
 // The I2C monitor's rows: a view onto the transfer ring, one row per recorded transfer
 // that passes the filter. Nothing is copied but sequence numbers; new records join in
 // batches when Flush runs, and records the ring has overwritten leave from the top.
@@ -69,3 +71,5 @@ private:
     std::deque<uint64_t> shown_;  // sequences of the rows, oldest first
     uint64_t nextToLook_ = 1;     // first sequence no flush has seen
 };
+
+}  // namespace vqm::gui
