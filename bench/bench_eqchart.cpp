@@ -16,9 +16,11 @@
 #include <cmath>
 #include <vector>
 
-#include "coeff/BiquadResponse.h"
-#include "coeff/EqChart.h"
 #include "EqSections.h"
+#include "charts/EqChart.h"
+#include "coeff/BiquadResponse.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -17,7 +17,9 @@
 #include "link/I2cLink.h"
 #include "link/MonitoringTransport.h"
 #include "link/TransferRing.h"
-#include "tools/TransferTableModel.h"
+#include "windows/TransferTableModel.h"
+
+using namespace vqm::gui;
 
 namespace {
 

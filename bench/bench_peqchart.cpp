@@ -18,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "charts/PeqChart.h"
 #include "coeff/FilterDesign.h"
 #include "coeff/Measurement.h"
-#include "coeff/PeqChart.h"
-#include "tools/MeasurementPanel.h"
+#include "windows/MeasurementPanel.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ namespace {
 // every one of the 56 biquads: the most work the path can be given.
 vqm::PathSettings EveryBiquadInUse(double fs) {
     vqm::TConfigDataUnit image(nullptr);
-    image.LoadAddressMap(std::string(VQM_DATA_DIR) + "/VQM7740.addr");
-    image.LoadConfigFile(std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg");
+    if (!image.LoadAddressMap(std::string(VQM_DATA_DIR) + "/VQM7740.addr") ||
+        !image.LoadConfigFile(std::string(VQM_DATA_DIR) + "/VQM7740Init.cfg"))
+        throw std::runtime_error("the data files cannot be read");
     for (int n = 0; n < vqm::kEqChannelCount; ++n) {
         for (int q = 0; q < vqm::kBiquadsPerChannel; ++q) {
             vqm::FilterParams p;

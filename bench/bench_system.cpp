@@ -29,13 +29,15 @@
 #include "blocks/Dataclocksunit.h"
 #include "blocks/Equnit.h"
 #include "blocks/Mixersunit.h"
+#include "charts/SystemChart.h"
 #include "coeff/FilterDesign.h"
 #include "coeff/Measurement.h"
-#include "coeff/SystemChart.h"
-#include "forms/SystemFormUi.h"
 #include "link/TransportFactory.h"
 #include "regimage/Configdataunit.h"
-#include "tools/SystemForm.h"
+#include "windows/SystemForm.h"
+#include "windows/SystemFormUi.h"
+
+using namespace vqm::gui;
 
 namespace {
 

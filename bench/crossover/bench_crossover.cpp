@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,8 @@ std::string DataFile(const char* name) { return std::string(VQM_DATA_DIR) + "/" 
 
 // The shipped defaults with every route cleared, so only what the bench sets is heard.
 void ClearedImage(vqm::TConfigDataUnit& image) {
-    image.LoadAddressMap(DataFile("VQM7740.addr"));
-    image.LoadConfigFile(DataFile("VQM7740Init.cfg"));
+    if (!image.LoadAddressMap(DataFile("VQM7740.addr")) || !image.LoadConfigFile(DataFile("VQM7740Init.cfg")))
+        throw std::runtime_error("the data files cannot be read");
     for (int n = 1; n <= vqm::kMixerChannelCount; ++n)
         image.SetRegister(vqm::TMixers::InputMixerSubaddress(n), std::vector<uint8_t>(32, 0));
     for (const auto& m : vqm::kOutputMappings)

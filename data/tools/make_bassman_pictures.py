@@ -5,7 +5,7 @@ VQM7740BassMan8Ch.jpg: mains (DAP 1, 2), centre (7) and sub (8) with every routi
 VQM7740BassMan3Ch.jpg: the three channels left above 96 kHz; each also drawn at twice the
 size (VQM7740BassMan8Ch@2x.jpg, ...) for screens at scale factor 2. The panel places its gain
 buttons, EQ buttons and mixer buttons on these drawings, so the coordinates below and
-those in src/gui/forms/BassManPanelUi.cpp must change together. The drawings are written
+those in src/gui/panels/BassManPanelUi.cpp must change together. The drawings are written
 as SVG and turned into JPEG with ImageMagick's convert (Debian packages imagemagick and
 librsvg2-bin, installed by scripts/install-deps.sh; --check does not need them):
 

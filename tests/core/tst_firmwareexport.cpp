@@ -34,7 +34,7 @@ std::string Line(uint8_t sub, const std::vector<uint8_t>& bytes) {
 
 std::vector<std::string> Lines(const vqm::WriteSequence& seq) {
     std::vector<std::string> out;
-    for (const vqm::RegisterWrite& w : seq.writes) out.push_back(Line(w.subaddress, w.bytes));
+    for (const vqm::FirmwareWrite& w : seq.writes) out.push_back(Line(w.subaddress, w.bytes));
     return out;
 }
 
@@ -79,7 +79,7 @@ TEST(FirmwareExport, FileExportIsWhatLoadingTheFileSends) {
     EXPECT_EQ(Lines(seq), sent);
     EXPECT_EQ(seq.writes.front().note.empty(), false);
     EXPECT_EQ(seq.writes.front().name, "Channel mutes (bit k-1 mutes channel k)");
-    for (const vqm::RegisterWrite& w : seq.writes) EXPECT_EQ(w.addr7, 0x1B);
+    for (const vqm::FirmwareWrite& w : seq.writes) EXPECT_EQ(w.addr7, 0x1B);
 }
 
 TEST(FirmwareExport, ImageExportHasTheRegistersAndOrderOfASave) {
@@ -301,7 +301,7 @@ TEST(FirmwareExport, JsonReadsBackToTheSameWrites) {
 TEST(FirmwareExport, NamesAndSourcesCannotBreakTheirFiles) {
     vqm::WriteSequence seq;
     seq.source = "evil */ name\nline";
-    vqm::RegisterWrite w;
+    vqm::FirmwareWrite w;
     w.addr7 = 0x1B;
     w.subaddress = 0x0E;
     w.name = "Format */ #define X\n\"quoted\" \xff";

@@ -201,7 +201,7 @@ QRect PaintedRect(QWidget* w, QWidget* window, const QHash<QWidget*, Caption>& c
                         qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSlider*>(w) ||
                         qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
                         w->autoFillBackground() || w->testAttribute(Qt::WA_OpaquePaintEvent) ||
-                        w->inherits("PictureWidget") || w->inherits("QChartView");
+                        w->inherits("vqm::gui::PictureWidget") || w->inherits("QChartView");
     return opaque ? InWindow(w, w->rect(), window) : QRect();
 }
 

@@ -11,14 +11,16 @@
 
 #include "app/Application.h"
 #include "app/Mainunit.h"
-#include "blocks/LazyPanel.h"
-#include "link/AckErrorDialog.h"
-#include "link/I2cunit.h"
+#include "device/I2cunit.h"
+#include "dialogs/AckErrorDialog.h"
 #include "link/SimulatedDevice.h"
 #include "link/TransportFactory.h"
+#include "panels/LazyPanel.h"
 #include "regimage/DeviceDefaults.h"
-#include "tools/Commandline.h"
-#include "tools/Configcompare.h"
+#include "windows/Commandline.h"
+#include "windows/Configcompare.h"
+
+using namespace vqm::gui;
 
 bool ScriptedDialogs::ExecuteOpen(QWidget*, FileDialogState& state) {
     openRequests.push_back(state);

@@ -26,9 +26,10 @@
 #include "app/AppContext.h"
 #include "app/Seams.h"
 
-class Application;
-class TMainForm;
+using namespace vqm::gui;
 
+namespace vqm::gui { class Application; }
+namespace vqm::gui { class TMainForm; }
 namespace vqm {
 class SimulatedDevice;
 }

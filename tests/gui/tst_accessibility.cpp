@@ -18,17 +18,19 @@
 #include "app/Application.h"
 #include "app/Mainunit.h"
 #include "app/Style.h"
-#include "coeff/GainForm.h"
-#include "link/AckErrorDialog.h"
-#include "link/I2cunit.h"
+#include "device/I2cunit.h"
+#include "dialogs/AckErrorDialog.h"
+#include "dialogs/Workingunit.h"
 #include "link/SimulatedDevice.h"
-#include "link/Workingunit.h"
-#include "tools/Commandline.h"
-#include "tools/Configcompare.h"
-#include "tools/I2cMonitorForm.h"
-#include "tools/SystemDesign.h"
-#include "tools/SystemForm.h"
 #include "widgets/UpDown.h"
+#include "windows/Commandline.h"
+#include "windows/Configcompare.h"
+#include "windows/GainForm.h"
+#include "windows/I2cMonitorForm.h"
+#include "windows/SystemDesign.h"
+#include "windows/SystemForm.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "link/SimulatedDevice.h"
 #include "widgets/RadioGroup.h"
 
+using namespace vqm::gui;
+
 namespace {
 
 const char* const kRateGroups[] = {"Bank32kRadioGroup",  "Bank38kRadioGroup", "Bank44kRadioGroup",

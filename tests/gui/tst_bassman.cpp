@@ -14,11 +14,13 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
-#include "coeff/GainForm.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/PictureWidget.h"
 #include "widgets/RadioGroup.h"
+#include "windows/GainForm.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -17,7 +17,9 @@
 #include "app/Mainunit.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
-#include "tools/Commandline.h"
+#include "windows/Commandline.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -19,7 +19,9 @@
 #include "app/Mainunit.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
-#include "tools/Configcompare.h"
+#include "windows/Configcompare.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -9,15 +9,17 @@
 #include <QTest>
 
 #include "TestHarness.h"
-#include "blocks/ChipMark.h"
 #include "app/Mainunit.h"
 #include "blocks/Configcontrolunit.h"
-#include "blocks/DataFormatPanel.h"
 #include "blocks/Dataclocksunit.h"
-#include "forms/DataFormatPanelUi.h"
 #include "link/SimulatedDevice.h"
+#include "panels/ChipMark.h"
+#include "panels/DataFormatPanel.h"
+#include "panels/DataFormatPanelUi.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/RadioGroup.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include "app/Mainunit.h"
 #include "app/QtSeams.h"
 
+using namespace vqm::gui;
+
 namespace {
 
 // A shell script at dir/name with the given body; returns its path.

@@ -14,10 +14,12 @@
 #include <cmath>
 
 #include "TestHarness.h"
-#include "blocks/ChipMark.h"
 #include "app/Mainunit.h"
+#include "panels/ChipMark.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/RadioGroup.h"
+
+using namespace vqm::gui;
 
 namespace {
 

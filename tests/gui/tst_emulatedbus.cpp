@@ -14,8 +14,10 @@
 #include "TestHarness.h"
 #include "app/Application.h"
 #include "app/Mainunit.h"
-#include "link/I2cunit.h"
+#include "device/I2cunit.h"
 #include "regimage/Configdataunit.h"
+
+using namespace vqm::gui;
 
 namespace {
 

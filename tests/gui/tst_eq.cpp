@@ -18,12 +18,14 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
-#include "blocks/EqPanel.h"
-#include "coeff/EqChart.h"
+#include "charts/EqChart.h"
 #include "link/SimulatedDevice.h"
+#include "panels/EqPanel.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/RadioGroup.h"
 #include "widgets/UpDown.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -15,7 +15,9 @@
 #include <cmath>
 #include <thread>
 
-#include "tools/EqFitPanel.h"
+#include "windows/EqFitPanel.h"
+
+using namespace vqm::gui;
 
 namespace {
 

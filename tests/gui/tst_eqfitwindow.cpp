@@ -29,12 +29,14 @@
 #include "blocks/Dataclocksunit.h"
 #include "blocks/Equnit.h"
 #include "coeff/NumberText.h"
-#include "forms/ParametricEqFormUi.h"
 #include "ops/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
-#include "tools/EqFitPanel.h"
-#include "tools/MeasurementPanel.h"
-#include "tools/ParametricEqForm.h"
+#include "windows/EqFitPanel.h"
+#include "windows/MeasurementPanel.h"
+#include "windows/ParametricEqForm.h"
+#include "windows/ParametricEqFormUi.h"
+
+using namespace vqm::gui;
 
 namespace {
 

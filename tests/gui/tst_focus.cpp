@@ -10,8 +10,10 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
-#include "tools/SystemDesign.h"
-#include "tools/SystemForm.h"
+#include "windows/SystemDesign.h"
+#include "windows/SystemForm.h"
+
+using namespace vqm::gui;
 
 namespace {
 

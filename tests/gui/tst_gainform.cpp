@@ -9,8 +9,10 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
-#include "coeff/GainForm.h"
 #include "regimage/Configdataunit.h"
+#include "windows/GainForm.h"
+
+using namespace vqm::gui;
 
 namespace {
 

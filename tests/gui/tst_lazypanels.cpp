@@ -18,12 +18,14 @@
 #include <QToolButton>
 
 #include "TestHarness.h"
+#include "app/MainFormUi.h"
 #include "app/Mainunit.h"
-#include "blocks/LazyPanel.h"
-#include "blocks/TonePanel.h"
-#include "forms/MainFormUi.h"
-#include "forms/TonePanelUi.h"
 #include "link/SimulatedDevice.h"
+#include "panels/LazyPanel.h"
+#include "panels/TonePanel.h"
+#include "panels/TonePanelUi.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "app/Mainunit.h"
 #include "regimage/Configdataunit.h"
 
+using namespace vqm::gui;
+
 namespace {
 
 // Byte box rows by parameter, as the boxes are named (Byte1EditN .. Byte4EditN).

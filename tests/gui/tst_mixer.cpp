@@ -13,10 +13,12 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
-#include "blocks/GainGlyphs.h"
 #include "blocks/Mixersunit.h"
-#include "coeff/GainForm.h"
+#include "panels/GainGlyphs.h"
 #include "regimage/Configdataunit.h"
+#include "windows/GainForm.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -23,9 +23,11 @@
 #include "link/TransferRing.h"
 #include "ops/FirmwareExport.h"
 #include "regimage/Configdataunit.h"
-#include "tools/I2cMonitorForm.h"
-#include "tools/TransferTableModel.h"
 #include "widgets/UpDown.h"
+#include "windows/I2cMonitorForm.h"
+#include "windows/TransferTableModel.h"
+
+using namespace vqm::gui;
 
 namespace {
 

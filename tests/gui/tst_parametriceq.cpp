@@ -25,13 +25,15 @@
 #include "app/Mainunit.h"
 #include "blocks/Dataclocksunit.h"
 #include "blocks/Equnit.h"
-#include "coeff/PeqChart.h"
-#include "forms/ParametricEqFormUi.h"
+#include "charts/PeqChart.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
-#include "tools/MeasurementPanel.h"
-#include "tools/ParametricEqForm.h"
 #include "widgets/RadioGroup.h"
+#include "windows/MeasurementPanel.h"
+#include "windows/ParametricEqForm.h"
+#include "windows/ParametricEqFormUi.h"
+
+using namespace vqm::gui;
 
 namespace {
 

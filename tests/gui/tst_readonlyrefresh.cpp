@@ -15,10 +15,12 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
-#include "blocks/ChipMark.h"
 #include "link/SimulatedDevice.h"
+#include "panels/ChipMark.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/RadioGroup.h"
+
+using namespace vqm::gui;
 
 namespace {
 

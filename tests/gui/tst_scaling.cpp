@@ -13,6 +13,8 @@
 #include "app/Mainunit.h"
 #include "widgets/PictureWidget.h"
 
+using namespace vqm::gui;
+
 namespace {
 
 QSet<QRgb> Colours(const QImage& image) {

@@ -22,14 +22,16 @@
 
 #include "TestHarness.h"
 #include "app/Application.h"
+#include "app/MainFormUi.h"
 #include "app/Mainunit.h"
-#include "forms/MainFormUi.h"
-#include "link/AckErrorDialog.h"
+#include "device/I2cunit.h"
+#include "dialogs/AckErrorDialog.h"
 #include "link/I2cLink.h"
-#include "link/I2cunit.h"
 #include "link/SimulatedDevice.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/PictureWidget.h"
+
+using namespace vqm::gui;
 
 namespace {
 

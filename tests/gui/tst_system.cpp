@@ -21,11 +21,13 @@
 #include "blocks/Equnit.h"
 #include "blocks/Mixersunit.h"
 #include "blocks/Toneunit.h"
+#include "charts/SystemChart.h"
 #include "coeff/FilterDesign.h"
-#include "coeff/SystemChart.h"
-#include "forms/SystemFormUi.h"
 #include "regimage/Configdataunit.h"
-#include "tools/SystemForm.h"
+#include "windows/SystemForm.h"
+#include "windows/SystemFormUi.h"
+
+using namespace vqm::gui;
 
 namespace {
 

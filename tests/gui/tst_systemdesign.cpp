@@ -22,11 +22,13 @@
 #include "app/Mainunit.h"
 #include "blocks/Equnit.h"
 #include "blocks/Mixersunit.h"
-#include "forms/SystemFormUi.h"
 #include "ops/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
-#include "tools/SystemDesign.h"
-#include "tools/SystemForm.h"
+#include "windows/SystemDesign.h"
+#include "windows/SystemForm.h"
+#include "windows/SystemFormUi.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -12,11 +12,13 @@
 #include <QTest>
 
 #include "TestHarness.h"
-#include "blocks/ChipMark.h"
 #include "app/Mainunit.h"
-#include "blocks/TonePanel.h"
+#include "panels/ChipMark.h"
+#include "panels/TonePanel.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/TrackBarBand.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -21,16 +21,18 @@
 #include "TestHarness.h"
 #include "app/Application.h"
 #include "app/EditActions.h"
+#include "app/MainFormUi.h"
 #include "app/Mainunit.h"
-#include "coeff/GainForm.h"
-#include "forms/MainFormUi.h"
 #include "link/SimulatedDevice.h"
 #include "link/TransferRing.h"
 #include "ops/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
-#include "tools/I2cMonitorForm.h"
-#include "tools/TransferTableModel.h"
 #include "widgets/RadioGroup.h"
+#include "windows/GainForm.h"
+#include "windows/I2cMonitorForm.h"
+#include "windows/TransferTableModel.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -28,14 +28,16 @@
 #include "blocks/Toneunit.h"
 #include "blocks/Volumeunit.h"
 #include "coeff/FilterDesign.h"
-#include "coeff/GainForm.h"
-#include "ops/Gainformunit.h"
-#include "forms/ParametricEqFormUi.h"
 #include "link/SimulatedDevice.h"
 #include "ops/ChangeHistory.h"
+#include "ops/Gainformunit.h"
 #include "regimage/Configdataunit.h"
-#include "tools/ParametricEqForm.h"
 #include "widgets/RadioGroup.h"
+#include "windows/GainForm.h"
+#include "windows/ParametricEqForm.h"
+#include "windows/ParametricEqFormUi.h"
+
+using namespace vqm::gui;
 
 namespace {
 

@@ -10,11 +10,13 @@
 
 #include "TestHarness.h"
 #include "app/Mainunit.h"
-#include "blocks/VolumePanel.h"
-#include "forms/VolumePanelUi.h"
 #include "link/SimulatedDevice.h"
+#include "panels/VolumePanel.h"
+#include "panels/VolumePanelUi.h"
 #include "regimage/Configdataunit.h"
 #include "widgets/UpDown.h"
+
+using namespace vqm::gui;
 
 Q_DECLARE_METATYPE(UpDown::Button)
 

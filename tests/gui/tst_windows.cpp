@@ -21,17 +21,19 @@
 #include "app/QtSeams.h"
 #include "app/Style.h"
 #include "app/Texts.h"
-#include "coeff/GainForm.h"
-#include "link/AckErrorDialog.h"
-#include "link/I2cunit.h"
+#include "device/I2cunit.h"
+#include "dialogs/AckErrorDialog.h"
+#include "dialogs/Fileexistsunit.h"
+#include "dialogs/Workingunit.h"
 #include "link/SimulatedDevice.h"
-#include "link/Workingunit.h"
-#include "regimage/Fileexistsunit.h"
-#include "tools/Commandline.h"
-#include "tools/Configcompare.h"
-#include "tools/I2cMonitorForm.h"
-#include "tools/SystemDesign.h"
-#include "tools/SystemForm.h"
+#include "windows/Commandline.h"
+#include "windows/Configcompare.h"
+#include "windows/GainForm.h"
+#include "windows/I2cMonitorForm.h"
+#include "windows/SystemDesign.h"
+#include "windows/SystemForm.h"
+
+using namespace vqm::gui;
 
 namespace {
 
@@ -196,7 +198,7 @@ class WindowsTest : public QObject {
         QStringList found;
         QStringList lateGoers;
         for (QObject* o : objects) {
-            const QString name = o->metaObject()->className();
+            const QString name = QString::fromLatin1(o->metaObject()->className()).remove("vqm::gui::");
             if (!hostUsers.contains(name)) continue;
             found << name;
             connect(o, &QObject::destroyed, [main, name, &lateGoers] {

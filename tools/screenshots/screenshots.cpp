@@ -44,16 +44,18 @@
 #include "blocks/Mixersunit.h"
 #include "coeff/FilterDesign.h"
 #include "coeff/Measurement.h"
-#include "tools/EqFitPanel.h"
-#include "tools/ParametricEqForm.h"
-#include "tools/SystemDesign.h"
-#include "tools/SystemForm.h"
-#include "regimage/Configdataunit.h"
-#include "link/AckErrorDialog.h"
+#include "dialogs/AckErrorDialog.h"
 #include "link/I2cLink.h"
 #include "link/SimulatedDevice.h"
 #include "link/TransportFactory.h"
+#include "regimage/Configdataunit.h"
 #include "widgets/UpDown.h"
+#include "windows/EqFitPanel.h"
+#include "windows/ParametricEqForm.h"
+#include "windows/SystemDesign.h"
+#include "windows/SystemForm.h"
+
+using namespace vqm::gui;
 
 namespace {
 

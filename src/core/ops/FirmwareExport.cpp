@@ -50,8 +50,8 @@ uint8_t DeviceAddress7(const TConfigDataUnit& image) {
     return static_cast<uint8_t>(image.DeviceAddress() >> 1);
 }
 
-RegisterWrite ImageWrite(const TConfigDataUnit& image, int sub) {
-    RegisterWrite w;
+FirmwareWrite ImageWrite(const TConfigDataUnit& image, int sub) {
+    FirmwareWrite w;
     w.addr7 = DeviceAddress7(image);
     w.subaddress = static_cast<uint8_t>(sub);
     w.name = DisplayRegisterName(image.GetRegisterName(sub));
@@ -62,10 +62,10 @@ RegisterWrite ImageWrite(const TConfigDataUnit& image, int sub) {
 
 // The mute register filled with one value, as the load sends it around the records.
 void AddMute(const TConfigDataUnit& image, uint8_t value, const char* note,
-             std::vector<RegisterWrite>& writes) {
+             std::vector<FirmwareWrite>& writes) {
     const uint32_t size = image.GetRegisterSize(kChannelMuteSubaddress);
     if (size == 0) return;
-    RegisterWrite w;
+    FirmwareWrite w;
     w.addr7 = DeviceAddress7(image);
     w.subaddress = static_cast<uint8_t>(kChannelMuteSubaddress);
     w.name = DisplayRegisterName(image.GetRegisterName(kChannelMuteSubaddress));
@@ -76,7 +76,7 @@ void AddMute(const TConfigDataUnit& image, uint8_t value, const char* note,
 
 std::string RenderCHeader(const WriteSequence& seq) {
     size_t longest = 1;
-    for (const RegisterWrite& w : seq.writes) longest = std::max(longest, w.bytes.size());
+    for (const FirmwareWrite& w : seq.writes) longest = std::max(longest, w.bytes.size());
     const unsigned addr7 = seq.writes.empty() ? 0u : seq.writes.front().addr7;
 
     std::string s;
@@ -95,7 +95,7 @@ std::string RenderCHeader(const WriteSequence& seq) {
     if (!seq.writes.empty()) {
         s += "static const struct vqm7740_register_write "
              "vqm7740_config_writes[VQM7740_CONFIG_WRITE_COUNT] = {\n";
-        for (const RegisterWrite& w : seq.writes) {
+        for (const FirmwareWrite& w : seq.writes) {
             s += "    /* " + CommentSafe(w.name.empty() ? "(no name)" : w.name);
             if (!w.note.empty()) s += ": " + w.note;
             s += " */\n    { 0x" + Hex2(w.subaddress) + "u, " + std::to_string(w.bytes.size()) +
@@ -142,7 +142,7 @@ std::string RenderScript(const WriteSequence& seq) {
     const std::string muteSub = "0x" + Hex2(kChannelMuteSubaddress);
     std::string unmute;
     uint8_t address = kDefaultDeviceAddress >> 1;
-    for (const RegisterWrite& w : seq.writes) {
+    for (const FirmwareWrite& w : seq.writes) {
         if (w.subaddress != kChannelMuteSubaddress) continue;
         address = w.addr7;
         unmute = "w" + std::to_string(w.bytes.size() + 1) + "@0x" + Hex2(w.addr7) + " " + muteSub;
@@ -160,7 +160,7 @@ std::string RenderScript(const WriteSequence& seq) {
          unmute + "\" >&2\n";
     s += "    fi\n";
     s += "    exit 1\n}\n\n";
-    for (const RegisterWrite& w : seq.writes) {
+    for (const FirmwareWrite& w : seq.writes) {
         const std::string name = w.name.empty() ? "(no name)" : w.name;
         s += "# " + CommentSafe(name);
         if (!w.note.empty()) s += ": " + w.note;
@@ -179,7 +179,7 @@ std::string RenderScript(const WriteSequence& seq) {
 
 std::string RenderJson(const WriteSequence& seq) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const RegisterWrite& w : seq.writes) {
+    for (const FirmwareWrite& w : seq.writes) {
         nlohmann::ordered_json entry;
         entry["subaddress"] = "0x" + Hex2(w.subaddress);
         entry["name"] = w.name;
@@ -255,7 +255,7 @@ WriteSequence ConfigurationWrites(const TConfigDataUnit& image, const std::strin
         seq.writes.push_back(ImageWrite(image, e.Subaddress));
     }
     if (ownMutes) {
-        RegisterWrite w = ImageWrite(image, kChannelMuteSubaddress);
+        FirmwareWrite w = ImageWrite(image, kChannelMuteSubaddress);
         w.note = kOwnMutesNote;
         seq.writes.push_back(std::move(w));
     } else {
@@ -272,12 +272,12 @@ WriteSequence ConfigFileWrites(const TConfigDataUnit& image, const std::string& 
     const std::string text = NormalizeLineEnds(content);
     ConfigFileReader reader(text, [&image](int sub) { return image.GetRegisterSize(sub); }, false);
     ConfigRecord record;
-    std::vector<RegisterWrite> ownMutes;  // the file's last 0x0F record, if any
+    std::vector<FirmwareWrite> ownMutes;  // the file's last 0x0F record, if any
     while (reader.Next(record)) {
         // A record for a subaddress the map does not know carries no bytes; the chip has
         // nothing to receive for it.
         if (record.byteCount == 0) continue;
-        RegisterWrite w;
+        FirmwareWrite w;
         w.addr7 = DeviceAddress7(image);
         w.subaddress = static_cast<uint8_t>(record.subaddress);
         w.name = DisplayRegisterName(image.GetRegisterName(record.subaddress));
@@ -311,7 +311,7 @@ WriteSequence RecordedWrites(const std::vector<TransferRecord>& records,
             ++leftOut;
             continue;
         }
-        RegisterWrite w;
+        FirmwareWrite w;
         w.addr7 = r.addr7;
         w.subaddress = r.subaddress;
         w.name = DisplayRegisterName(image.GetRegisterName(r.subaddress));

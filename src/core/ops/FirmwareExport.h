@@ -13,7 +13,7 @@ class TConfigDataUnit;
 struct TransferRecord;
 
 // One register write for firmware to repeat.
-struct RegisterWrite {
+struct FirmwareWrite {
     uint8_t addr7 = 0;           // 7-bit device address
     uint8_t subaddress = 0;
     std::string name;            // the register's name without the map's '!'
@@ -24,7 +24,7 @@ struct RegisterWrite {
 // What an export writes, in order, and where it came from (for the file's heading).
 struct WriteSequence {
     std::string source;
-    std::vector<RegisterWrite> writes;
+    std::vector<FirmwareWrite> writes;
 };
 
 enum class ExportFormat { CHeader, I2cTransferScript, Json };

@@ -145,18 +145,21 @@ SignalPath::SignalPath(const TConfigDataUnit& image, double sampleRateHz,
                        const std::vector<double>& hz, bool withDerivative)
     : settings_(ReadPathSettings(image, sampleRateHz)),
       grid_(hz, sampleRateHz),
-      withDerivative_(withDerivative) {
-    EvaluateChannels();
-}
+      withDerivative_(withDerivative),
+      transfer_(settings_.channels.size()) {}
 
 SignalPath::SignalPath(const PathSettings& settings, const std::vector<double>& hz,
                        bool withDerivative)
-    : settings_(settings), grid_(hz, settings.sampleRateHz), withDerivative_(withDerivative) {
-    EvaluateChannels();
-}
+    : settings_(settings),
+      grid_(hz, settings.sampleRateHz),
+      withDerivative_(withDerivative),
+      transfer_(settings_.channels.size()) {}
 
-void SignalPath::EvaluateChannels() {
-    for (const PathChannel& ch : settings_.channels) {
+const SignalPath::Transfer& SignalPath::ChannelTransfer(int n) const {
+    std::optional<Transfer>& slot = transfer_[static_cast<std::size_t>(n - 1)];
+    if (slot) return *slot;
+    {
+        const PathChannel& ch = settings_.channels[static_cast<std::size_t>(n - 1)];
         const auto split = static_cast<std::ptrdiff_t>(ch.splitCount);
         const std::vector<BiquadCoefficients> before(ch.biquads.begin(),
                                                      ch.biquads.begin() + split);
@@ -185,8 +188,9 @@ void SignalPath::EvaluateChannels() {
         const double gain = ch.ScalarGain();
         for (auto& v : t.response) v *= gain;
         for (auto& v : t.derivative) v *= gain;
-        transfer_.push_back(std::move(t));
+        slot = std::move(t);
     }
+    return *slot;
 }
 
 PathResponse SignalPath::Response(int input, int output) const {
@@ -200,7 +204,7 @@ PathResponse SignalPath::Response(int input, int output) const {
         if (w.dapChannel == 0 || w.gain == 0) continue;
         const double g = Word523ToValue(w.gain) * settings_.InputToChannel(input, w.dapChannel);
         if (g == 0.0) continue;
-        const Transfer& t = transfer_[static_cast<std::size_t>(w.dapChannel - 1)];
+        const Transfer& t = ChannelTransfer(w.dapChannel);
         for (std::size_t i = 0; i < r.response.size(); ++i) {
             r.response[i] += g * t.response[i];
             if (withDerivative_) r.derivative[i] += g * t.derivative[i];

@@ -46,6 +46,7 @@
 // the gains' own.
 
 #include <complex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,18 +125,21 @@ class SignalPath {
     PathResponse Response(char inputLetter, char outputLetter) const;
 
   private:
-    void EvaluateChannels();
+    struct Transfer;
+    const Transfer& ChannelTransfer(int n) const;
 
     PathSettings settings_;
     ResponseGrid grid_;
     bool withDerivative_ = true;
     // Each DAP channel from what enters its biquads to its output, scalar stages
-    // included, and its d/d(omega); index n - 1.
+    // included, and its d/d(omega); index n - 1. A channel is evaluated the first time a
+    // path goes through it, so a two-way costs two channels, not eight; this makes the
+    // const queries unsafe to run from two threads on one object (none does).
     struct Transfer {
         std::vector<std::complex<double>> response;
         std::vector<std::complex<double>> derivative;
     };
-    std::vector<Transfer> transfer_;
+    mutable std::vector<std::optional<Transfer>> transfer_;
 };
 
 // The coherent (complex) sum of paths at the same frequencies (not-modelled lists joined);

@@ -7,13 +7,16 @@
 
 #include "link/AdapterList.h"
 
-class DeviceChangeSource;
-class IDialogs;
-class ILauncher;
 
 namespace vqm {
 class IPMBusTransport;
 }
+
+namespace vqm::gui {
+
+class DeviceChangeSource;
+class IDialogs;
+class ILauncher;
 
 // Everything the application takes from outside. main() fills it with the production
 // pieces; tests fill it with doubles.
@@ -30,3 +33,5 @@ struct AppContext {
     // address field starts with it, and every transfer takes it from there.
     uint8_t deviceAddress7 = vqm::kDefaultDeviceAddress7;
 };
+
+}  // namespace vqm::gui

@@ -2,25 +2,27 @@
 
 #include "app/EditActions.h"
 #include "app/Initunit.h"
+#include "app/MainFormUi.h"
 #include "app/Mainunit.h"
-#include "link/AckErrorDialog.h"
-#include "link/I2cunit.h"
+#include "device/I2cunit.h"
+#include "dialogs/AckErrorDialog.h"
+#include "dialogs/Fileexistsunit.h"
+#include "dialogs/Workingunit.h"
 #include "link/IPMBusTransport.h"
-#include "link/Workingunit.h"
-#include "regimage/Fileexistsunit.h"
-#include "tools/Commandline.h"
-#include "tools/Configcompare.h"
-#include "tools/FirmwareExportActions.h"
-#include "tools/I2cMonitorForm.h"
-#include "forms/MainFormUi.h"
 #include "link/MonitoringTransport.h"
 #include "link/TransferRing.h"
+#include "windows/Commandline.h"
+#include "windows/Configcompare.h"
+#include "windows/FirmwareExportActions.h"
+#include "windows/I2cMonitorForm.h"
 
 #include <QAction>
 #include <QMenu>
 
 #include "regimage/Configdataunit.h"
-#include "tools/TransferTableModel.h"
+#include "windows/TransferTableModel.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -128,3 +130,5 @@ Application::~Application() {
     i2cForm_.reset();
     mainForm_.reset();
 }
+
+}  // namespace vqm::gui

@@ -4,6 +4,13 @@
 
 #include "app/AppContext.h"
 
+
+namespace vqm {
+class TransferRing;
+}
+
+namespace vqm::gui {
+
 class TMainForm;
 class TI2CForm;
 class TACK_ErrorDialogForm;
@@ -14,10 +21,6 @@ class TConfigCompareForm;
 class TFileExistsForm;
 class I2cMonitorForm;
 class EditActions;
-
-namespace vqm {
-class TransferRing;
-}
 
 // The application's windows, created in their fixed order (the first device contact
 // depends on it) and destroyed in reverse.
@@ -54,3 +57,5 @@ private:
     EditActions* editActions_ = nullptr;     // owned by the main window
     int monitorCauseObserver_ = 0;
 };
+
+}  // namespace vqm::gui

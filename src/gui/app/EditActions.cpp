@@ -12,13 +12,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/MainFormUi.h"
 #include "app/Mainunit.h"
-#include "forms/MainFormUi.h"
 #include "link/I2cLink.h"
 #include "ops/ChangeHistory.h"
 #include "regimage/Configdataunit.h"
 #include "regimage/SafeFileWriter.h"
-#include "tools/FirmwareExportActions.h"
+#include "windows/FirmwareExportActions.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -299,3 +301,5 @@ void EditActions::StartNewHistory() {
     history_->Clear();
     UpdateActions();
 }
+
+}  // namespace vqm::gui

@@ -8,12 +8,15 @@ class QAction;
 class QListWidget;
 class QMenu;
 class QWidget;
-class TMainForm;
 
 namespace vqm {
 class TChangeHistory;
 class TSnapshots;
 }  // namespace vqm
+
+namespace vqm::gui {
+
+class TMainForm;
 
 // The Edit menu: undo and redo of what the device received, the history list, and the
 // A/B snapshots. It listens on the register image's change path, so the panels and tool
@@ -82,3 +85,5 @@ private:
     uint64_t eventCounter_ = 0;
     uint64_t currentEvent_ = 0;
 };
+
+}  // namespace vqm::gui

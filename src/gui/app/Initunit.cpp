@@ -1,9 +1,11 @@
 #include "app/Initunit.h"
 
 #include "app/Mainunit.h"
+#include "dialogs/Workingunit.h"
 #include "link/I2cLink.h"
-#include "link/Workingunit.h"
 #include "regimage/Configdataunit.h"
+
+namespace vqm::gui {
 
 TInitForm::TInitForm(TMainForm& mainForm, TWorkingForm& working) : QWidget(nullptr) {
     setObjectName("InitForm");
@@ -17,3 +19,5 @@ TInitForm::TInitForm(TMainForm& mainForm, TWorkingForm& working) : QWidget(nullp
     // The poll set-up: the start directory again, and the timer only if detection is on.
     mainForm.ResumeFsPoll();
 }
+
+}  // namespace vqm::gui

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace vqm::gui {
+
 class TMainForm;
 class TWorkingForm;
 
@@ -11,3 +13,5 @@ class TInitForm : public QWidget {
 public:
     TInitForm(TMainForm& mainForm, TWorkingForm& working);
 };
+
+}  // namespace vqm::gui

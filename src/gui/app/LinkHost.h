@@ -8,6 +8,8 @@ namespace vqm {
 class TDataLog;
 }
 
+namespace vqm::gui {
+
 // What the "USB Check" window needs of the main window: the data log its link writes to
 // and the STATUS field it reports the link's state in. The main window implements it; the
 // link window includes this header, never the main window's.
@@ -25,3 +27,5 @@ public:
     // describes itself anew (another bus, reads without repeated start).
     virtual void ReplaceInTitle(const QString& before, const QString& after) = 0;
 };
+
+}  // namespace vqm::gui

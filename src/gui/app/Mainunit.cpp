@@ -19,41 +19,43 @@
 #include <exception>
 #include <utility>
 
+#include "app/MainFormUi.h"
 #include "app/Reporting.h"
 #include "app/Style.h"
 #include "app/Texts.h"
-#include "blocks/Volumeunit.h"
-#include "blocks/VolumePanel.h"
-#include "blocks/BankSelectPanel.h"
 #include "blocks/Configcontrolunit.h"
-#include "blocks/DataFormatPanel.h"
 #include "blocks/Dataclocksunit.h"
-#include "blocks/TonePanel.h"
-#include "blocks/BassManPanel.h"
-#include "blocks/MixerPanel.h"
 #include "blocks/Mixersunit.h"
-#include "coeff/GainForm.h"
-#include "forms/EqPanelUi.h"
-#include "widgets/RadioGroup.h"
-#include "blocks/LazyPanel.h"
-#include "blocks/LoudnessPanel.h"
-#include "blocks/DrcPanel.h"
-#include "blocks/EqPanel.h"
 #include "blocks/Toneunit.h"
-#include "forms/MainFormUi.h"
+#include "blocks/Volumeunit.h"
+#include "device/I2cunit.h"
+#include "dialogs/Fileexistsunit.h"
 #include "link/Datalog.h"
 #include "link/I2cLink.h"
-#include "link/I2cunit.h"
 #include "link/SimulatedDevice.h"
 #include "ops/DeviceOperations.h"
+#include "panels/BankSelectPanel.h"
+#include "panels/BassManPanel.h"
+#include "panels/DataFormatPanel.h"
+#include "panels/DrcPanel.h"
+#include "panels/EqPanel.h"
+#include "panels/EqPanelUi.h"
+#include "panels/LazyPanel.h"
+#include "panels/LoudnessPanel.h"
+#include "panels/MixerPanel.h"
+#include "panels/TonePanel.h"
+#include "panels/VolumePanel.h"
 #include "regimage/Configdataunit.h"
-#include "regimage/Fileexistsunit.h"
-#include "tools/ParametricEqForm.h"
-#include "tools/SystemForm.h"
-#include "tools/SimulatedDeviceForm.h"
 #include "widgets/FocusOrder.h"
 #include "widgets/PictureWidget.h"
+#include "widgets/RadioGroup.h"
 #include "widgets/UpDown.h"
+#include "windows/GainForm.h"
+#include "windows/ParametricEqForm.h"
+#include "windows/SimulatedDeviceForm.h"
+#include "windows/SystemForm.h"
+
+namespace vqm::gui {
 
 namespace {
 
@@ -632,3 +634,5 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         if (window != this && window->isVisible()) window->close();
     }
 }
+
+}  // namespace vqm::gui

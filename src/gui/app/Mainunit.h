@@ -17,16 +17,6 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QTimer;
-class UpDown;
-struct MainFormUi;
-class TI2CForm;
-class TFileExistsForm;
-class DataFormatPanel;
-class SimulatedDeviceForm;
-class TGainForm;
-class MixerPanel;
-class BassManPanel;
-class EqPanel;
 
 namespace vqm {
 struct RegisterChange;
@@ -38,6 +28,19 @@ class TConfigControl;
 class TDataClocks;
 class TTone;
 }  // namespace vqm
+
+namespace vqm::gui {
+
+class UpDown;
+struct MainFormUi;
+class TI2CForm;
+class TFileExistsForm;
+class DataFormatPanel;
+class SimulatedDeviceForm;
+class TGainForm;
+class MixerPanel;
+class BassManPanel;
+class EqPanel;
 
 // The main window: frame, menu, panel navigation, status display, RESET/REINIT, help,
 // and the three refresh operations that bring every control in line with the register
@@ -238,3 +241,5 @@ private:
     BassManPanel* bassManPanel_ = nullptr;
     EqPanel* eqPanel_ = nullptr;
 };
+
+}  // namespace vqm::gui

@@ -7,9 +7,6 @@
 
 class QLabel;
 class QWidget;
-class TGainForm;
-class UpDown;
-struct MainFormUi;
 
 namespace vqm {
 class I2cLink;
@@ -19,6 +16,12 @@ class TDataClocks;
 class TTone;
 class TVolume;
 }  // namespace vqm
+
+namespace vqm::gui {
+
+class TGainForm;
+class UpDown;
+struct MainFormUi;
 
 // What a panel (and the gain window) needs of the window that hosts it: the register image
 // and block objects, mute/unmute of all channels, the refresh operations, navigation, the
@@ -74,3 +77,5 @@ public:
     virtual const QString& StartDirectory() const = 0;
     virtual QString StartPath(const QString& fileName) const = 0;
 };
+
+}  // namespace vqm::gui

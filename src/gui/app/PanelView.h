@@ -8,6 +8,8 @@ namespace vqm {
 struct GlyphButton;
 }  // namespace vqm
 
+namespace vqm::gui {
+
 // The sample rate and channel count the channel-mode refresh lays the panels out for.
 struct ChannelMode {
     bool eightChannels = true;
@@ -43,3 +45,5 @@ public:
     // whose directory holds none of its files says so in a message box.
     virtual void FileListsStep() = 0;
 };
+
+}  // namespace vqm::gui

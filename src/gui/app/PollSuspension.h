@@ -2,6 +2,8 @@
 
 #include "app/ToolHost.h"
 
+namespace vqm::gui {
+
 // The Fs poll must not read the chip while a sequence of transfers runs or while the
 // program waits for something outside (a file dialog's or a child program's event loop);
 // it resumes on every way out.
@@ -15,3 +17,5 @@ public:
 private:
     IToolHost& host_;
 };
+
+}  // namespace vqm::gui

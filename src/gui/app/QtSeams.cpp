@@ -17,6 +17,8 @@
 
 #include "widgets/WindowOwner.h"
 
+namespace vqm::gui {
+
 namespace {
 
 bool Run(QWidget* parent, FileDialogState& state, bool save) {
@@ -129,3 +131,5 @@ int DesktopLauncher::RunAndWait(QWidget* mainWindow, const QString& path,
     WaitFor(process, mainWindow, 0);
     return 1;
 }
+
+}  // namespace vqm::gui

@@ -7,6 +7,8 @@
 
 class QFileDialog;
 
+namespace vqm::gui {
+
 // The file-type filter for a pattern such as "*.cfg": every case form once, then all files.
 QString FileDialogFilter(const QString& pattern);
 
@@ -37,3 +39,5 @@ public:
 private:
     QString opener_;
 };
+
+}  // namespace vqm::gui

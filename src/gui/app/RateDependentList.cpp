@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace vqm::gui {
+
 void RateDependentList::SetRebuild(Rebuild rebuild) {
     rebuild_ = std::move(rebuild);
     builtForHighRate_.reset();
@@ -14,3 +16,5 @@ bool RateDependentList::Refresh(bool eightChannels, bool highRate) {
     rebuild_(eightChannels, highRate);
     return true;
 }
+
+}  // namespace vqm::gui

@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 
+namespace vqm::gui {
+
 // A channel list whose items name the DAP channels the sample rate leaves in use (the
 // compression and equaliser channel lists). Rebuilding such a list selects its first
 // item again, which runs the list's selection handling and reloads its panel, so the
@@ -26,3 +28,5 @@ class RateDependentList {
     Rebuild rebuild_;
     std::optional<bool> builtForHighRate_;
 };
+
+}  // namespace vqm::gui

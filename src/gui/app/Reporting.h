@@ -11,6 +11,8 @@
 // "<what> stopped: <why>", where what is the action as the user asked for it. Nothing
 // that fails is left unsaid, and nothing thrown takes the program down.
 
+namespace vqm::gui {
+
 inline QString StoppedText(const char* what, const QString& why) {
     return QStringLiteral("%1 stopped: %2").arg(QString::fromUtf8(what), why);
 }
@@ -41,3 +43,5 @@ void Guarded(Show&& show, const char* what, F&& f) {
         show(StoppedText(what, QStringLiteral("an unexpected error")));
     }
 }
+
+}  // namespace vqm::gui

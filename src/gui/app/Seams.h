@@ -10,6 +10,8 @@
 class QDialog;
 class QWidget;
 
+namespace vqm::gui {
+
 // The settings of the one shared open dialog or save dialog, kept between uses.
 struct FileDialogState {
     QString defaultExt;   // e.g. "CFG": added to a name typed without extension
@@ -52,3 +54,5 @@ public:
 signals:
     void devicesChanged();
 };
+
+}  // namespace vqm::gui

@@ -14,6 +14,8 @@
 
 #include "app/Texts.h"
 
+namespace vqm::gui {
+
 namespace {
 
 // Navy work areas, black instrument displays with silver titles and aqua values,
@@ -148,3 +150,5 @@ QFont DesktopFont() {
 }
 
 const char* ProgramStyleSheet() { return kStyleSheet; }
+
+}  // namespace vqm::gui

@@ -4,6 +4,8 @@ class QApplication;
 class QFont;
 class QWidget;
 
+namespace vqm::gui {
+
 // The application-wide set-up that every entry point shares (the program, the screenshot
 // walk and the GUI tests): name, desktop file, icon and the widget style. It sets no
 // style sheet on the application, so Qt's standard dialogs keep their own legible look.
@@ -19,3 +21,5 @@ QFont DesktopFont();
 
 // The style sheet itself, for windows that need to compose it.
 const char* ProgramStyleSheet();
+
+}  // namespace vqm::gui

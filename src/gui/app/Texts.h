@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace vqm::gui {
+
 // Texts the shell of the program shows, in one place.
 inline const QString kAppTitle = QStringLiteral("DAP and PWM Configuration Tool");
 inline const QString kFrameLeft = QStringLiteral("Corvanta Inc.");
@@ -54,3 +56,5 @@ inline const QStringList kLogicRules = {
     QStringLiteral("    The 6 or 8 Channel Selection is disabled in this case."),
     QStringLiteral("  }"),
 };
+
+}  // namespace vqm::gui

@@ -7,13 +7,16 @@
 #include "app/Seams.h"
 
 class QWidget;
-class TFileExistsForm;
 
 namespace vqm {
 class I2cLink;
 class TConfigDataUnit;
 class TDataClocks;
 }  // namespace vqm
+
+namespace vqm::gui {
+
+class TFileExistsForm;
 
 // What a tool window (register read/write, configuration compare, Parametric EQ, the I2C
 // monitor, the exports, the simulated device) needs of the window that owns it: the
@@ -53,3 +56,5 @@ public:
     // The window tool windows belong to (their parent: they close with it).
     virtual QWidget& HostWindow() = 0;
 };
+
+}  // namespace vqm::gui

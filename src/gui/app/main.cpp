@@ -14,11 +14,13 @@
 #include "app/QtSeams.h"
 #include "app/Style.h"
 #include "app/Texts.h"
-#include "link/AckErrorDialog.h"
+#include "device/UdevWatcher.h"
+#include "dialogs/AckErrorDialog.h"
 #include "link/AdapterList.h"
 #include "link/SimulatedDevice.h"
 #include "link/TransportFactory.h"
-#include "link/UdevWatcher.h"
+
+using namespace vqm::gui;
 
 namespace {
 

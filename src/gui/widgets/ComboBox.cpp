@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+namespace vqm::gui {
+
 namespace {
 
 // Watches an editable list's line for Enter: Qt "activates" the current item on Enter (the
@@ -57,3 +59,5 @@ void MakeEditable(QComboBox* combo) {
     edit->setPalette(combo->palette());
     combo->setLineEdit(edit);
 }
+
+}  // namespace vqm::gui

@@ -4,6 +4,8 @@
 
 class QComboBox;
 
+namespace vqm::gui {
+
 // Drop-down lists run their change handling only for the user's own choice or typing;
 // selections set by the program run nothing. An editable list never adds typed text as an
 // item, and Enter (on text handled while it was typed) runs nothing.
@@ -18,3 +20,5 @@ int ComboItemIndex(const QComboBox* combo);
 // the list first opens, with the same scrolling. Each popup is eight widgets, otherwise
 // made, styled and polished at start whether the list is ever opened or not.
 void MakeEditable(QComboBox* combo);
+
+}  // namespace vqm::gui

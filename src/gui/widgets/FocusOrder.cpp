@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace vqm::gui {
+
 namespace {
 
 struct Placed {
@@ -68,3 +70,5 @@ QWidget* OrderFocusAndEnter(QWidget* container) {
     ordered.front()->setFocus(Qt::OtherFocusReason);
     return ordered.front();
 }
+
+}  // namespace vqm::gui

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
+namespace vqm::gui {
+
 PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {
     // Every pixel is painted (the navy ground first), so whatever lies beneath, such as
     // the block diagram under the start picture, is never drawn while covered.
@@ -84,3 +86,5 @@ void PictureWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     emit doubleClicked();
     event->accept();
 }
+
+}  // namespace vqm::gui

@@ -6,6 +6,8 @@
 class QSvgRenderer;
 class QPixmap;
 
+namespace vqm::gui {
+
 // Shows a picture file (SVG, BMP, JPEG or PNG) scaled to the widget. A missing or
 // unreadable file shows a plain panel with the fallback text instead of nothing. SVG is
 // drawn at the screen's own resolution; for a raster picture, a file of twice the size
@@ -35,3 +37,5 @@ private:
     QPixmap* large_ = nullptr;
     QString fallback_;
 };
+
+}  // namespace vqm::gui

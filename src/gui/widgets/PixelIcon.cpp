@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QStyleOption>
 
+namespace vqm::gui {
+
 namespace {
 
 class PixelIconEngine : public QIconEngine {
@@ -46,3 +48,5 @@ private:
 }  // namespace
 
 QIcon PixelIcon(const QPixmap& picture) { return QIcon(new PixelIconEngine(picture)); }
+
+}  // namespace vqm::gui

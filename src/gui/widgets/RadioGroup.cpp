@@ -4,6 +4,8 @@
 #include <QGridLayout>
 #include <QRadioButton>
 
+namespace vqm::gui {
+
 RadioGroup::RadioGroup(const QString& caption, QWidget* parent)
     : QGroupBox(caption, parent), group_(new QButtonGroup(this)), layout_(new QGridLayout(this)) {
     group_->setExclusive(true);
@@ -62,3 +64,5 @@ void RadioGroup::setItemIndex(int index) {
 }
 
 void RadioGroup::onButtonClicked(int id) { setItemIndex(id); }
+
+}  // namespace vqm::gui

@@ -3,8 +3,11 @@
 #include <QGroupBox>
 #include <QStringList>
 
+class QRadioButton;
 class QButtonGroup;
 class QGridLayout;
+
+namespace vqm::gui {
 
 // A captioned group of radio buttons with an item index, the way the panels use them:
 // selecting an item, by the user or by the program, emits itemClicked when the
@@ -26,7 +29,7 @@ public:
 
     void setColumns(int columns);
     // The radio button of an item, for tests and keyboard focus.
-    class QRadioButton* button(int index) const;
+    QRadioButton* button(int index) const;
 
 signals:
     void itemClicked(int index);
@@ -41,3 +44,5 @@ private:
     QButtonGroup* group_;
     QGridLayout* layout_;
 };
+
+}  // namespace vqm::gui

@@ -8,6 +8,8 @@
 #include <QStyleOptionSlider>
 #include <utility>
 
+namespace vqm::gui {
+
 namespace {
 
 constexpr int kMinBandPixels = 3;
@@ -81,3 +83,5 @@ void TrackBarBand::Paint(QSlider& trackBar) const {
     painter.setClipRegion(QRegion(trackBar.rect()) - QRegion(handle));
     painter.fillRect(band, colour_);
 }
+
+}  // namespace vqm::gui

@@ -6,6 +6,8 @@
 class QEvent;
 class QSlider;
 
+namespace vqm::gui {
+
 // Marks a band of positions on a track bar (the 0 dB region of the level controls), which
 // QSlider has no notion of. It lives as a child of its track bar and paints over it after
 // the track bar has painted itself: across the whole width, beside and under the groove,
@@ -28,3 +30,5 @@ private:
     int last_;
     QColor colour_;
 };
+
+}  // namespace vqm::gui

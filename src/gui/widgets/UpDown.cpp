@@ -7,6 +7,8 @@
 
 #include "widgets/UpDownAccessible.h"
 
+namespace vqm::gui {
+
 UpDown::UpDown(QWidget* parent, Qt::Orientation orientation)
     : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
     const bool vertical = orientation == Qt::Vertical;
@@ -64,3 +66,5 @@ void UpDown::click(Button button) {
     setPosition(position_ + (button == Button::Up ? increment_ : -increment_));
     emit clicked(button);
 }
+
+}  // namespace vqm::gui

@@ -4,6 +4,8 @@
 
 class QToolButton;
 
+namespace vqm::gui {
+
 // Two arrow buttons with a position between Min and Max and no text of its own. The
 // up arrow adds Increment to the position (so a negative increment makes "up" lower
 // it), clamped to the range without wrapping. clicked is emitted on user clicks only;
@@ -43,3 +45,5 @@ private:
     QToolButton* up_;
     QToolButton* down_;
 };
+
+}  // namespace vqm::gui

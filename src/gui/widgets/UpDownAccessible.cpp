@@ -7,6 +7,8 @@
 
 #include "widgets/UpDown.h"
 
+namespace vqm::gui {
+
 namespace {
 
 class AccessibleUpDown : public QAccessibleWidget, public QAccessibleValueInterface {
@@ -59,7 +61,7 @@ private:
 };
 
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
-    if (className == QLatin1String("UpDown") && object && object->isWidgetType())
+    if (className == QLatin1String("vqm::gui::UpDown") && object && object->isWidgetType())
         return new AccessibleUpDown(static_cast<QWidget*>(object));
     return nullptr;
 }
@@ -73,3 +75,5 @@ void InstallUpDownAccessibility() {
     }();
     (void)installed;
 }
+
+}  // namespace vqm::gui

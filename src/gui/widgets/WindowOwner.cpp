@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace vqm::gui {
+
 void TieToOwnerWindow(QWidget& window, QWidget* owner) {
     if (!owner) return;
     QWidget* ownerWindow = owner->window();
@@ -12,3 +14,5 @@ void TieToOwnerWindow(QWidget& window, QWidget* owner) {
     if (window.windowHandle() && ownerWindow->windowHandle())
         window.windowHandle()->setTransientParent(ownerWindow->windowHandle());
 }
+
+}  // namespace vqm::gui
