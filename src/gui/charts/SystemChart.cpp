@@ -234,7 +234,16 @@ void SystemChart::paintEvent(QPaintEvent*) {
     for (std::size_t i = 0; i < traces_.size() && i < lines_.size(); ++i) {
         p.setPen(QPen(traces_[i].colour, traces_[i].width,
                       traces_[i].dashed ? Qt::DashLine : Qt::SolidLine));
-        for (const QPolygonF& part : lines_[i]) p.drawPolyline(part);
+        // Stroked in short runs: the rasteriser keeps the active edges of one polyline in a
+        // sorted list, and a thinned impulse (a tall stroke per pixel column) made that
+        // list long enough to take half the time of a change at 192 kHz.
+        // A dashed trace keeps one stroke so its dashes run on.
+        const int kRun = traces_[i].dashed ? std::numeric_limits<int>::max() - 1 : 64;
+        for (const QPolygonF& part : lines_[i]) {
+            for (int first = 0; first + 1 < part.size(); first += kRun)
+                p.drawPolyline(part.constData() + first,
+                               std::min(kRun + 1, static_cast<int>(part.size()) - first));
+        }
     }
     // The legend, top right inside the plot, on a shade so it reads over the curves.
     const QFontMetrics metrics(p.font());
