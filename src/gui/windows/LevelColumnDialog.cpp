@@ -41,4 +41,16 @@ bool ChooseLevelColumn(IDialogs& dialogs, QWidget* parent, const QString& fileNa
     return true;
 }
 
+bool ReadMeasurementWithColumn(const std::string& text, QString& column,
+                               vqm::MeasurementRead& read, const LevelColumnChooser& choose) {
+    read = vqm::ReadFrequencyResponse(text, column.toStdString());
+    if (read.ok || !read.columnNeeded || !column.isEmpty()) return true;
+    int number = 0;
+    if (!choose || !choose(read.levelColumns, number)) return false;
+    for (const vqm::MeasurementColumn& c : read.levelColumns)
+        if (c.number == number) column = QString::fromStdString(c.name);
+    read = vqm::ReadFrequencyResponse(text, std::to_string(number));
+    return true;
+}
+
 }  // namespace vqm::gui

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <utility>
 
+#include "windows/LevelColumnDialog.h"
+
 namespace vqm::gui {
 
 namespace {
@@ -210,22 +212,19 @@ void MeasurementPanel::ControlsChanged() {
 
 bool MeasurementPanel::Read(const std::string& text, const QString& name, const QString& what,
                             QString& column, vqm::MeasurementRead& read) {
-    read = vqm::ReadFrequencyResponse(text, column.toStdString());
-    if (!read.ok && read.columnNeeded && column.isEmpty()) {
-        int number = 0;
-        if (!chooser_ || !chooser_(name, read.levelColumns, number)) {
-            emit message(
-                QStringLiteral(
-                    "%1 has %2 level columns and none was chosen - %3 not read, nothing changed.")
-                    .arg(name)
-                    .arg(read.levelColumns.size())
-                    .arg(what),
-                true);
-            return false;
-        }
-        for (const vqm::MeasurementColumn& c : read.levelColumns)
-            if (c.number == number) column = Text(c.name);
-        read = vqm::ReadFrequencyResponse(text, std::to_string(number));
+    const auto choose = [this, &name](const std::vector<vqm::MeasurementColumn>& columns,
+                                      int& number) {
+        return chooser_ && chooser_(name, columns, number);
+    };
+    if (!ReadMeasurementWithColumn(text, column, read, choose)) {
+        emit message(
+            QStringLiteral(
+                "%1 has %2 level columns and none was chosen - %3 not read, nothing changed.")
+                .arg(name)
+                .arg(read.levelColumns.size())
+                .arg(what),
+            true);
+        return false;
     }
     if (!read.ok) {
         emit message(QStringLiteral("%1, %2 - %3 not read, nothing changed.")

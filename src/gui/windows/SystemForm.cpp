@@ -545,21 +545,19 @@ bool SystemForm::LoadMeasurementText(int output, const std::string& text, const 
     if (output < 0 || output >= kOutputs) return false;
     const QString letter(QChar(OutputLetter(output)));
     QString column = wanted;
-    vqm::MeasurementRead read = vqm::ReadFrequencyResponse(text, column.toStdString());
-    if (!read.ok && read.columnNeeded && column.isEmpty()) {
-        int number = 0;
-        if (!ChooseLevelColumn(host_.Dialogs(), this, name, read.levelColumns, number)) {
-            ShowMessage(
-                QStringLiteral("%1 has %2 level columns and none was chosen - nothing read for %3.")
-                    .arg(name)
-                    .arg(read.levelColumns.size())
-                    .arg(letter),
-                true);
-            return false;
-        }
-        for (const vqm::MeasurementColumn& c : read.levelColumns)
-            if (c.number == number) column = Text(c.name);
-        read = vqm::ReadFrequencyResponse(text, std::to_string(number));
+    vqm::MeasurementRead read;
+    const auto choose = [this, &name](const std::vector<vqm::MeasurementColumn>& columns,
+                                      int& number) {
+        return ChooseLevelColumn(host_.Dialogs(), this, name, columns, number);
+    };
+    if (!ReadMeasurementWithColumn(text, column, read, choose)) {
+        ShowMessage(
+            QStringLiteral("%1 has %2 level columns and none was chosen - nothing read for %3.")
+                .arg(name)
+                .arg(read.levelColumns.size())
+                .arg(letter),
+            true);
+        return false;
     }
     if (!read.ok) {
         ShowMessage(
