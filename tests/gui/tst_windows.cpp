@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -144,7 +145,8 @@ class WindowsTest : public QObject {
         QFETCH(QString, how);
         TestApp app;
         app.Main().show();
-        QWidget* open = OpenWindow(app, window);
+        // A dialog that deletes itself on close is gone once the program has ended.
+        QPointer<QWidget> open = OpenWindow(app, window);
         QVERIFY(open && open->isVisible());
 
         QTimer::singleShot(0, &app.Main(), [&app, how] {
@@ -162,7 +164,7 @@ class WindowsTest : public QObject {
         guard.start(5000);
         const int result = QCoreApplication::exec();
         QVERIFY2(result == 0, qPrintable("still open: " + VisibleTopLevels().join(", ")));
-        QVERIFY(!open->isVisible());
+        QVERIFY(!open || !open->isVisible());
         QVERIFY2(VisibleTopLevels().isEmpty(), qPrintable(VisibleTopLevels().join(", ")));
     }
 
