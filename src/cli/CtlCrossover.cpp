@@ -97,7 +97,7 @@ const char* CrossoverSummaryText() {
 }
 
 std::vector<CommandOption> CrossoverOptions(const std::string&) {
-    CommandOption way{"--way", "SPEC", kWay,
+    CommandOption way{"--way", "WAY", kWay,
                       "OUT:CH:PASS:FILTER:HZ[:HZ][:OPTION...], e.g. S:1:lp:lr4:2000 or\n"
                       "T:2:hp:lr4:2000:level=-2:invert:ap2=3000/0.7",
                       true};
@@ -113,10 +113,10 @@ std::vector<CommandOption> CrossoverOptions(const std::string&) {
     };
 }
 
-bool ParseWaySpec(const std::string& spec, vqm::CrossoverWay& way, std::string& error) {
-    const std::vector<std::string> f = Split(spec, ':');
+bool ParseWay(const std::string& text, vqm::CrossoverWay& way, std::string& error) {
+    const std::vector<std::string> f = Split(text, ':');
     auto fail = [&](const std::string& why) {
-        error = "--way " + spec + ": " + why;
+        error = "--way " + text + ": " + why;
         return false;
     };
     if (f.size() < 5) return fail("needs OUT:CH:PASS:FILTER:HZ");
@@ -190,8 +190,8 @@ bool ParseWaySpec(const std::string& spec, vqm::CrossoverWay& way, std::string& 
 std::string CheckCrossoverOperands(const std::vector<std::string>& o) {
     std::string error;
     vqm::CrossoverWay way;
-    for (const std::string& spec : Split(o[kWay], '\n'))
-        if (!ParseWaySpec(spec, way, error)) return error;
+    for (const std::string& text : Split(o[kWay], '\n'))
+        if (!ParseWay(text, way, error)) return error;
     if (!o[kInput].empty()) {
         const std::string in = Lower(o[kInput]);
         if (in.size() != 1 || in[0] < 'a' || in[0] > 'h') return "--input takes one of A to H";
@@ -232,10 +232,10 @@ void Session::CmdCrossover(const Command& c) {
         vqm::ParseNumberToken(o[kFs], design.sampleRateHz);
     else if (fileRate > 0.0)
         design.sampleRateHz = fileRate;
-    for (const std::string& spec : Split(o[kWay], '\n')) {
+    for (const std::string& text : Split(o[kWay], '\n')) {
         vqm::CrossoverWay way;
         std::string error;
-        if (!ParseWaySpec(spec, way, error)) throw UsageError{error};
+        if (!ParseWay(text, way, error)) throw UsageError{error};
         design.ways.push_back(way);
     }
     // What the ways keep of their channels (the biquads left for EQ, the mixer word's

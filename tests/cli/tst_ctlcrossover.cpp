@@ -133,7 +133,7 @@ TEST_F(CtlCrossoverTest, RefusalsWriteNothing) {
     part.erase(q7, part.find('\n', q7 + 1) - q7);
     vqmtest::WriteFile(dir.File("part.cfg"), part);
     const Case cases[] = {
-        {{"crossover", base, "--out", out}, "crossover needs --way SPEC"},
+        {{"crossover", base, "--out", out}, "crossover needs --way WAY"},
         {{"crossover", base, "--way", "S:9:lp:lr4:2000", "--out", out}, "DAP channel \"9\""},
         {{"crossover", base, "--way", "S:1:xp:lr4:2000", "--out", out}, "pass \"xp\""},
         {{"crossover", base, "--way", "S:1:lp:lr3:2000", "--out", out}, "orders 2, 4 and 8"},
