@@ -446,7 +446,8 @@ void Session::CmdAlign(const Command& c) {
 
     const std::string& target = o[kAlignOut];
     if (!target.empty()) {
-        for (const vqm::RegisterWrite& w : r.writes) model->SetRegister(w.first, w.second);
+        if (!vqm::WriteAlignment(*model, r, {vqm::ChangeKind::Control, "align"}))
+            throw UsageError{"align: the source has no room for the aligned registers; nothing written"};
         WriteOutput(target, model->SavedRegistersText(), "the aligned configuration");
     }
 

@@ -545,9 +545,8 @@ AlignmentResult AlignWays(const TConfigDataUnit& image, double fs, char input,
 
 bool WriteAlignment(TConfigDataUnit& image, const AlignmentResult& result,
                     const ChangeCause& cause) {
-    if (!result.ok || result.writes.empty()) return result.ok;
-    TConfigDataUnit::CauseScope scope(image, cause);
-    return WriteRegisters(image, result.writes, false).ok();
+    if (!result.ok) return false;
+    return StoreDesignWrites(image, result.writes, cause) == result.writes.size();
 }
 
 }  // namespace vqm

@@ -96,7 +96,8 @@ AlignmentResult AlignWays(const TConfigDataUnit& image, double sampleRateHz, cha
                           const std::vector<AlignmentWay>& ways, const AlignmentOptions& options);
 
 // Stores and sends the result's writes under one cause, so the change history makes them
-// one step. False when the device refused one (the rest is not sent).
+// one step (without a link they are stored only). False when the device refused one (the
+// rest is not sent).
 bool WriteAlignment(TConfigDataUnit& image, const AlignmentResult& result,
                     const ChangeCause& cause);
 

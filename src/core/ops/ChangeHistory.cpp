@@ -27,6 +27,17 @@ bool SendOne(TConfigDataUnit& image, int subaddress, const std::vector<uint8_t>&
 
 }  // namespace
 
+std::size_t StoreDesignWrites(TConfigDataUnit& image, const std::vector<RegisterWrite>& writes,
+                              const ChangeCause& cause) {
+    if (writes.empty()) return 0;
+    TConfigDataUnit::CauseScope scope(image, cause);
+    if (image.Link() != nullptr) return WriteRegisters(image, writes, false)->size();
+    std::size_t stored = 0;
+    for (const RegisterWrite& w : writes)
+        if (image.SetRegister(w.first, w.second) != 0) ++stored;
+    return stored;
+}
+
 Result<std::vector<int>> WriteRegisters(TConfigDataUnit& image,
                                         const std::vector<RegisterWrite>& writes, bool muteAround) {
     std::vector<int> written;

@@ -25,6 +25,13 @@ using RegisterWrite = std::pair<int, std::vector<uint8_t>>;
 Result<std::vector<int>> WriteRegisters(TConfigDataUnit& image,
                                         const std::vector<RegisterWrite>& writes, bool muteAround);
 
+// A design's registers under one cause, so the change history makes them one step: sent
+// as WriteRegisters does when the image has a link (ending at the first write the device
+// does not take), else stored in the image only, a configuration edited as a file. Gives
+// how many were stored.
+std::size_t StoreDesignWrites(TConfigDataUnit& image, const std::vector<RegisterWrite>& writes,
+                              const ChangeCause& cause);
+
 struct HistoryRegister {
     int subaddress = 0;
     std::vector<uint8_t> before;

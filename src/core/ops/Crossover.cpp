@@ -519,14 +519,8 @@ CrossoverPlan PlanCrossover(const TConfigDataUnit& image, const CrossoverDesign&
 
 std::size_t WriteCrossover(TConfigDataUnit& image, const CrossoverPlan& plan,
                            const ChangeCause& cause) {
-    if (!plan.ok || plan.writes.empty()) return 0;
-    TConfigDataUnit::CauseScope scope(image, cause);
-    // A write the device did not take ends the run; the count says how far it got.
-    if (image.Link() != nullptr) return WriteRegisters(image, plan.writes, false)->size();
-    std::size_t stored = 0;
-    for (const RegisterWrite& w : plan.writes)
-        if (image.SetRegister(w.first, w.second) != 0) ++stored;
-    return stored;
+    if (!plan.ok) return 0;
+    return StoreDesignWrites(image, plan.writes, cause);
 }
 
 std::vector<std::string> CrossoverSummary(const CrossoverPlan& plan) {
